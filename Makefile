@@ -1,0 +1,39 @@
+# Entry points for people and CI. Every target installs what it needs first (scripts/setup.sh is
+# idempotent and quick when nothing is missing).
+.PHONY: setup test unit fuzz bench format clean
+
+JOBS ?= $(shell nproc)
+# The fuzzers run for a minute each in CI and briefly on a developer's machine.
+ifeq ($(CI),true)
+FUZZ_SECONDS ?= 60
+else
+FUZZ_SECONDS ?= 10
+endif
+
+setup:
+	./scripts/setup.sh
+
+# The whole test suite: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
+# every fuzzer from its seed corpus.
+test: unit fuzz
+
+unit: setup
+	cmake --preset dev
+	cmake --build --preset dev -j $(JOBS)
+	ctest --preset dev -j $(JOBS)
+
+fuzz: setup
+	cmake --preset fuzz
+	cmake --build --preset fuzz -j $(JOBS)
+	./scripts/fuzz.sh build/fuzz/fuzz $(FUZZ_SECONDS)
+
+bench: setup
+	cmake --preset release
+	cmake --build --preset release -j $(JOBS)
+	./build/release/bench/corvane_bench $(BENCH_ARGS)
+
+format:
+	find src tests bench fuzz sandbox -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
+
+clean:
+	rm -rf build

@@ -1,0 +1,33 @@
+#!/usr/bin/env bash
+# Installs the Debian 12 packages Corvane needs to build, test, fuzz and benchmark.
+# Idempotent: installs only what is missing and refreshes the package lists only when an
+# install needs it.
+set -euo pipefail
+
+packages=(
+  # build
+  build-essential cmake ninja-build pkg-config
+  # core libraries
+  libre2-dev libssl-dev
+  # tests, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev
+)
+
+missing=()
+for p in "${packages[@]}"; do
+  if ! dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q '^install ok installed$'; then
+    missing+=("$p")
+  fi
+done
+[ ${#missing[@]} -eq 0 ] && exit 0
+
+echo "setup: installing ${missing[*]}" >&2
+sudo=""
+[ "$(id -u)" -eq 0 ] || sudo="sudo"
+export DEBIAN_FRONTEND=noninteractive
+apt_install() { $sudo apt-get install -y --no-install-recommends "${missing[@]}"; }
+# Refresh the lists only when there are none yet or when the install cannot find a package.
+if ! ls /var/lib/apt/lists/*_Packages* >/dev/null 2>&1 || ! apt_install; then
+  $sudo apt-get update
+  apt_install
+fi

@@ -1,0 +1,172 @@
+#include "base/encoding.h"
+
+#include <errno.h>
+#include <iconv.h>
+
+#include <cstdint>
+#include <cstring>
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
+
+// One iconv descriptor per thread and direction: opening one costs more than converting a
+// typical answer, and a descriptor must not be shared between threads.
+class Converter {
+ public:
+  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
+  ~Converter() {
+    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
+  }
+  Converter(const Converter&) = delete;
+  Converter& operator=(const Converter&) = delete;
+
+  iconv_t get() const { return cd_; }
+  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
+
+ private:
+  iconv_t cd_;
+};
+
+Converter& GbkDecoder() {
+  thread_local Converter c("UTF-8", "CP936");
+  return c;
+}
+
+Converter& GbkEncoder() {
+  thread_local Converter c("CP936", "UTF-8");
+  return c;
+}
+
+// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when it is ill-formed.
+size_t Utf8SequenceLength(std::string_view s, size_t i) {
+  const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
+  const uint8_t c = b(i);
+  if (c < 0x80) return 1;
+  size_t n;
+  uint8_t lo = 0x80, hi = 0xBF;
+  if (c >= 0xC2 && c <= 0xDF) {
+    n = 2;
+  } else if (c >= 0xE0 && c <= 0xEF) {
+    n = 3;
+    if (c == 0xE0) lo = 0xA0;
+    if (c == 0xED) hi = 0x9F;
+  } else if (c >= 0xF0 && c <= 0xF4) {
+    n = 4;
+    if (c == 0xF0) lo = 0x90;
+    if (c == 0xF4) hi = 0x8F;
+  } else {
+    return 0;
+  }
+  if (i + n > s.size()) return 0;
+  if (b(i + 1) < lo || b(i + 1) > hi) return 0;
+  for (size_t k = 2; k < n; ++k) {
+    if (b(i + k) < 0x80 || b(i + k) > 0xBF) return 0;
+  }
+  return n;
+}
+
+// Length of the ill-formed sequence starting at s[i]: a lead byte with the continuation bytes
+// that follow it (as many as it announces, less one), so that a cut-off character counts once.
+size_t IllFormedLength(std::string_view s, size_t i) {
+  const auto c = static_cast<uint8_t>(s[i]);
+  size_t expected = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 1;
+  size_t n = 1;
+  while (n < expected - 1 && i + n < s.size() && (static_cast<uint8_t>(s[i + n]) & 0xC0) == 0x80) {
+    ++n;
+  }
+  return n;
+}
+
+// Runs iconv over the input; on a sequence it cannot convert it appends `bad` and skips
+// `skip(input, offset)` input bytes.
+template <typename SkipFn>
+std::string Convert(Converter& conv, std::string_view in, std::string_view bad, SkipFn skip) {
+  std::string out;
+  out.reserve(in.size() + in.size() / 2 + 16);
+  conv.Reset();
+  if (conv.get() == reinterpret_cast<iconv_t>(-1)) return std::string(in);
+  size_t pos = 0;
+  char buffer[8192];
+  while (pos < in.size()) {
+    char* src = const_cast<char*>(in.data() + pos);
+    size_t src_left = in.size() - pos;
+    char* dst = buffer;
+    size_t dst_left = sizeof(buffer);
+    size_t r = iconv(conv.get(), &src, &src_left, &dst, &dst_left);
+    const int err = errno;
+    out.append(buffer, dst - buffer);
+    pos = in.size() - src_left;
+    if (r != static_cast<size_t>(-1)) continue;
+    if (err == E2BIG) continue;
+    // EILSEQ or EINVAL: an unconvertible or incomplete sequence.
+    out.append(bad);
+    pos += skip(in, pos);
+    conv.Reset();
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string GbkToUtf8(std::string_view gbk) {
+  // ASCII-only text, the common case for markup, needs no conversion.
+  bool ascii = true;
+  for (char c : gbk) {
+    if (static_cast<uint8_t>(c) >= 0x80) {
+      ascii = false;
+      break;
+    }
+  }
+  if (ascii) return std::string(gbk);
+  return Convert(GbkDecoder(), gbk, kReplacement, [](std::string_view, size_t) { return 1; });
+}
+
+std::string Utf8ToGbk(std::string_view utf8) {
+  std::string in;
+  in.reserve(utf8.size());
+  // Characters GBK lacks but has a plain look-alike for.
+  for (size_t i = 0; i < utf8.size();) {
+    if (utf8.compare(i, 2, "\xC2\xA5") == 0) {  // U+00A5 yen sign
+      in.append("\xEF\xBF\xA5");                 // U+FFE5 full-width yen sign
+      i += 2;
+    } else if (utf8.compare(i, 2, "\xC2\xA0") == 0) {  // U+00A0 no-break space
+      in.push_back(' ');
+      i += 2;
+    } else {
+      in.push_back(utf8[i++]);
+    }
+  }
+  return Convert(GbkEncoder(), in, "?", [](std::string_view s, size_t i) {
+    size_t n = Utf8SequenceLength(s, i);
+    return n != 0 ? n : IllFormedLength(s, i);
+  });
+}
+
+bool IsValidUtf8(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size();) {
+    size_t n = Utf8SequenceLength(bytes, i);
+    if (n == 0) return false;
+    i += n;
+  }
+  return true;
+}
+
+std::string SanitizeUtf8(std::string_view bytes) {
+  std::string out;
+  out.reserve(bytes.size());
+  for (size_t i = 0; i < bytes.size();) {
+    size_t n = Utf8SequenceLength(bytes, i);
+    if (n == 0) {
+      out.append(kReplacement);
+      i += IllFormedLength(bytes, i);
+    } else {
+      out.append(bytes.substr(i, n));
+      i += n;
+    }
+  }
+  return out;
+}
+
+}  // namespace corvane

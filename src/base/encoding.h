@@ -1,0 +1,27 @@
+#pragma once
+
+// Conversion between UTF-8, the in-memory text of Corvane, and GBK (code page 936), the
+// encoding of every file and page the system reads or writes. Stateless and safe from any
+// thread.
+
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// Decodes GBK bytes. A byte sequence that is not GBK becomes U+FFFD and decoding goes on with
+// the next byte, so any input yields valid UTF-8.
+std::string GbkToUtf8(std::string_view gbk);
+
+// Encodes UTF-8 text as GBK. A character GBK lacks becomes "?", except the half-width yen sign
+// (written as the full-width "￥") and the no-break space (written as a space). Bytes that are not
+// valid UTF-8 become "?" too.
+std::string Utf8ToGbk(std::string_view utf8);
+
+// True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
+bool IsValidUtf8(std::string_view bytes);
+
+// The bytes as UTF-8 with every ill-formed sequence replaced by U+FFFD.
+std::string SanitizeUtf8(std::string_view bytes);
+
+}  // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+// Whole-file reading, atomic replacement, one-level folder creation and safe file names.
+// Plain functions over the C++ standard library and POSIX; safe from any thread (two threads
+// replacing the same file both succeed, the last rename wins).
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+// The file's bytes, or nullopt when it cannot be opened or read (a missing file included).
+std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
+
+// Replaces the file's contents by the bytes: they are written to a temporary file in the same
+// folder, flushed to disk and renamed over the file, so a reader sees the old or the new
+// contents and never a part. On failure the file is unchanged, no temporary file is left
+// behind, the result is false and *error (when given) says why.
+bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
+                           std::string* error = nullptr);
+
+// Creates the folder when it does not exist; its parent must exist (one level only). True when
+// the folder exists afterwards.
+bool MakeFolder(const std::filesystem::path& path, std::string* error = nullptr);
+
+// A file or folder name made from outside text (an item title, say): path separators, control
+// characters and the characters Windows forbids in names (<>:"/\|?*) are dropped, as are
+// trailing dots and spaces and the names "." and ".."; the result is cut to at most max_bytes
+// bytes on a UTF-8 character boundary. May return an empty text.
+std::string SafeFileName(std::string_view text, size_t max_bytes = 120);
+
+}  // namespace corvane

@@ -1,0 +1,50 @@
+#include "net/picture_type.h"
+
+#include <array>
+#include <cstdint>
+
+namespace corvane {
+
+std::string SignatureText(std::string_view bytes) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  std::string text;
+  const size_t n = bytes.size() < 10 ? bytes.size() : 10;
+  for (size_t i = 0; i < n; ++i) {
+    const auto b = static_cast<uint8_t>(bytes[i]);
+    if (b == 0) {
+      text += "00";
+    } else {
+      if (b >= 0x10) text.push_back(kHex[b >> 4]);
+      text.push_back(kHex[b & 0x0F]);
+    }
+  }
+  return text;
+}
+
+std::string PictureType(std::string_view bytes) {
+  const std::string sig = SignatureText(bytes);
+  struct Rule {
+    std::string_view prefix;
+    std::string_view type;
+  };
+  // Tested in order; the first matching prefix decides.
+  static constexpr std::array<Rule, 11> kRules = {{
+      {"FFD8", "jpg"},
+      {"0000100000", "tga"},
+      {"474946383961", "gif"},
+      {"474946383761", "gif"},
+      {"89504E47", "png"},
+      {"424D", "bmp"},
+      {"4D4D", "tiff"},
+      {"4949", "tiff"},
+      {"00001001002020", "ico"},
+      {"464F524D", "iff"},
+      {"52494646", "ani"},
+  }};
+  for (const Rule& rule : kRules) {
+    if (sig.starts_with(rule.prefix)) return std::string(rule.type);
+  }
+  return sig.substr(0, 10) + ".JPG";
+}
+
+}  // namespace corvane

@@ -1,0 +1,101 @@
+#include "base/files.h"
+
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class FilesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-files-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override {
+    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
+    fs::remove_all(dir_);
+  }
+  // True when permission bits stop this process from writing (not so for root).
+  bool PermissionsApply() { return ::geteuid() != 0; }
+
+  fs::path dir_;
+};
+
+TEST_F(FilesTest, ReplaceWritesNewFileAndReplacesOldOneWithoutLeftovers) {
+  const fs::path file = dir_ / "package.csv";
+  ASSERT_TRUE(ReplaceFileAtomically(file, std::string("first\0x", 7)));
+  EXPECT_EQ(ReadWholeFile(file), std::string("first\0x", 7));
+  ASSERT_TRUE(ReplaceFileAtomically(file, "second"));
+  EXPECT_EQ(ReadWholeFile(file), "second");
+  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+}
+
+TEST_F(FilesTest, ReplaceInMissingFolderFailsWithReason) {
+  std::string error;
+  EXPECT_FALSE(ReplaceFileAtomically(dir_ / "missing" / "a.csv", "x", &error));
+  EXPECT_FALSE(error.empty());
+}
+
+TEST_F(FilesTest, ReplaceInReadOnlyFolderKeepsTheOldFile) {
+  if (!PermissionsApply()) GTEST_SKIP() << "permission bits do not apply to root";
+  const fs::path file = dir_ / "a.csv";
+  ASSERT_TRUE(ReplaceFileAtomically(file, "old"));
+  fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
+  std::string error;
+  EXPECT_FALSE(ReplaceFileAtomically(file, "new", &error));
+  EXPECT_FALSE(error.empty());
+  EXPECT_EQ(ReadWholeFile(file), "old");
+}
+
+TEST_F(FilesTest, ReadOfMissingFileIsNullopt) {
+  EXPECT_FALSE(ReadWholeFile(dir_ / "none").has_value());
+  EXPECT_FALSE(ReadWholeFile(dir_).has_value());
+}
+
+TEST_F(FilesTest, MakeFolderCreatesOneLevelOnly) {
+  EXPECT_TRUE(MakeFolder(dir_ / "pics"));
+  EXPECT_TRUE(MakeFolder(dir_ / "pics"));  // already there
+  EXPECT_FALSE(MakeFolder(dir_ / "a" / "b"));
+  ASSERT_TRUE(ReplaceFileAtomically(dir_ / "plain", "x"));
+  EXPECT_FALSE(MakeFolder(dir_ / "plain"));  // a file of that name is in the way
+}
+
+TEST(SafeFileNameTest, DropsWhatCannotStandInAFileName) {
+  struct Case {
+    const char* name;
+    std::string in;
+    std::string out;
+  };
+  const Case cases[] = {
+      {"separators and parent steps", "../../etc/passwd", "....etcpasswd"},
+      {"Windows-forbidden characters", "a<b>c:d\"e|f?g*h\\i", "abcdefghi"},
+      {"control characters", "a\tb\nc\x01", "abc"},
+      {"trailing dots and spaces", "title. . ", "title"},
+      {"dot names", "..", ""},
+      {"Chinese kept", "连衣裙/新款", "连衣裙新款"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(SafeFileName(c.in), c.out);
+  }
+}
+
+TEST(SafeFileNameTest, CutsOnACharacterBoundary) {
+  std::string title;
+  for (int i = 0; i < 50; ++i) title += "裙";  // 3 bytes each
+  const std::string name = SafeFileName(title, 121);
+  EXPECT_EQ(name.size(), 120u);
+  EXPECT_EQ(SafeFileName("ab裙", 4), "ab");
+}
+
+}  // namespace
+}  // namespace corvane
