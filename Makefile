@@ -1,7 +1,8 @@
 # Entry points for people and CI. Every target installs what it needs first (scripts/setup.sh is
 # idempotent and quick when nothing is missing).
-.PHONY: setup test unit fuzz bench format clean
+.PHONY: setup build test unit lint fuzz bench format clean
 
+SHELL := /bin/bash
 JOBS ?= $(shell nproc)
 # The fuzzers run for a minute each in CI and briefly on a developer's machine.
 ifeq ($(CI),true)
@@ -13,14 +14,21 @@ endif
 setup:
 	./scripts/setup.sh
 
-# The whole test suite: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, then
-# every fuzzer from its seed corpus.
-test: unit fuzz
+# The whole test suite: unit tests under AddressSanitizer and UndefinedBehaviorSanitizer, the
+# bug-finding lint over the sources, then every fuzzer from its seed corpus.
+test: unit lint fuzz
 
-unit: setup
+build: setup
 	cmake --preset dev
 	cmake --build --preset dev -j $(JOBS)
+
+unit: build
 	ctest --preset dev -j $(JOBS)
+
+lint: build
+	run-clang-tidy -quiet -j $(JOBS) -p build/dev '$(CURDIR)/src/' 2>&1 | \
+	  grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed|Use -header)' ; \
+	  exit $${PIPESTATUS[0]}
 
 fuzz: setup
 	cmake --preset fuzz

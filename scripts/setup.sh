@@ -9,8 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # core libraries
   libre2-dev libssl-dev
-  # tests, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
-  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev
+  # tests, lint, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
+  libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev clang-tidy
 )
 
 missing=()
