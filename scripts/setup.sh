@@ -8,7 +8,9 @@ packages=(
   # build
   build-essential cmake ninja-build pkg-config
   # core libraries
-  libre2-dev libssl-dev
+  libre2-dev libssl-dev libcurl4-openssl-dev
+  # the local marketplace simulator
+  libcpp-httplib-dev
   # tests, lint, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev clang-tidy
 )

@@ -1,0 +1,41 @@
+#pragma once
+
+// ComHttpClient is the system's second download call, used for the credential request at start-up
+// and for the pictures inside item descriptions. It sends its own fixed header set and limits
+// each phase of the exchange (connecting, and any stall while sending or receiving) rather than
+// the whole request. Runs on the calling thread over that thread's connection handle; safe from
+// any number of threads at once.
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+#include "net/timed_request.h"
+
+namespace corvane {
+
+class CancelToken;
+
+// The optional arguments, in the order of the call's argument list; an empty text counts as not
+// given.
+struct ComHttpOptions {
+  std::string method;                       // empty = "GET"
+  std::string post_data;                    // sent as the request body
+  std::string cookies;                      // sent as the "Cookie" header when given
+  std::string* returned_cookies = nullptr;  // when given: cookies the server set are appended
+  std::string proxy;                        // host:port
+  int timeout_seconds = 15;                 // per phase; 0 means 15
+  std::string proxy_user_name;
+  std::string proxy_password;
+  std::string referrer;                     // empty = the url
+
+  // Beyond the call's own arguments:
+  const CancelToken* cancel = nullptr;
+  size_t max_body_bytes = kMaxPictureBytes;
+};
+
+// The response body, or empty bytes when nothing usable was received (a failed connection, a
+// phase time-out, an HTTP error status, a cut-short or oversized body, cancellation).
+std::string ComHttpClient(std::string_view url, const ComHttpOptions& options = {});
+
+}  // namespace corvane
