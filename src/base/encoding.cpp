@@ -39,8 +39,9 @@ Converter& GbkEncoder() {
   return c;
 }
 
-// Length of the well-formed UTF-8 sequence starting at s[i], or 0 when it is ill-formed.
-size_t Utf8SequenceLength(std::string_view s, size_t i) {
+}  // namespace
+
+size_t Utf8CharLength(std::string_view s, size_t i) {
   const auto b = [&](size_t k) { return static_cast<uint8_t>(s[k]); };
   const uint8_t c = b(i);
   if (c < 0x80) return 1;
@@ -66,6 +67,17 @@ size_t Utf8SequenceLength(std::string_view s, size_t i) {
   }
   return n;
 }
+
+bool IsUtf8CharBoundary(std::string_view text, size_t p) {
+  if (p == 0 || p >= text.size() || (static_cast<uint8_t>(text[p]) & 0xC0) != 0x80) return true;
+  for (size_t back = 1; back <= 3 && back <= p; ++back) {
+    if ((static_cast<uint8_t>(text[p - back]) & 0xC0) == 0x80) continue;
+    return Utf8CharLength(text, p - back) <= back;
+  }
+  return true;
+}
+
+namespace {
 
 // Length of the ill-formed sequence starting at s[i]: a lead byte with the continuation bytes
 // that follow it (as many as it announces, less one), so that a cut-off character counts once.
@@ -139,14 +151,14 @@ std::string Utf8ToGbk(std::string_view utf8) {
     }
   }
   return Convert(GbkEncoder(), in, "?", [](std::string_view s, size_t i) {
-    size_t n = Utf8SequenceLength(s, i);
+    size_t n = Utf8CharLength(s, i);
     return n != 0 ? n : IllFormedLength(s, i);
   });
 }
 
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
-    size_t n = Utf8SequenceLength(bytes, i);
+    size_t n = Utf8CharLength(bytes, i);
     if (n == 0) return false;
     i += n;
   }
@@ -157,7 +169,7 @@ std::string SanitizeUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
-    size_t n = Utf8SequenceLength(bytes, i);
+    size_t n = Utf8CharLength(bytes, i);
     if (n == 0) {
       out.append(kReplacement);
       i += IllFormedLength(bytes, i);

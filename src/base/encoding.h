@@ -24,4 +24,12 @@ bool IsValidUtf8(std::string_view bytes);
 // The bytes as UTF-8 with every ill-formed sequence replaced by U+FFFD.
 std::string SanitizeUtf8(std::string_view bytes);
 
+// The length (1-4) of the well-formed UTF-8 character that starts at byte i, or 0 when the bytes
+// there are ill-formed. i must be below text.size().
+size_t Utf8CharLength(std::string_view text, size_t i);
+
+// False only when byte position p lies inside a well-formed multi-byte character of the text; the
+// bytes of ill-formed sequences count as characters of their own, so any bytes stay searchable.
+bool IsUtf8CharBoundary(std::string_view text, size_t p);
+
 }  // namespace corvane
