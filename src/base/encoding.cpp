@@ -79,6 +79,19 @@ bool IsUtf8CharBoundary(std::string_view text, size_t p) {
 
 namespace {
 
+// The position of the first byte at or after i that is not ASCII (bytes.size() when none),
+// checking eight bytes at a time: markup is mostly ASCII.
+size_t SkipAscii(std::string_view bytes, size_t i) {
+  while (i + 8 <= bytes.size()) {
+    uint64_t word;
+    std::memcpy(&word, bytes.data() + i, 8);
+    if (word & 0x8080808080808080ULL) break;
+    i += 8;
+  }
+  while (i < bytes.size() && static_cast<uint8_t>(bytes[i]) < 0x80) ++i;
+  return i;
+}
+
 // Length of the ill-formed sequence starting at s[i]: a lead byte with the continuation bytes
 // that follow it (as many as it announces, less one), so that a cut-off character counts once.
 size_t IllFormedLength(std::string_view s, size_t i) {
@@ -124,14 +137,7 @@ std::string Convert(Converter& conv, std::string_view in, std::string_view bad, 
 
 std::string GbkToUtf8(std::string_view gbk) {
   // ASCII-only text, the common case for markup, needs no conversion.
-  bool ascii = true;
-  for (char c : gbk) {
-    if (static_cast<uint8_t>(c) >= 0x80) {
-      ascii = false;
-      break;
-    }
-  }
-  if (ascii) return std::string(gbk);
+  if (SkipAscii(gbk, 0) == gbk.size()) return std::string(gbk);
   return Convert(GbkDecoder(), gbk, kReplacement, [](std::string_view, size_t) { return 1; });
 }
 
@@ -158,6 +164,8 @@ std::string Utf8ToGbk(std::string_view utf8) {
 
 bool IsValidUtf8(std::string_view bytes) {
   for (size_t i = 0; i < bytes.size();) {
+    i = SkipAscii(bytes, i);
+    if (i == bytes.size()) break;
     size_t n = Utf8CharLength(bytes, i);
     if (n == 0) return false;
     i += n;
@@ -169,6 +177,10 @@ std::string SanitizeUtf8(std::string_view bytes) {
   std::string out;
   out.reserve(bytes.size());
   for (size_t i = 0; i < bytes.size();) {
+    const size_t ascii_end = SkipAscii(bytes, i);
+    out.append(bytes.substr(i, ascii_end - i));
+    i = ascii_end;
+    if (i == bytes.size()) break;
     size_t n = Utf8CharLength(bytes, i);
     if (n == 0) {
       out.append(kReplacement);
