@@ -413,7 +413,7 @@ struct RegexMatcher::Compiled {
   // search resumes one character further, as ECMAScript engines do.
   template <typename OnMatch>
   void ForEachMatch(std::string_view text, OnMatch on_match) const {
-    if (text.data() == nullptr) text = std::string_view("", 0);
+    if (text.data() == nullptr) text = std::string_view("");
     const int group_count = 1 + re.NumberOfCapturingGroups();
     std::vector<re2::StringPiece> groups(group_count);
     const re2::StringPiece whole(text.data(), text.size());
