@@ -27,7 +27,7 @@ struct ComHttpOptions {
   int timeout_seconds = 15;                 // per phase; 0 means 15
   std::string proxy_user_name;
   std::string proxy_password;
-  std::string referrer;                     // empty = the url
+  std::string referrer;  // empty = the url
 
   // Beyond the call's own arguments:
   const CancelToken* cancel = nullptr;

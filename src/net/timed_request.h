@@ -20,23 +20,23 @@ inline constexpr size_t kMaxPictureBytes = size_t{64} << 20;
 // The optional arguments of a request, in the order of the call's argument list. Every field has
 // the call's default; out arguments are written only when the request succeeds.
 struct TimedRequestOptions {
-  std::string method;                         // "GET", "POST" or empty (= GET)
-  std::string post_data;                      // the body of a POST
-  std::string cookies;                        // sent as "Cookie: name=value; name2=value2"
-  std::string* returned_cookies = nullptr;    // when given: the cookies the server set
-  std::string proxy;                          // host:port; blank = direct
-  int time_limit_seconds = 90;                // 0 means 90
-  bool process_messages = false;              // kept for callers; no wait here blocks a window
-  std::string headers;                        // extra header lines, each ending in "\r\n"
-  std::string user_name;                      // blank = none
-  std::string password;                       // blank = none
-  std::string* returned_headers = nullptr;    // when given: the raw response headers
-  bool cookie_jar = false;                    // keep received cookies in the process's store
+  std::string method;                       // "GET", "POST" or empty (= GET)
+  std::string post_data;                    // the body of a POST
+  std::string cookies;                      // sent as "Cookie: name=value; name2=value2"
+  std::string* returned_cookies = nullptr;  // when given: the cookies the server set
+  std::string proxy;                        // host:port; blank = direct
+  int time_limit_seconds = 90;              // 0 means 90
+  bool process_messages = false;            // kept for callers; no wait here blocks a window
+  std::string headers;                      // extra header lines, each ending in "\r\n"
+  std::string user_name;                    // blank = none
+  std::string password;                     // blank = none
+  std::string* returned_headers = nullptr;  // when given: the raw response headers
+  bool cookie_jar = false;                  // keep received cookies in the process's store
 
   // Beyond the call's own arguments:
-  const CancelToken* cancel = nullptr;        // a cancelled token ends the request at once
-  size_t max_body_bytes = kMaxPageBytes;      // a longer body is a failed download
-  bool reuse_connection = true;               // false: a fresh connection, closed afterwards
+  const CancelToken* cancel = nullptr;    // a cancelled token ends the request at once
+  size_t max_body_bytes = kMaxPageBytes;  // a longer body is a failed download
+  bool reuse_connection = true;           // false: a fresh connection, closed afterwards
 };
 
 // The response body, or empty bytes when the request failed, timed out, was cancelled, the

@@ -1,0 +1,67 @@
+#include "net/com_http_client.h"
+
+#include <cctype>
+#include <string>
+#include <utility>
+
+#include "net/curl_transfer.h"
+#include "net/http_request_engine.h"
+
+namespace corvane {
+namespace {
+
+constexpr int kDefaultTimeoutSeconds = 15;
+
+std::string UpperCase(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
+  return out;
+}
+
+}  // namespace
+
+std::string ComHttpClient(std::string_view url, const ComHttpOptions& options) {
+  CurlRequest request;
+  const std::string method = options.method.empty() ? "GET" : UpperCase(options.method);
+  if (method == "POST") {
+    request.post = true;
+    request.post_data = options.post_data;
+  } else if (method != "GET") {
+    return {};
+  }
+  request.url = std::string(url);
+
+  // The fixed header set, in this order, on every request.
+  request.header_lines = {
+      "Referrer: " + (options.referrer.empty() ? std::string(url) : options.referrer),
+      "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+      "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
+      "application/msword, */*",
+      "Accept-Language: zh-cn",
+      "Content-Type: application/x-www-form-urlencoded",
+  };
+  request.cookies = options.cookies;  // sent last, as "Cookie: …"
+
+  request.proxy = options.proxy;
+  request.proxy_user_name = options.proxy_user_name;
+  request.proxy_password = options.proxy_password;
+
+  // One limit for each phase: resolving and connecting together, then any stall while sending
+  // or receiving.
+  const int seconds =
+      options.timeout_seconds > 0 ? options.timeout_seconds : kDefaultTimeoutSeconds;
+  request.connect_limit_ms = static_cast<long>(seconds) * 1000L;
+  request.stall_limit_seconds = seconds;
+  request.cancel = options.cancel;
+  request.max_body_bytes = options.max_body_bytes;
+  request.want_headers = options.returned_cookies != nullptr;
+
+  CurlResponse response = PerformTransfer(request);
+  if (!response.ok) return {};
+  if (options.returned_cookies != nullptr) {
+    AppendSetCookies(response.headers, options.returned_cookies);
+  }
+  return std::move(response.body);
+}
+
+}  // namespace corvane

@@ -1,0 +1,329 @@
+#include "net/curl_transfer.h"
+
+#include <curl/curl.h>
+
+#include <mutex>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "net/cancel_token.h"
+
+namespace corvane {
+namespace {
+
+bool GlobalInit() {
+  static std::once_flag once;
+  static bool ok = false;
+  std::call_once(once, [] { ok = curl_global_init(CURL_GLOBAL_ALL) == CURLE_OK; });
+  return ok;
+}
+
+// The process-wide cookie store. It is never freed: threads that outlive main() may still be
+// detaching their handles from it at exit.
+struct CookieShare {
+  CURLSH* share = nullptr;
+  std::mutex locks[CURL_LOCK_DATA_LAST];
+};
+
+void LockShare(CURL*, curl_lock_data data, curl_lock_access, void* user) {
+  if (data >= 0 && data < CURL_LOCK_DATA_LAST) static_cast<CookieShare*>(user)->locks[data].lock();
+}
+
+void UnlockShare(CURL*, curl_lock_data data, void* user) {
+  if (data >= 0 && data < CURL_LOCK_DATA_LAST) {
+    static_cast<CookieShare*>(user)->locks[data].unlock();
+  }
+}
+
+CURLSH* SharedCookies() {
+  static CookieShare* const store = [] {
+    auto* s = new CookieShare;
+    if (!GlobalInit()) return s;
+    s->share = curl_share_init();
+    if (s->share == nullptr) return s;
+    if (curl_share_setopt(s->share, CURLSHOPT_LOCKFUNC, LockShare) != CURLSHE_OK ||
+        curl_share_setopt(s->share, CURLSHOPT_UNLOCKFUNC, UnlockShare) != CURLSHE_OK ||
+        curl_share_setopt(s->share, CURLSHOPT_USERDATA, s) != CURLSHE_OK ||
+        curl_share_setopt(s->share, CURLSHOPT_SHARE, CURL_LOCK_DATA_COOKIE) != CURLSHE_OK) {
+      curl_share_cleanup(s->share);
+      s->share = nullptr;
+    }
+    return s;
+  }();
+  return store->share;
+}
+
+// The calling thread's easy handle. curl_easy_reset between requests clears the options but
+// keeps the handle's connection cache, which is what lets a worker reuse its connections.
+class ThreadHandle {
+ public:
+  ThreadHandle() {
+    if (GlobalInit()) handle_ = curl_easy_init();
+  }
+  ~ThreadHandle() {
+    if (handle_ != nullptr) curl_easy_cleanup(handle_);
+  }
+  ThreadHandle(const ThreadHandle&) = delete;
+  ThreadHandle& operator=(const ThreadHandle&) = delete;
+
+  CURL* get() const { return handle_; }
+
+ private:
+  CURL* handle_ = nullptr;
+};
+
+CURL* ThreadCurl() {
+  thread_local ThreadHandle handle;
+  return handle.get();
+}
+
+bool IsBlank(std::string_view text) {
+  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
+}
+
+std::string WithoutSpaces(std::string_view text) {
+  std::string out;
+  for (char c : text) {
+    if (c != ' ') out.push_back(c);
+  }
+  return out;
+}
+
+std::string Trimmed(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t\r\n");
+  if (begin == std::string_view::npos) return {};
+  const size_t end = text.find_last_not_of(" \t\r\n");
+  return std::string(text.substr(begin, end - begin + 1));
+}
+
+// A header line may not break the request: line breaks inside it become spaces.
+std::string OneLine(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) {
+    if (c == '\r' || c == '\n') c = ' ';
+  }
+  return out;
+}
+
+bool IsHeader(std::string_view line, std::string_view name) {
+  if (line.size() <= name.size() || line[name.size()] != ':') return false;
+  for (size_t i = 0; i < name.size(); ++i) {
+    const char a = line[i];
+    const char b = name[i];
+    const char la = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
+    const char lb = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : b;
+    if (la != lb) return false;
+  }
+  return true;
+}
+
+std::string EncodeSpaces(std::string_view url) {
+  std::string out;
+  out.reserve(url.size());
+  for (char c : url) {
+    if (c == ' ') {
+      out += "%20";
+    } else {
+      out.push_back(c);
+    }
+  }
+  return out;
+}
+
+struct TransferState {
+  const CurlRequest* request = nullptr;
+  std::string body;
+  std::string headers;
+  bool body_too_long = false;
+  bool headers_too_long = false;
+  bool cancelled = false;
+};
+
+size_t OnBody(char* data, size_t size, size_t count, void* user) {
+  auto* state = static_cast<TransferState*>(user);
+  const size_t n = size * count;
+  if (n > state->request->max_body_bytes - state->body.size()) {
+    state->body_too_long = true;
+    return 0;  // fails the transfer with CURLE_WRITE_ERROR
+  }
+  state->body.append(data, n);
+  return n;
+}
+
+size_t OnHeader(char* data, size_t size, size_t count, void* user) {
+  auto* state = static_cast<TransferState*>(user);
+  const size_t n = size * count;
+  if (!state->request->want_headers) return n;
+  std::string_view line(data, n);
+  // Every response of the exchange (a redirect, an interim "100 Continue", a proxy's CONNECT
+  // answer) starts with its status line; only the last response's headers are kept.
+  if (line.substr(0, 5) == "HTTP/") state->headers.clear();
+  while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
+  if (state->headers.size() + line.size() + 2 > kMaxResponseHeaderBytes) {
+    state->headers_too_long = true;
+    return 0;
+  }
+  state->headers.append(line);
+  state->headers += "\r\n";
+  return n;
+}
+
+int OnProgress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+  auto* state = static_cast<TransferState*>(user);
+  if (state->request->cancel != nullptr && state->request->cancel->cancelled()) {
+    state->cancelled = true;
+    return 1;  // aborts the transfer at once
+  }
+  return 0;
+}
+
+template <typename T>
+bool Set(CURL* curl, CURLoption option, T value) {
+  return curl_easy_setopt(curl, option, value) == CURLE_OK;
+}
+
+}  // namespace
+
+bool TransferHandleAvailable() { return ThreadCurl() != nullptr; }
+
+CurlResponse PerformTransfer(const CurlRequest& request) {
+  CurlResponse response;
+  CURL* curl = ThreadCurl();
+  if (curl == nullptr) {
+    response.error = "no transfer handle";
+    return response;
+  }
+  if (request.cancel != nullptr && request.cancel->cancelled()) {
+    response.error = "cancelled";
+    return response;
+  }
+  curl_easy_reset(curl);
+
+  TransferState state;
+  state.request = &request;
+  char error_text[CURL_ERROR_SIZE] = {};
+  const std::string url = EncodeSpaces(request.url);
+
+  curl_slist* headers = nullptr;
+  bool setup_ok = true;
+  auto add_header = [&](const std::string& line) {
+    curl_slist* grown = curl_slist_append(headers, line.c_str());
+    if (grown == nullptr) {
+      setup_ok = false;
+    } else {
+      headers = grown;
+    }
+  };
+  bool has_expect = false;
+  for (const std::string& line : request.header_lines) {
+    // libcurl counts the body itself; a caller's count could only be wrong.
+    if (IsHeader(line, "Content-Length")) continue;
+    if (IsHeader(line, "Expect")) has_expect = true;
+    add_header(OneLine(line));
+  }
+  // libcurl would hold back a large POST body for a "100 Continue" that old servers never send.
+  if (request.post && !has_expect) add_header("Expect:");
+
+  const bool with_cookies = !IsBlank(request.cookies);
+  CURLSH* share = request.cookie_jar ? SharedCookies() : nullptr;
+  if (with_cookies && share == nullptr) add_header("Cookie: " + OneLine(Trimmed(request.cookies)));
+
+  const std::string proxy_host = WithoutSpaces(request.proxy);
+  std::string proxy;
+  if (!proxy_host.empty()) {
+    proxy = proxy_host.find("://") == std::string::npos ? "http://" + proxy_host : proxy_host;
+  }
+
+  setup_ok =
+      setup_ok && Set(curl, CURLOPT_URL, url.c_str()) &&
+      Set(curl, CURLOPT_DEFAULT_PROTOCOL, "http") &&
+      Set(curl, CURLOPT_PROTOCOLS_STR, "http,https") &&
+      Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+      Set(curl, CURLOPT_FOLLOWLOCATION, 1L) && Set(curl, CURLOPT_MAXREDIRS, 10L) &&
+      Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
+      Set(curl, CURLOPT_NOSIGNAL, 1L) && Set(curl, CURLOPT_USERAGENT, kUserAgent) &&
+      Set(curl, CURLOPT_HTTPHEADER, headers) && Set(curl, CURLOPT_ERRORBUFFER, error_text) &&
+      Set(curl, CURLOPT_WRITEFUNCTION, OnBody) && Set(curl, CURLOPT_WRITEDATA, &state) &&
+      Set(curl, CURLOPT_HEADERFUNCTION, OnHeader) && Set(curl, CURLOPT_HEADERDATA, &state) &&
+      Set(curl, CURLOPT_NOPROGRESS, 0L) && Set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) &&
+      Set(curl, CURLOPT_XFERINFODATA, &state) &&
+      Set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes)) &&
+      // An empty proxy also overrides http_proxy and friends from the environment.
+      Set(curl, CURLOPT_PROXY, proxy.c_str()) && Set(curl, CURLOPT_NOPROXY, "");
+  // The share carries only the cookie store; without the jar flag the handle has no cookie
+  // engine at all, and with it the given cookies join the stored ones in one header.
+  setup_ok = setup_ok && Set(curl, CURLOPT_SHARE, share);
+  if (share != nullptr) {
+    setup_ok = setup_ok && Set(curl, CURLOPT_COOKIEFILE, "");
+    if (with_cookies) {
+      const std::string cookies = OneLine(Trimmed(request.cookies));
+      setup_ok = setup_ok && Set(curl, CURLOPT_COOKIE, cookies.c_str());
+    }
+  }
+  if (request.post) {
+    setup_ok =
+        setup_ok && Set(curl, CURLOPT_POST, 1L) &&
+        Set(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_data.size())) &&
+        Set(curl, CURLOPT_POSTFIELDS, request.post_data.data());
+  }
+  if (!IsBlank(request.proxy_user_name)) {
+    setup_ok = setup_ok && Set(curl, CURLOPT_PROXYUSERNAME, request.proxy_user_name.c_str()) &&
+               Set(curl, CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());
+  }
+  if (!IsBlank(request.user_name)) {
+    setup_ok = setup_ok && Set(curl, CURLOPT_USERNAME, request.user_name.c_str());
+  }
+  if (!IsBlank(request.password)) {
+    setup_ok = setup_ok && Set(curl, CURLOPT_PASSWORD, request.password.c_str());
+  }
+  if (request.time_limit_ms > 0) {
+    setup_ok = setup_ok && Set(curl, CURLOPT_TIMEOUT_MS, request.time_limit_ms);
+  }
+  if (request.connect_limit_ms > 0) {
+    setup_ok = setup_ok && Set(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_limit_ms);
+  }
+  if (request.stall_limit_seconds > 0) {
+    setup_ok = setup_ok && Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+               Set(curl, CURLOPT_LOW_SPEED_TIME, request.stall_limit_seconds);
+  }
+  if (!request.reuse_connection) {
+    setup_ok =
+        setup_ok && Set(curl, CURLOPT_FRESH_CONNECT, 1L) && Set(curl, CURLOPT_FORBID_REUSE, 1L);
+  }
+
+  CURLcode code = CURLE_FAILED_INIT;
+  if (setup_ok) code = curl_easy_perform(curl);
+  long status = 0;
+  if (setup_ok) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  // Nothing of this call may outlive it in the handle: the buffers, the header list and the
+  // callbacks' state all live on this stack frame. Reset keeps the connection cache. It would
+  // also drop the cookie-file list without freeing it, so that list is emptied first (the
+  // stored cookies stay in the share).
+  if (share != nullptr) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, nullptr);
+  curl_easy_reset(curl);
+  curl_slist_free_all(headers);
+
+  response.status = status;
+  if (!setup_ok) {
+    response.error = "the request could not be set up";
+  } else if (state.cancelled) {
+    response.error = "cancelled";
+  } else if (state.body_too_long || code == CURLE_FILESIZE_EXCEEDED) {
+    response.error = "the body exceeds " + std::to_string(request.max_body_bytes) + " bytes";
+  } else if (state.headers_too_long) {
+    response.error =
+        "the response headers exceed " + std::to_string(kMaxResponseHeaderBytes) + " bytes";
+  } else if (code != CURLE_OK) {
+    response.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
+  } else if (status < 100 || status >= 400) {
+    response.error = "HTTP status " + std::to_string(status);
+  } else {
+    response.ok = true;
+    response.body = std::move(state.body);
+    response.headers = std::move(state.headers);
+  }
+  return response;
+}
+
+}  // namespace corvane

@@ -1,0 +1,61 @@
+#pragma once
+
+// The libcurl layer under the system's HTTP calls: one easy handle per thread (so a thread's
+// requests to one host reuse one connection), one process-wide cookie store, and a single
+// blocking transfer with limits, cancellation and a body cap. Internal to src/net; every
+// function may be called from any thread and works on that thread's own handle.
+
+#include <cstddef>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+class CancelToken;
+
+// The agent text every request of the system carries.
+inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+// Raw response headers longer than this fail the transfer.
+inline constexpr size_t kMaxResponseHeaderBytes = size_t{256} << 10;
+
+struct CurlRequest {
+  std::string url;                        // a raw space is sent as "%20"
+  bool post = false;                      // false: GET
+  std::string post_data;                  // the body of a POST (Content-Length always sent)
+  std::vector<std::string> header_lines;  // "Name: value" or "Name:" (suppresses libcurl's own),
+                                          // sent in this order; Content-Length lines are dropped
+  std::string cookies;                    // blank = none; otherwise one "Cookie" header
+  bool cookie_jar = false;                // use (and add to) the process-wide cookie store
+  std::string proxy;                      // host:port; blank = direct, whatever the environment
+  std::string proxy_user_name;            // blank = none
+  std::string proxy_password;
+  std::string user_name;  // server credentials; blank = none
+  std::string password;
+  long time_limit_ms = 0;        // whole transfer; 0 = none
+  long connect_limit_ms = 0;     // resolving and connecting; 0 = libcurl's default
+  long stall_limit_seconds = 0;  // no byte moving for this long fails; 0 = no check
+  const CancelToken* cancel = nullptr;
+  size_t max_body_bytes = 0;  // a longer body fails the transfer
+  bool reuse_connection = true;
+  bool want_headers = false;  // collect the raw headers of the final response
+};
+
+struct CurlResponse {
+  bool ok = false;      // no transport error, a status below 400, the body within its cap
+  long status = 0;      // status of the final response; 0 when none arrived
+  std::string error;    // why it failed; empty when ok
+  std::string headers;  // with want_headers: status line and header lines, each ending in
+                        // "\r\n", then "\r\n"
+  std::string body;     // empty unless ok
+};
+
+// True when the calling thread has a working transfer handle (libcurl initialised and the
+// thread's handle created). False means no request can be made on this thread.
+bool TransferHandleAvailable();
+
+// Performs the request on the calling thread's handle and blocks until it ends. Never throws;
+// every failure is reported in the response.
+CurlResponse PerformTransfer(const CurlRequest& request);
+
+}  // namespace corvane

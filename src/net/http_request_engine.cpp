@@ -1,0 +1,160 @@
+#include "net/http_request_engine.h"
+
+#include <utility>
+#include <vector>
+
+#include "net/curl_transfer.h"
+#include "net/http_exchange.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kDefaultAccept =
+    "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
+    "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
+
+char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ContainsIgnoringCase(std::string_view text, std::string_view what) {
+  if (what.size() > text.size()) return false;
+  for (size_t i = 0; i + what.size() <= text.size(); ++i) {
+    size_t j = 0;
+    while (j < what.size() && Lower(text[i + j]) == Lower(what[j])) ++j;
+    if (j == what.size()) return true;
+  }
+  return false;
+}
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         ContainsIgnoringCase(text.substr(0, prefix.size()), prefix);
+}
+
+std::string_view Trim(std::string_view text) {
+  const size_t begin = text.find_first_not_of(" \t");
+  if (begin == std::string_view::npos) return {};
+  const size_t end = text.find_last_not_of(" \t");
+  return text.substr(begin, end - begin + 1);
+}
+
+// Header text to lines; any line break ends a line, so no caller text can start a new one
+// inside a header.
+std::vector<std::string> HeaderLines(std::string_view text) {
+  std::vector<std::string> lines;
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) end = text.size();
+    if (end > start) lines.emplace_back(text.substr(start, end - start));
+    start = end + 1;
+  }
+  return lines;
+}
+
+}  // namespace
+
+std::string CompleteRequestHeaders(std::string_view headers, std::string_view url) {
+  std::string text(headers);
+  if (!text.empty() && text.back() != '\n') text += "\r\n";
+  const std::string caller = text;
+  if (!ContainsIgnoringCase(caller, "Accept: ")) {
+    text += "Accept: ";
+    text += kDefaultAccept;
+    text += "\r\n";
+  }
+  if (!ContainsIgnoringCase(caller, "Referer: ")) {
+    text += "Referer: ";
+    text += url;
+    text += "\r\n";
+  }
+  if (!ContainsIgnoringCase(caller, "Accept-Language: ")) text += "Accept-Language: zh-cn\r\n";
+  return text;
+}
+
+void AppendSetCookies(std::string_view raw_headers, std::string* cookies) {
+  constexpr std::string_view kMarker = "Set-Cookie:";
+  if (raw_headers.find(kMarker) == std::string_view::npos) return;
+  size_t start = 0;
+  while (start <= raw_headers.size()) {
+    size_t end = raw_headers.find("\r\n", start);
+    if (end == std::string_view::npos) end = raw_headers.size();
+    const std::string_view line = raw_headers.substr(start, end - start);
+    start = end + 2;
+    if (line.find("Set-Cookie") == std::string_view::npos) continue;
+    const size_t equals = line.find('=');
+    if (equals == std::string_view::npos) continue;
+    const size_t value_end = line.find(';', equals + 1);
+    if (value_end == std::string_view::npos || value_end == equals + 1) continue;
+    const size_t marker = line.find(kMarker);
+    if (marker == std::string_view::npos) continue;
+    const size_t cookie_begin = marker + kMarker.size();
+    const size_t cookie_end = line.find(';', cookie_begin);
+    if (cookie_end == std::string_view::npos) continue;
+    if (!cookies->empty()) *cookies += "; ";
+    *cookies += Trim(line.substr(cookie_begin, cookie_end - cookie_begin));
+  }
+}
+
+void HttpRequestEngine(HttpExchange& exchange) {
+  if (exchange.state != ExchangeState::kRequested) return;
+  if (!TransferHandleAvailable()) {
+    exchange.error = "no transfer handle on this thread";
+    return;
+  }
+  exchange.state = ExchangeState::kConnected;
+  exchange.succeeded = false;
+  exchange.http_status = 0;
+  exchange.error.clear();
+  exchange.response_headers.clear();
+  exchange.response_cookies.clear();
+  exchange.body.clear();
+
+  CurlRequest request;
+  if (exchange.method == "POST") {
+    request.post = true;
+  } else if (!exchange.method.empty() && exchange.method != "GET") {
+    exchange.error = "unsupported method";
+    return;
+  }
+
+  std::string header_text = CompleteRequestHeaders(exchange.headers, exchange.url);
+  if (request.post && !exchange.post_data.empty() &&
+      !ContainsIgnoringCase(header_text, "Content-Type: ")) {
+    header_text += "Content-Type: application/x-www-form-urlencoded\r\n";
+  }
+  request.header_lines = HeaderLines(header_text);
+  if (request.post) {
+    bool has_type = false;
+    for (const std::string& line : request.header_lines) {
+      has_type = has_type || StartsWithIgnoringCase(line, "Content-Type:");
+    }
+    // An empty POST goes out without a type; libcurl would otherwise add its own.
+    if (!has_type) request.header_lines.push_back("Content-Type:");
+  }
+
+  request.url = exchange.url;
+  request.post_data = exchange.post_data;
+  request.cookies = exchange.cookies;
+  request.cookie_jar = exchange.cookie_jar;
+  request.proxy = exchange.proxy;
+  request.user_name = exchange.user_name;
+  request.password = exchange.password;
+  request.time_limit_ms = exchange.time_limit_ms;
+  request.cancel = exchange.cancel;
+  request.max_body_bytes = exchange.max_body_bytes;
+  request.reuse_connection = exchange.reuse_connection;
+  request.want_headers = exchange.want_headers || exchange.want_cookies;
+
+  CurlResponse response = PerformTransfer(request);
+  exchange.http_status = response.status;
+  exchange.succeeded = response.ok;
+  exchange.error = std::move(response.error);
+  if (response.ok) {
+    if (exchange.want_cookies) AppendSetCookies(response.headers, &exchange.response_cookies);
+    if (exchange.want_headers) exchange.response_headers = std::move(response.headers);
+    exchange.body = std::move(response.body);
+  }
+  exchange.state = ExchangeState::kComplete;
+}
+
+}  // namespace corvane

@@ -1,0 +1,159 @@
+#include "net/com_http_client.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+#include <thread>
+
+#include "net/local_server.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::ElementsAre;
+using ::testing::StartsWith;
+
+constexpr char kAccept[] =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+    "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
+    "application/msword, */*";
+constexpr char kAgent[] = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+constexpr char kForm[] = "Content-Type: application/x-www-form-urlencoded";
+
+class ComHttpClientWireTest : public ::testing::Test {
+ protected:
+  void SetUp() override { ASSERT_TRUE(recorder_.Start()); }
+  std::string Host() const { return "Host: 127.0.0.1:" + std::to_string(recorder_.port()); }
+  RequestRecorder recorder_;
+};
+
+TEST_F(ComHttpClientWireTest, AGetWithOnlyTheAddressSendsTheFixedHeaderSet) {
+  const std::string url = recorder_.Url("/desc/1.jpg");
+  EXPECT_EQ(ComHttpClient(url), "ok");
+  ASSERT_EQ(recorder_.requests().size(), 1u);
+  EXPECT_THAT(recorder_.requests()[0], StartsWith("GET /desc/1.jpg HTTP/1.1\r\n"));
+  EXPECT_THAT(
+      RecordedHeaderLines(recorder_.requests()[0]),
+      ElementsAre(Host(), kAgent, "Referrer: " + url, kAccept, "Accept-Language: zh-cn", kForm));
+}
+
+TEST_F(ComHttpClientWireTest, AGivenReferrerAndCookiesTakeTheirPlaces) {
+  ComHttpOptions options;
+  options.referrer = "http://shop.example/item.htm";
+  options.cookies = "k=v; w=2";
+  EXPECT_EQ(ComHttpClient(recorder_.Url("/x"), options), "ok");
+  ASSERT_EQ(recorder_.requests().size(), 1u);
+  EXPECT_THAT(RecordedHeaderLines(recorder_.requests()[0]),
+              ElementsAre(Host(), kAgent, "Referrer: http://shop.example/item.htm", kAccept,
+                          "Accept-Language: zh-cn", kForm, "Cookie: k=v; w=2"));
+}
+
+TEST_F(ComHttpClientWireTest, APostSendsItsData) {
+  ComHttpOptions options;
+  options.method = "post";
+  options.post_data = "un=abc";
+  EXPECT_EQ(ComHttpClient(recorder_.Url("/logo"), options), "ok");
+  ASSERT_EQ(recorder_.requests().size(), 1u);
+  const std::string request = recorder_.requests()[0];
+  EXPECT_THAT(request, StartsWith("POST /logo HTTP/1.1\r\n"));
+  EXPECT_EQ(request.substr(request.find("\r\n\r\n")), "\r\n\r\nun=abc");
+}
+
+class ComHttpClientTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    httplib::Server& s = server_.server();
+    s.Get("/stall", [this](const httplib::Request& request, httplib::Response& res) {
+      server_.Hold(std::chrono::seconds(std::stoi(request.get_param_value("s"))));
+      res.set_content("late", "image/jpeg");
+    });
+    // Sends one byte every 250 ms for three seconds: slow overall, never stalled.
+    s.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("image/jpeg", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 12) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        sink.write("t", 1);
+        return true;
+      });
+    });
+    s.Get("/cookie", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("Set-Cookie", "b=2; path=/");
+      res.set_content("picture", "image/jpeg");
+    });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("not here", "text/html");
+    });
+    ASSERT_TRUE(server_.Start());
+  }
+
+  LocalServer server_;
+};
+
+TEST_F(ComHttpClientTest, AStallLongerThanThePhaseLimitGivesEmptyBytes) {
+  struct Case {
+    const char* name;
+    int timeout_seconds;
+    int stall_seconds;
+    std::string expected;
+  } cases[] = {
+      {"stall beyond the limit", 1, 4, ""},
+      {"0 means the default of 15 seconds", 0, 2, "late"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ComHttpOptions options;
+    options.timeout_seconds = c.timeout_seconds;
+    EXPECT_EQ(ComHttpClient(server_.Url("/stall?s=" + std::to_string(c.stall_seconds)), options),
+              c.expected);
+  }
+}
+
+TEST_F(ComHttpClientTest, ASlowButSteadyAnswerIsNotCutByThePhaseLimit) {
+  // libcurl measures the transfer rate once a second, so a limit of one second would sit at
+  // the edge of its resolution.
+  ComHttpOptions options;
+  options.timeout_seconds = 2;
+  EXPECT_EQ(ComHttpClient(server_.Url("/trickle"), options), std::string(12, 't'));
+}
+
+TEST_F(ComHttpClientTest, ReturnedCookiesAreAppendedToTheTextPassedIn) {
+  std::string cookies = "a=1";
+  ComHttpOptions options;
+  options.returned_cookies = &cookies;
+  EXPECT_EQ(ComHttpClient(server_.Url("/cookie"), options), "picture");
+  EXPECT_EQ(cookies, "a=1; b=2");
+}
+
+TEST_F(ComHttpClientTest, FailedDownloadsGiveEmptyBytes) {
+  struct Case {
+    const char* name;
+    std::string url;
+    std::string method;
+    size_t max_body_bytes;
+  } cases[] = {
+      {"refused connection", "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/", "",
+       kMaxPictureBytes},
+      {"not found", server_.Url("/missing"), "", kMaxPictureBytes},
+      {"body over the cap", server_.Url("/cookie"), "", 6},
+      {"unsupported method", server_.Url("/cookie"), "PUT", kMaxPictureBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string cookies = "a=1";
+    ComHttpOptions options;
+    options.method = c.method;
+    options.max_body_bytes = c.max_body_bytes;
+    options.returned_cookies = &cookies;
+    EXPECT_EQ(ComHttpClient(c.url, options), "");
+    EXPECT_EQ(cookies, "a=1");
+  }
+}
+
+}  // namespace
+}  // namespace corvane

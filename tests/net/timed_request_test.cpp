@@ -1,0 +1,224 @@
+#include "net/timed_request.h"
+
+#include <gmock/gmock.h>
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <future>
+#include <string>
+#include <thread>
+
+#include "net/cancel_token.h"
+#include "net/local_server.h"
+
+namespace corvane {
+namespace {
+
+using ::testing::EndsWith;
+using ::testing::HasSubstr;
+using ::testing::Not;
+using ::testing::StartsWith;
+
+class TimedRequestTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    httplib::Server& s = server_.server();
+    s.Get("/page", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content("page", "text/html");
+    });
+    s.Get("/slow", [this](const httplib::Request&, httplib::Response& res) {
+      server_.Hold(std::chrono::seconds(2));
+      res.set_content("slow", "text/html");
+    });
+    s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 404;
+      res.set_content("not here", "text/html");
+    });
+    s.Get("/broken", [](const httplib::Request&, httplib::Response& res) {
+      res.status = 500;
+      res.set_content("oops", "text/html");
+    });
+    // Promises 1000 bytes, sends 500, then drops the connection.
+    s.Get("/cut", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content_provider(1000, "image/jpeg", [](size_t, size_t, httplib::DataSink& sink) {
+        sink.write(std::string(500, 'x').data(), 500);
+        return false;
+      });
+    });
+    s.Get("/sized", [](const httplib::Request&, httplib::Response& res) {
+      res.set_content(std::string(2000, 'p'), "image/jpeg");
+    });
+    // The same 2000 bytes without a Content-Length.
+    s.Get("/chunked", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("image/jpeg", [](size_t, httplib::DataSink& sink) {
+        for (int i = 0; i < 4; ++i) sink.write(std::string(500, 'p').data(), 500);
+        sink.done();
+        return true;
+      });
+    });
+    s.Get("/old", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("X-Probe", "first");
+      res.set_redirect("/new");
+    });
+    s.Get("/new", [](const httplib::Request&, httplib::Response& res) {
+      res.set_header("X-Probe", "final");
+      res.set_header("Set-Cookie", "sess=9; path=/");
+      res.set_content("new", "text/html");
+    });
+    s.Get("/loop",
+          [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
+    s.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
+      arrived_.set_value();
+      server_.Hold(std::chrono::seconds(30));
+      res.set_content("late", "text/html");
+    });
+    s.Get("/count", [this](const httplib::Request&, httplib::Response& res) {
+      ++count_;
+      res.set_content("counted", "text/html");
+    });
+    ASSERT_TRUE(server_.Start());
+  }
+
+  LocalServer server_;
+  std::promise<void> arrived_;
+  std::atomic<int> count_{0};
+};
+
+TEST_F(TimedRequestTest, AnAnswerAfterTheLimitIsEmptyAndZeroMeansTheDefaultLimit) {
+  struct Case {
+    int limit_seconds;
+    std::string expected;
+  } cases[] = {{1, ""}, {0, "slow"}, {5, "slow"}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.limit_seconds);
+    TimedRequestOptions options;
+    options.time_limit_seconds = c.limit_seconds;
+    EXPECT_EQ(TimedRequest(server_.Url("/slow"), options), c.expected);
+  }
+}
+
+TEST_F(TimedRequestTest, EveryKindOfFailureGivesEmptyBytesAndLeavesTheOutArgumentsAlone) {
+  struct Case {
+    const char* name;
+    std::string url;
+    size_t max_body_bytes;
+  } cases[] = {
+      {"refused connection", "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/",
+       kMaxPageBytes},
+      {"not found", server_.Url("/missing"), kMaxPageBytes},
+      {"server error", server_.Url("/broken"), kMaxPageBytes},
+      {"body cut short", server_.Url("/cut"), kMaxPageBytes},
+      {"announced body over the cap", server_.Url("/sized"), 1999},
+      {"chunked body over the cap", server_.Url("/chunked"), 1999},
+      {"endless redirects", server_.Url("/loop"), kMaxPageBytes},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    std::string headers = "unchanged";
+    std::string cookies = "unchanged";
+    TimedRequestOptions options;
+    options.max_body_bytes = c.max_body_bytes;
+    options.returned_headers = &headers;
+    options.returned_cookies = &cookies;
+    EXPECT_EQ(TimedRequest(c.url, options), "");
+    EXPECT_EQ(headers, "unchanged");
+    EXPECT_EQ(cookies, "unchanged");
+  }
+}
+
+TEST_F(TimedRequestTest, ABodyExactlyAtTheCapIsKept) {
+  for (const char* path : {"/sized", "/chunked"}) {
+    SCOPED_TRACE(path);
+    TimedRequestOptions options;
+    options.max_body_bytes = 2000;
+    EXPECT_EQ(TimedRequest(server_.Url(path), options), std::string(2000, 'p'));
+  }
+}
+
+TEST_F(TimedRequestTest, RedirectsAreFollowedAndTheFinalResponseHeadersReturned) {
+  std::string headers;
+  std::string cookies = "dropped";
+  TimedRequestOptions options;
+  options.returned_headers = &headers;
+  options.returned_cookies = &cookies;
+  EXPECT_EQ(TimedRequest(server_.Url("/old"), options), "new");
+  EXPECT_THAT(headers, StartsWith("HTTP/1.1 200 OK\r\n"));
+  EXPECT_THAT(headers, HasSubstr("\r\nX-Probe: final\r\n"));
+  EXPECT_THAT(headers, Not(HasSubstr("first")));
+  EXPECT_THAT(headers, EndsWith("\r\n\r\n"));
+  EXPECT_EQ(cookies, "sess=9");
+}
+
+TEST_F(TimedRequestTest, AnUnresolvableHostFailsWithoutWaitingForTheLimit) {
+  // The test's own ctest timeout is far below this limit.
+  TimedRequestOptions options;
+  options.time_limit_seconds = 60;
+  EXPECT_EQ(TimedRequest("http://corvane-test.invalid/item.htm", options), "");
+}
+
+TEST_F(TimedRequestTest, CancellingFromAnotherThreadEndsARequestInFlight) {
+  CancelToken token;
+  std::string result = "not returned";
+  std::thread worker([&] {
+    TimedRequestOptions options;
+    options.time_limit_seconds = 60;
+    options.cancel = &token;
+    result = TimedRequest(server_.Url("/held"), options);
+  });
+  arrived_.get_future().wait();
+  token.Cancel();
+  worker.join();  // the server holds its answer for 30 s: only the cancellation ends this early
+  EXPECT_EQ(result, "");
+}
+
+TEST_F(TimedRequestTest, ACancelledTokenSendsNothing) {
+  CancelToken token;
+  token.Cancel();
+  TimedRequestOptions options;
+  options.cancel = &token;
+  EXPECT_EQ(TimedRequest(server_.Url("/count"), options), "");
+  EXPECT_EQ(count_.load(), 0);
+  token.Reset();
+  EXPECT_EQ(TimedRequest(server_.Url("/count"), options), "counted");
+}
+
+TEST(TimedRequestConnectionTest, ARequestReusesTheThreadsConnectionUnlessToldNotTo) {
+  LocalServer server(/*keep_alive=*/true);
+  server.server().Get("/port", [](const httplib::Request& request, httplib::Response& res) {
+    res.set_content(std::to_string(request.remote_port), "text/plain");
+  });
+  ASSERT_TRUE(server.Start());
+  // On a thread of its own, so that its connections close when the thread ends.
+  std::thread([&] {
+    const std::string first = TimedRequest(server.Url("/port"));
+    ASSERT_NE(first, "");
+    EXPECT_EQ(TimedRequest(server.Url("/port")), first);
+
+    TimedRequestOptions fresh;
+    fresh.reuse_connection = false;
+    const std::string second = TimedRequest(server.Url("/port"), fresh);
+    ASSERT_NE(second, "");
+    EXPECT_NE(second, first);
+    EXPECT_NE(TimedRequest(server.Url("/port"), fresh), second);
+  }).join();
+}
+
+TEST(TimedRequestHttpsTest, AServerWithAnUntrustedCertificateIsRefused) {
+  std::unique_ptr<LocalServer> server = LocalServer::WithSelfSignedCertificate();
+  server->server().Get("/", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content("secret", "text/plain");
+  });
+  ASSERT_TRUE(server->Start());
+  // The server itself works: a client that skips verification gets the page.
+  httplib::SSLClient client("127.0.0.1", server->port());
+  client.enable_server_certificate_verification(false);
+  const httplib::Result unverified = client.Get("/");
+  ASSERT_TRUE(unverified);
+  EXPECT_EQ(unverified->body, "secret");
+
+  EXPECT_EQ(TimedRequest(server->Url("/")), "");
+}
+
+}  // namespace
+}  // namespace corvane
