@@ -1,0 +1,399 @@
+#include "sandbox/sandbox.h"
+
+#include <httplib.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+#include "sandbox/item_api.h"
+#include "sandbox/picture_maker.h"
+#include "sandbox/seeded_random.h"
+
+namespace corvane::sandbox {
+namespace {
+
+using Handler = std::function<void(const httplib::Request&, httplib::Response&)>;
+
+// One served host: adding a host is one Serve function and one entry in Impl::MakeRoutes().
+struct HostRoute {
+  std::string name;
+  bool faults = true;        // latency and faults apply
+  bool xml_answers = false;  // the malformed-XML fault applies
+  Handler serve;
+  std::atomic<int> served{0};
+};
+
+std::string HostName(const httplib::Request& request) {
+  std::string host = request.get_header_value("Host");
+  const size_t colon = host.rfind(':');
+  if (colon != std::string::npos) host.resize(colon);
+  for (char& c : host) {
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+  }
+  return host;
+}
+
+std::string QueryOf(const httplib::Request& request) {
+  const size_t question = request.target.find('?');
+  return question == std::string::npos ? std::string() : request.target.substr(question + 1);
+}
+
+int PortOf(const sockaddr_storage& address) {
+  if (address.ss_family == AF_INET) {
+    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
+  }
+  if (address.ss_family == AF_INET6) {
+    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
+  }
+  return -1;
+}
+
+// Shuts down the connected sockets of this process whose local port is `local_port` and, when
+// `remote_port` is not -1, whose peer port is `remote_port`; the number shut down. cpp-httplib
+// hands no connection to a handler, so the sockets are found among the process's descriptors.
+// With abort set, the final close sends a reset.
+int ShutDownConnections(int local_port, int remote_port, bool abort) {
+  int count = 0;
+  std::error_code ec;
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
+    int fd = -1;
+    try {
+      fd = std::stoi(entry.path().filename().string());
+    } catch (...) {
+      continue;
+    }
+    sockaddr_storage local{};
+    sockaddr_storage peer{};
+    socklen_t local_length = sizeof local;
+    socklen_t peer_length = sizeof peer;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) != 0 ||
+        PortOf(local) != local_port ||
+        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 ||
+        (remote_port != -1 && PortOf(peer) != remote_port)) {
+      continue;
+    }
+    if (abort) {
+      const linger abort_on_close{1, 0};
+      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
+    }
+    shutdown(fd, SHUT_RDWR);
+    ++count;
+  }
+  return count;
+}
+
+std::string HelpPage(std::string_view title, std::string_view text) {
+  return "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>" + std::string(title) +
+         "</title></head><body><h1>" + std::string(title) + "</h1><p>" + std::string(text) +
+         "</p></body></html>";
+}
+
+// A document that no XML reader accepts: the answer cut at a tag boundary past its middle and
+// closed with an end tag that matches no open element.
+std::string Malformed(const std::string& body) {
+  size_t cut = body.find('<', body.size() * 3 / 5);
+  if (cut == std::string::npos) cut = body.size();
+  return body.substr(0, cut) + "</broken_answer>";
+}
+
+}  // namespace
+
+struct Sandbox::Impl {
+  explicit Impl(SandboxOptions o)
+      : options(std::move(o)), fault_random(SeededRandom::Derive(options.seed, "faults")) {}
+
+  // Waits up to the duration; false when the sandbox is stopping.
+  bool Wait(std::chrono::milliseconds duration) {
+    std::unique_lock lock(wait_mutex);
+    return !stop_wait.wait_for(lock, duration, [this] { return stopping; });
+  }
+
+  std::optional<Fault> DrawFault(const HostRoute& route) {
+    double u;
+    {
+      std::scoped_lock lock(random_mutex);
+      u = fault_random.Unit();
+    }
+    const FaultOptions& f = options.faults;
+    const std::array<std::pair<double, Fault>, kFaultKinds> shares = {{
+        {f.reset_share, Fault::kReset},
+        {f.stall_share, Fault::kStall},
+        {f.error500_share, Fault::kError500},
+        {f.truncate_share, Fault::kTruncate},
+        {f.malformed_share, Fault::kMalformed},
+    }};
+    double bound = 0.0;
+    for (const auto& [share, fault] : shares) {
+      bound += std::max(0.0, share);
+      if (u < bound) {
+        if (fault == Fault::kMalformed && !route.xml_answers) return std::nullopt;
+        return fault;
+      }
+    }
+    return std::nullopt;
+  }
+
+  void Count(Fault fault) { ++fault_counts[static_cast<size_t>(fault)]; }
+
+  void ServeGateway(const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "GET" || request.path != "/router/rest") return;
+    const ApiAnswer answer = item_api->Gateway(QueryOf(request));
+    response.status = 200;
+    response.set_content(answer.body, answer.content_type);
+  }
+
+  void ServeProxy(const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "POST" || request.path != "/item_get") return;
+    const ApiAnswer answer = item_api->Proxy(request.body);
+    response.status = 200;
+    response.set_content(answer.body, answer.content_type);
+  }
+
+  void ServeCredentials(const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "GET" || request.path != "/logo321.php") return;
+    std::string install_id;
+    for (const auto& [name, value] : ParseFormText(QueryOf(request))) {
+      if (name == "un") {
+        install_id = value;
+        break;
+      }
+    }
+    response.status = 200;
+    response.set_content(credential_service->Answer(install_id), "text/html");
+  }
+
+  void ServePicture(const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "GET") return;
+    std::optional<Picture> picture = MakePicture(options.seed, request.path);
+    if (!picture) return;
+    response.status = 200;
+    response.body = std::move(picture->bytes);
+    response.set_header("Content-Type", picture->content_type);
+  }
+
+  void ServeHelp(const httplib::Request& request, httplib::Response& response) {
+    static const std::array<std::pair<std::string_view, std::string_view>, 4> kPages = {{
+        {"/help.html", "使用帮助"},
+        {"/news.html", "最新消息"},
+        {"/link.html", "相关链接"},
+        {"/failure.html", "加载失败怎么办"},
+    }};
+    for (const auto& [path, title] : kPages) {
+      if (request.path == path) {
+        response.status = 200;
+        response.set_content(HelpPage(title, "corvane-sandbox"), "text/html; charset=utf-8");
+      }
+    }
+  }
+
+  void MakeRoutes() {
+    auto add = [this](std::string_view name, bool faults, bool xml,
+                      void (Impl::*serve)(const httplib::Request&, httplib::Response&)) {
+      auto route = std::make_unique<HostRoute>();
+      route->name = std::string(name);
+      route->faults = faults;
+      route->xml_answers = xml;
+      route->serve = [this, serve](const httplib::Request& q, httplib::Response& r) {
+        (this->*serve)(q, r);
+      };
+      routes.push_back(std::move(route));
+    };
+    add(kGatewayHost, true, true, &Impl::ServeGateway);
+    add(kProxyHost, true, true, &Impl::ServeProxy);
+    add(kCredentialHost, !options.faults.spare_credentials, false, &Impl::ServeCredentials);
+    add(kPictureHost, true, false, &Impl::ServePicture);
+    add(kTaobaoPictureHost, true, false, &Impl::ServePicture);
+    add(kHelpHost, false, false, &Impl::ServeHelp);
+  }
+
+  void Dispatch(const httplib::Request& request, httplib::Response& response) {
+    const std::string host = HostName(request);
+    HostRoute* route = nullptr;
+    for (const auto& r : routes) {
+      if (r->name == host) route = r.get();
+    }
+    response.status = 404;
+    if (route == nullptr) {
+      ++unknown_host_count;
+      response.set_content("unknown host", "text/plain");
+      return;
+    }
+    ++route->served;
+    std::optional<Fault> fault;
+    if (route->faults) {
+      if (options.faults.latency_ms > 0 &&
+          !Wait(std::chrono::milliseconds(options.faults.latency_ms))) {
+        response.status = 503;
+        return;
+      }
+      fault = DrawFault(*route);
+    }
+    if (fault) Count(*fault);
+    if (fault == Fault::kReset) {
+      // Shut down before anything is written: the client sees the connection end unanswered.
+      if (ShutDownConnections(request.local_port, request.remote_port, true) > 0) return;
+      fault = Fault::kTruncate;  // the socket was not found: fail the answer another way
+    }
+    if (fault == Fault::kStall) {
+      const auto stall = std::chrono::duration<double>(options.faults.stall_seconds);
+      if (!Wait(std::chrono::duration_cast<std::chrono::milliseconds>(stall))) {
+        response.status = 503;
+        return;
+      }
+    }
+    if (fault == Fault::kError500) {
+      response.status = 500;
+      response.set_content("Internal Server Error", "text/plain");
+      return;
+    }
+    route->serve(request, response);
+    if (response.status == 404) {
+      response.set_content("not found", "text/plain");
+      return;
+    }
+    if (fault == Fault::kMalformed) response.body = Malformed(response.body);
+    if (fault == Fault::kTruncate) {
+      // The full length is announced, half the body is sent, then the provider's false closes
+      // the connection.
+      auto body = std::make_shared<std::string>(std::move(response.body));
+      const std::string type = response.get_header_value("Content-Type");
+      response.body.clear();
+      response.headers.erase("Content-Type");
+      const size_t half = body->size() / 2;
+      response.set_content_provider(body->size(), type,
+                                    [body, half](size_t offset, size_t, httplib::DataSink& sink) {
+                                      if (offset >= half) return false;
+                                      sink.write(body->data() + offset, half - offset);
+                                      return true;
+                                    });
+    }
+  }
+
+  SandboxOptions options;
+  std::string key_bytes;
+  std::unique_ptr<CredentialService> credential_service;
+  std::unique_ptr<ItemApi> item_api;
+  std::vector<std::unique_ptr<HostRoute>> routes;
+  std::atomic<int> unknown_host_count{0};
+  std::array<std::atomic<int>, kFaultKinds> fault_counts{};
+
+  std::mutex random_mutex;
+  SeededRandom fault_random;  // guarded by random_mutex
+
+  std::mutex wait_mutex;
+  std::condition_variable stop_wait;
+  bool stopping = false;  // guarded by wait_mutex
+
+  httplib::Server server;
+  std::thread thread;
+  std::atomic<bool> listen_ended{false};
+  bool started = false;
+  std::mutex lifecycle_mutex;  // serialises Start and Stop
+};
+
+Sandbox::Sandbox(SandboxOptions options) : impl_(std::make_unique<Impl>(std::move(options))) {
+  Impl& d = *impl_;
+  d.key_bytes = ParseCredentialKey(d.options.credential_key).value_or(std::string());
+  d.credential_service = std::make_unique<CredentialService>(
+      d.options.seed, d.options.credential_count, d.options.credential_answer, d.key_bytes);
+  d.MakeRoutes();
+}
+
+Sandbox::~Sandbox() { Stop(); }
+
+bool Sandbox::Start(std::string* error) {
+  Impl& d = *impl_;
+  std::scoped_lock lifecycle(d.lifecycle_mutex);
+  auto fail = [error](std::string message) {
+    if (error != nullptr) *error = std::move(message);
+    return false;
+  };
+  if (d.started) return fail("the sandbox was already started");
+  if (d.key_bytes.empty()) return fail("credential_key must be 64 hexadecimal digits");
+  d.started = true;
+  d.server.new_task_queue = [] { return new httplib::ThreadPool(48); };
+  d.server.set_keep_alive_timeout(2);
+  // Headers and body go out in separate writes: without this every keep-alive answer would
+  // wait for a delayed acknowledgement.
+  d.server.set_tcp_nodelay(true);
+  // cpp-httplib's default also sets SO_REUSEPORT, which would let a second sandbox share a busy
+  // port silently.
+  d.server.set_socket_options([](socket_t socket) {
+    const int yes = 1;
+    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
+  d.server.set_payload_max_length(1 << 20);
+  const auto dispatch = [&d](const httplib::Request& q, httplib::Response& r) { d.Dispatch(q, r); };
+  d.server.Get(".*", dispatch);
+  d.server.Post(".*", dispatch);
+  if (d.options.port == 0) {
+    const int port = d.server.bind_to_any_port("127.0.0.1");
+    if (port < 0) return fail("cannot bind a port of 127.0.0.1");
+    d.options.port = port;
+  } else if (!d.server.bind_to_port("127.0.0.1", d.options.port)) {
+    return fail("cannot bind 127.0.0.1:" + std::to_string(d.options.port));
+  }
+  d.item_api =
+      std::make_unique<ItemApi>(d.options.seed, d.options.port, d.credential_service->credentials(),
+                                d.options.limited_keys, d.options.missing_items);
+  d.thread = std::thread([&d] {
+    d.server.listen_after_bind();
+    d.listen_ended = true;
+  });
+  while (!d.server.is_running() && !d.listen_ended) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  if (!d.server.is_running()) return fail("the server stopped at once");
+  return true;
+}
+
+void Sandbox::Stop() {
+  Impl& d = *impl_;
+  std::scoped_lock lifecycle(d.lifecycle_mutex);
+  {
+    std::scoped_lock lock(d.wait_mutex);
+    d.stopping = true;
+  }
+  d.stop_wait.notify_all();
+  if (d.thread.joinable()) {
+    d.server.stop();
+    // Idle keep-alive connections would hold their threads for the keep-alive timeout.
+    ShutDownConnections(d.options.port, -1, false);
+    d.thread.join();
+  }
+}
+
+int Sandbox::port() const { return impl_->options.port; }
+
+const SandboxOptions& Sandbox::options() const { return impl_->options; }
+
+const std::vector<SandboxCredential>& Sandbox::Credentials() const {
+  return impl_->credential_service->credentials();
+}
+
+GeneratedItem Sandbox::Item(std::string_view num_iid) const {
+  return GenerateItem(impl_->options.seed, num_iid, impl_->options.port);
+}
+
+int Sandbox::ServedCount(std::string_view host) const {
+  if (host.empty()) return impl_->unknown_host_count;
+  for (const auto& route : impl_->routes) {
+    if (route->name == host) return route->served;
+  }
+  return 0;
+}
+
+int Sandbox::FaultCount(Fault fault) const {
+  return impl_->fault_counts[static_cast<size_t>(fault)];
+}
+
+}  // namespace corvane::sandbox

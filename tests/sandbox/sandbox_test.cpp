@@ -1,0 +1,275 @@
+#include "sandbox/sandbox.h"
+
+#include <gtest/gtest.h>
+#include <httplib.h>
+
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <string>
+#include <thread>
+
+#include "sandbox/picture_maker.h"
+#include "text/md5_text.h"
+#include "text/xml_path.h"
+
+namespace corvane::sandbox {
+namespace {
+
+constexpr char kItem[] = "561234567";
+
+std::unique_ptr<Sandbox> StartSandbox(SandboxOptions options = {}) {
+  options.port = 0;
+  auto sandbox = std::make_unique<Sandbox>(std::move(options));
+  std::string error;
+  EXPECT_TRUE(sandbox->Start(&error)) << error;
+  return sandbox;
+}
+
+httplib::Headers HostHeader(const Sandbox& sandbox, std::string_view host) {
+  return {{"Host", std::string(host) + ":" + std::to_string(sandbox.port())}};
+}
+
+httplib::Client ClientOf(const Sandbox& sandbox, int timeout_ms = 5000) {
+  httplib::Client client("127.0.0.1", sandbox.port());
+  client.set_read_timeout(std::chrono::milliseconds(timeout_ms));
+  return client;
+}
+
+httplib::Result Get(const Sandbox& sandbox, std::string_view host, const std::string& target,
+                    int timeout_ms = 5000) {
+  return ClientOf(sandbox, timeout_ms).Get(target.c_str(), HostHeader(sandbox, host));
+}
+
+std::string ProxyBody(const Sandbox& sandbox, const std::string& num_iid) {
+  return "_id=" + num_iid + "&m=" + Md5Text(num_iid + sandbox.Credentials()[2].app_secret);
+}
+
+httplib::Result PostProxy(const Sandbox& sandbox, const std::string& body) {
+  return ClientOf(sandbox).Post("/item_get", HostHeader(sandbox, kProxyHost), body,
+                                "application/x-www-form-urlencoded");
+}
+
+TEST(SandboxTest, HostHeaderChoosesTheServiceAndUnknownHostsOrPathsGet404) {
+  const auto sandbox = StartSandbox();
+  const struct {
+    std::string_view host;
+    const char* target;
+    int status;
+    const char* content_type;
+  } kCases[] = {
+      {kGatewayHost, "/router/rest?app_key=1", 200, "text/xml;charset=UTF-8"},
+      {kGatewayHost, "/other", 404, "text/plain"},
+      {kCredentialHost, "/logo321.php?un=abc", 200, "text/html"},
+      {kPictureHost, "/bao/uploaded/i1/1/Ta.jpg", 200, "image/jpeg"},
+      {kTaobaoPictureHost, "/imgextra/i1/1/Tb.png", 200, "image/png"},
+      {kPictureHost, "/imgextra/i1/1/Tb.txt", 404, "text/plain"},
+      {kPictureHost, "/missing/imgextra/i1/1/Tb.gif", 404, "text/plain"},
+      {kHelpHost, "/help.html", 200, "text/html; charset=utf-8"},
+      {"shop.localhost", "/", 404, "text/plain"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.host) + c.target);
+    const httplib::Result result = Get(*sandbox, c.host, c.target);
+    ASSERT_TRUE(result);
+    EXPECT_EQ(result->status, c.status);
+    EXPECT_EQ(result->get_header_value("Content-Type"), c.content_type);
+  }
+  EXPECT_EQ(sandbox->ServedCount(kGatewayHost), 2);
+  EXPECT_EQ(sandbox->ServedCount(kPictureHost), 3);
+  EXPECT_EQ(sandbox->ServedCount(kTaobaoPictureHost), 1);
+  EXPECT_EQ(sandbox->ServedCount(kCredentialHost), 1);
+  EXPECT_EQ(sandbox->ServedCount(""), 1);
+}
+
+TEST(SandboxTest, ProxyPostAnswersTheItemWithPicturesOnTheSandboxPort) {
+  const auto sandbox = StartSandbox();
+  const httplib::Result result = PostProxy(*sandbox, ProxyBody(*sandbox, kItem));
+  ASSERT_TRUE(result);
+  XmlPath xml;
+  ASSERT_TRUE(xml.Load(result->body));
+  EXPECT_EQ(xml.GetValue("item_get_response/item/title"), sandbox->Item(kItem).title);
+  const std::string picture_url = xml.GetValue("item_get_response/item/item_imgs/@1/url");
+  const std::string prefix = ":" + std::to_string(sandbox->port()) + "/";
+  ASSERT_NE(picture_url.find(prefix), std::string::npos) << picture_url;
+  const std::string host = picture_url.substr(7, picture_url.find(prefix) - 7);
+  const httplib::Result picture =
+      Get(*sandbox, host, picture_url.substr(picture_url.find(prefix) + prefix.size() - 1));
+  ASSERT_TRUE(picture);
+  EXPECT_EQ(picture->status, 200);
+}
+
+TEST(SandboxTest, CredentialServiceAnswersForTheAskedInstallation) {
+  SandboxOptions options;
+  options.credential_count = 4;
+  const auto sandbox = StartSandbox(options);
+  const httplib::Result a = Get(*sandbox, kCredentialHost, "/logo321.php?un=abc");
+  const httplib::Result b = Get(*sandbox, kCredentialHost, "/logo321.php?un=xyz");
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(std::count(a->body.begin(), a->body.end(), ','), 4);
+  EXPECT_NE(a->body, b->body);
+  EXPECT_EQ(a->body, CredentialService(options.seed, 4, CredentialAnswer::kGood,
+                                       *ParseCredentialKey(options.credential_key))
+                         .Answer("abc"));
+}
+
+struct FaultCase {
+  const char* name;
+  std::function<void(FaultOptions&)> configure;
+  Fault fault;
+  std::function<void(const Sandbox&)> check;
+};
+
+TEST(SandboxTest, EveryFaultIsObservableFromAClient) {
+  const FaultCase kCases[] = {
+      {"reset", [](FaultOptions& f) { f.reset_share = 1; }, Fault::kReset,
+       [](const Sandbox& s) {
+         bool status_line_seen = false;
+         httplib::Client client = ClientOf(s);
+         const httplib::Result r = client.Get(
+             "/a/b.jpg", HostHeader(s, kPictureHost),
+             [&](const httplib::Response&) { return status_line_seen = true; },
+             [](const char*, size_t) { return true; });
+         EXPECT_FALSE(r);
+         EXPECT_FALSE(status_line_seen) << "the connection must close before any answer";
+       }},
+      {"stall", [](FaultOptions& f) { f.stall_share = 1, f.stall_seconds = 30; }, Fault::kStall,
+       [](const Sandbox& s) {
+         const httplib::Result r = Get(s, kGatewayHost, "/router/rest", 300);
+         ASSERT_FALSE(r);
+         EXPECT_EQ(r.error(), httplib::Error::Read);
+       }},
+      {"error 500", [](FaultOptions& f) { f.error500_share = 1; }, Fault::kError500,
+       [](const Sandbox& s) {
+         const httplib::Result r = PostProxy(s, ProxyBody(s, kItem));
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->status, 500);
+       }},
+      {"truncate", [](FaultOptions& f) { f.truncate_share = 1; }, Fault::kTruncate,
+       [](const Sandbox& s) {
+         size_t announced = 0;
+         std::string received;
+         httplib::Client client = ClientOf(s);
+         const httplib::Result r = client.Get(
+             "/a/b.png", HostHeader(s, kPictureHost),
+             [&](const httplib::Response& response) {
+               announced = std::stoul(response.get_header_value("Content-Length"));
+               EXPECT_EQ(response.get_header_value_count("Content-Type"), 1u);
+               return true;
+             },
+             [&](const char* data, size_t length) {
+               received.append(data, length);
+               return true;
+             });
+         EXPECT_FALSE(r);
+         EXPECT_EQ(announced, MakePicture(s.options().seed, "/a/b.png")->bytes.size());
+         EXPECT_GT(received.size(), 0u);
+         EXPECT_LT(received.size(), announced);
+       }},
+      {"malformed", [](FaultOptions& f) { f.malformed_share = 1; }, Fault::kMalformed,
+       [](const Sandbox& s) {
+         const httplib::Result r = PostProxy(s, ProxyBody(s, kItem));
+         ASSERT_TRUE(r);
+         EXPECT_EQ(r->status, 200);
+         XmlPath xml;
+         EXPECT_FALSE(xml.Load(r->body)) << r->body.substr(r->body.size() - 100);
+       }},
+  };
+  for (const FaultCase& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SandboxOptions options;
+    c.configure(options.faults);
+    const auto sandbox = StartSandbox(options);
+    c.check(*sandbox);
+    EXPECT_EQ(sandbox->FaultCount(c.fault), 1);
+  }
+}
+
+TEST(SandboxTest, LatencyBeyondTheClientsLimitTimesTheClientOut) {
+  SandboxOptions options;
+  options.faults.latency_ms = 20000;
+  const auto sandbox = StartSandbox(options);
+  EXPECT_FALSE(Get(*sandbox, kPictureHost, "/a/b.gif", 200));
+  // Help pages get no latency.
+  EXPECT_TRUE(Get(*sandbox, kHelpHost, "/news.html", 2000));
+}
+
+TEST(SandboxTest, MalformedFaultLeavesPicturesIntact) {
+  SandboxOptions options;
+  options.faults.malformed_share = 1;
+  const auto sandbox = StartSandbox(options);
+  const httplib::Result r = Get(*sandbox, kPictureHost, "/a/b.gif");
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->body, MakePicture(options.seed, "/a/b.gif")->bytes);
+  EXPECT_EQ(sandbox->FaultCount(Fault::kMalformed), 0);
+}
+
+TEST(SandboxTest, CredentialServiceCanBeSparedFromFaults) {
+  for (bool spare : {false, true}) {
+    SCOPED_TRACE(spare);
+    SandboxOptions options;
+    options.faults.error500_share = 1;
+    options.faults.spare_credentials = spare;
+    const auto sandbox = StartSandbox(options);
+    const httplib::Result credentials = Get(*sandbox, kCredentialHost, "/logo321.php?un=a");
+    const httplib::Result gateway = Get(*sandbox, kGatewayHost, "/router/rest");
+    ASSERT_TRUE(credentials && gateway);
+    EXPECT_EQ(credentials->status, spare ? 200 : 500);
+    EXPECT_EQ(gateway->status, 500);
+  }
+}
+
+TEST(SandboxTest, ShareDecidesAboutThatPartOfTheRequests) {
+  SandboxOptions options;
+  options.faults.error500_share = 0.3;
+  const auto sandbox = StartSandbox(options);
+  httplib::Client client = ClientOf(*sandbox);
+  client.set_keep_alive(true);
+  int errors = 0;
+  for (int i = 0; i < 200; ++i) {
+    const httplib::Result r = client.Get("/x.txt", HostHeader(*sandbox, kPictureHost));
+    ASSERT_TRUE(r);
+    errors += r->status == 500;
+  }
+  EXPECT_EQ(sandbox->FaultCount(Fault::kError500), errors);
+  EXPECT_GT(errors, 30);
+  EXPECT_LT(errors, 90);
+}
+
+TEST(SandboxTest, StopEndsAStalledAnswerAtOnce) {
+  SandboxOptions options;
+  options.faults.stall_share = 1;
+  options.faults.stall_seconds = 600;
+  const auto sandbox = StartSandbox(options);
+  int status = 0;  // 0: no answer
+  std::thread request([&] {
+    const httplib::Result result = Get(*sandbox, kGatewayHost, "/router/rest", 600000);
+    if (result) status = result->status;
+  });
+  while (sandbox->FaultCount(Fault::kStall) == 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  sandbox->Stop();
+  request.join();  // would wait the whole stall if Stop did not end it
+  EXPECT_TRUE(status == 0 || status == 503) << status;
+}
+
+TEST(SandboxTest, StartFailsForABadKeyOrABusyPort) {
+  SandboxOptions bad_key;
+  bad_key.port = 0;
+  bad_key.credential_key = "1234";
+  std::string error;
+  EXPECT_FALSE(Sandbox(bad_key).Start(&error));
+  EXPECT_NE(error.find("credential_key"), std::string::npos);
+
+  const auto first = StartSandbox();
+  SandboxOptions same_port;
+  same_port.port = first->port();
+  Sandbox second(same_port);
+  EXPECT_FALSE(second.Start(&error));
+  EXPECT_NE(error.find(std::to_string(first->port())), std::string::npos);
+  EXPECT_TRUE(Get(*first, kHelpHost, "/help.html"));
+}
+
+}  // namespace
+}  // namespace corvane::sandbox
