@@ -26,7 +26,7 @@ unit: build
 	ctest --preset dev -j $(JOBS)
 
 lint: build
-	run-clang-tidy -quiet -j $(JOBS) -p build/dev '$(CURDIR)/src/' 2>&1 | \
+	run-clang-tidy -quiet -j $(JOBS) -p build/dev '$(CURDIR)/(src|sandbox)/' 2>&1 | \
 	  grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed|Use -header)' ; \
 	  exit $${PIPESTATUS[0]}
 

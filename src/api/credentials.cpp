@@ -87,7 +87,7 @@ std::optional<std::string> OpenSealed(std::string_view sealed, const std::string
     OPENSSL_cleanse(plain.data(), plain.size());
     return std::nullopt;
   }
-  plain.resize(static_cast<size_t>(plain_len + final_len));
+  plain.resize(static_cast<size_t>(plain_len) + static_cast<size_t>(final_len));
   return plain;
 }
 
