@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs what it needs first (scripts/setup.sh is
 # idempotent and quick when nothing is missing).
-.PHONY: setup build test unit lint fuzz bench format clean
+.PHONY: setup build test unit lint fuzz bench sandbox format clean
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -39,6 +39,13 @@ bench: setup
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	./build/release/bench/corvane_bench $(BENCH_ARGS)
+
+# The simulated marketplace on 127.0.0.1:$(SANDBOX_PORT); prints the [SERVICE] section that
+# points Corvane at it, then serves until Ctrl-C.
+SANDBOX_PORT ?= 8765
+sandbox: build
+	./build/dev/sandbox/corvane-sandbox --port $(SANDBOX_PORT) --print-config
+	./build/dev/sandbox/corvane-sandbox --port $(SANDBOX_PORT) $(SANDBOX_ARGS)
 
 format:
 	find src tests bench fuzz sandbox -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i

@@ -17,6 +17,13 @@
 
 namespace corvane {
 
+// The header lines every request of the system carries, as they must appear on the wire.
+inline constexpr char kAccept[] =
+    "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
+    "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
+    "application/msword, */*";
+inline constexpr char kAgent[] = "User-Agent: Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
 class LocalServer {
  public:
   // A plain HTTP server. Each connection serves one request unless keep_alive is set.
