@@ -15,6 +15,7 @@
 #include <thread>
 
 #include "sandbox/item_api.h"
+#include "sandbox/item_page.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/seeded_random.h"
 
@@ -180,6 +181,18 @@ struct Sandbox::Impl {
     response.set_header("Content-Type", picture->content_type);
   }
 
+  // GET /item.htm?id=N on the marketplace and mall hosts: the item's page, 404 for an unknown or
+  // missing item number.
+  void ServeItemPage(const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "GET" || request.path != "/item.htm") return;
+    const std::string id = request.get_param_value("id");
+    if (CheckItemNumber(id, options.missing_items) != ItemNumberStatus::kKnown) return;
+    const bool mall = HostName(request) == kMallHost;
+    response.status = 200;
+    response.set_content(RenderItemPage(GenerateItem(options.seed, id, options.port), mall),
+                         "text/html; charset=gbk");
+  }
+
   void ServeHelp(const httplib::Request& request, httplib::Response& response) {
     static const std::array<std::pair<std::string_view, std::string_view>, 4> kPages = {{
         {"/help.html", "使用帮助"},
@@ -213,6 +226,8 @@ struct Sandbox::Impl {
     add(kPictureHost, true, false, &Impl::ServePicture);
     add(kTaobaoPictureHost, true, false, &Impl::ServePicture);
     add(kHelpHost, false, false, &Impl::ServeHelp);
+    add(kItemHost, true, false, &Impl::ServeItemPage);
+    add(kMallHost, true, false, &Impl::ServeItemPage);
   }
 
   void Dispatch(const httplib::Request& request, httplib::Response& response) {

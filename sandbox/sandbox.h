@@ -32,7 +32,7 @@ inline constexpr std::string_view kGatewayHost = "gw.localhost";
 inline constexpr std::string_view kProxyHost = "proxy.localhost";
 inline constexpr std::string_view kCredentialHost = "cred.localhost";
 inline constexpr std::string_view kHelpHost = "help.localhost";
-// Marketplace and mall item pages: named in the configuration, not served yet.
+// Marketplace and mall item pages: GET /item.htm?id=N.
 inline constexpr std::string_view kItemHost = "item.localhost";
 inline constexpr std::string_view kMallHost = "mall.localhost";
 

@@ -9,6 +9,7 @@
 #include <string>
 #include <thread>
 
+#include "base/encoding.h"
 #include "sandbox/picture_maker.h"
 #include "text/md5_text.h"
 #include "text/xml_path.h"
@@ -269,6 +270,32 @@ TEST(SandboxTest, StartFailsForABadKeyOrABusyPort) {
   EXPECT_FALSE(second.Start(&error));
   EXPECT_NE(error.find(std::to_string(first->port())), std::string::npos);
   EXPECT_TRUE(Get(*first, kHelpHost, "/help.html"));
+}
+
+}  // namespace
+}  // namespace corvane::sandbox
+
+namespace corvane::sandbox {
+namespace {
+
+TEST(SandboxTest, ItemPagesCarryTheTitleAndNumberInGbk) {
+  const auto sandbox = StartSandbox();
+  const GeneratedItem item = sandbox->Item(kItem);
+  for (std::string_view host : {kItemHost, kMallHost}) {
+    SCOPED_TRACE(std::string(host));
+    const auto page = Get(*sandbox, host, std::string("/item.htm?id=") + kItem);
+    ASSERT_TRUE(page);
+    EXPECT_EQ(page->status, 200);
+    const std::string text = GbkToUtf8(page->body);
+    EXPECT_NE(page->body, text) << "the page is GBK, not UTF-8";
+    EXPECT_NE(text.find("<title>" + item.title), std::string::npos);
+    EXPECT_NE(text.find(host == kMallHost ? "item_id\" value=\"" + item.num_iid + "\"/>"
+                                          : "itemId:\"" + item.num_iid + "\","),
+              std::string::npos);
+  }
+  const auto missing = Get(*sandbox, kItemHost, "/item.htm?id=561234404");
+  ASSERT_TRUE(missing);
+  EXPECT_EQ(missing->status, 404);
 }
 
 }  // namespace

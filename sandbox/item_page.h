@@ -1,0 +1,16 @@
+#pragma once
+
+// The marketplace's and the mall's item pages as the simulator serves them: small GBK HTML pages
+// that carry the item's title in <title> and its number in the page script, the way the real
+// pages do, so that single-item addresses and the links in data packages lead somewhere.
+
+#include <string>
+
+#include "sandbox/item_generator.h"
+
+namespace corvane::sandbox {
+
+// The GBK bytes of the item page; `mall` picks the mall's page (its title suffix and markup).
+std::string RenderItemPage(const GeneratedItem& item, bool mall);
+
+}  // namespace corvane::sandbox
