@@ -4,7 +4,8 @@
 set -euo pipefail
 cd "$(dirname "$0")/../src"
 
-# Each folder and the folders it may include from (besides itself).
+# Each folder and the folders it may include from (besides itself). The copy job works on the
+# item list store, so copyjob/ may use collect/ (never the other way round).
 declare -A allowed=(
   [base]=""
   [text]="base"
@@ -12,7 +13,7 @@ declare -A allowed=(
   [api]="net text base"
   [settings]="net text base"
   [package]="net text base"
-  [copyjob]="package api settings net text base"
+  [copyjob]="collect package api settings net text base"
   [collect]="package api settings net text base"
   [cli]="copyjob collect package api settings net text base"
   [app]="ui copyjob collect package api settings net text base"

@@ -3,10 +3,15 @@
 // ItemList is the list of items to copy: rows of four texts (name, price, item address, item
 // number), a selection and a current row. Collectors append to it, the copy job reads it and
 // marks the rows it copied, the user edits it. Owned by the front end; safe from any thread.
-// Every change is published to subscribers (called on the changing thread, outside the lock).
+// Every change is published to subscribers outside the lock, one change at a time and in the
+// order the changes were made: on the changing thread, or, while another thread is already
+// delivering, on that thread (the changing call may then return before its change is delivered).
+// Subscribers may read or change the list; they must not throw.
 
 #include <array>
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <optional>
 #include <set>
@@ -23,7 +28,9 @@ using ItemRow = std::array<std::string, 4>;
 
 class ItemList {
  public:
-  // What changed: rows appended, a cell set, rows removed or the list cleared, the selection.
+  // What changed: rows appended, a cell set, rows removed or the list cleared, the selection or
+  // the current row. `row` is the row concerned at the time of the change (the removed row's old
+  // index), -1 for kCleared and for changes that concern no single row.
   enum class Change { kAppended, kCellChanged, kRemoved, kCleared, kSelection };
   using Subscriber = std::function<void(Change change, int row)>;
 
@@ -34,35 +41,54 @@ class ItemList {
   std::string Cell(int row, int column) const;
   // False (and nothing changes) for a row or column that does not exist.
   bool SetCell(int row, int column, std::string text);
+  // The four cells of a row; four empty texts for a row that does not exist.
   ItemRow Row(int row) const;
   std::vector<ItemRow> Rows() const;
-  // Deletes the row at the index (selection and current row follow); false when out of range.
+  // Deletes the row at the index; the selected rows and the current row after it move up one
+  // place, and a deleted current row leaves no current row. False when out of range.
   bool DeleteAt(int row);
+  // Deletes every row, the selection and the current row.
   void Clear();
-  // Adds a row to the selection; the other selected rows stay selected.
+  // Adds a row to the selection; the other selected rows stay selected. A row that does not
+  // exist is ignored.
   void AddToSelection(int row);
   void ClearSelection();
   // The selected row indices in ascending order.
   std::vector<int> SelectedRows() const;
+  // The focused row; nullopt when none.
   std::optional<int> CurrentRow() const;
+  // Focuses a row; nullopt or a row that does not exist leaves no current row.
   void SetCurrentRow(std::optional<int> row);
-  // The first row whose name equals the text, ignoring ASCII letter case.
+  // The first row whose name equals the text, ignoring ASCII letter case; nullopt when none.
   std::optional<int> FindByName(std::string_view name) const;
-  // Deletes exactly the selected rows; returns how many were deleted.
+  // Deletes exactly the selected rows (not other rows that share their names), leaving no
+  // selection; the current row follows as in DeleteAt. Returns how many were deleted. Publishes
+  // one kRemoved per row, highest index first, so each index is valid when it is delivered.
   int DeleteSelected();
 
+  // Registers a subscriber; the returned id removes it again. A subscriber removed while
+  // another thread is delivering may still see the change being delivered.
   int Subscribe(Subscriber subscriber);
   void Unsubscribe(int id);
 
  private:
-  void Publish(Change change, int row);
+  using SubscriberList = std::vector<std::pair<int, Subscriber>>;
+
+  // Queues a change for delivery. Call with mutex_ held.
+  void QueueLocked(Change change, int row);
+  // Delivers the queued changes unless another thread is doing so. Call without mutex_.
+  void Deliver();
 
   mutable std::mutex mutex_;
-  std::vector<ItemRow> rows_;                             // protected by mutex_
-  std::set<int> selected_;                                // protected by mutex_
-  std::optional<int> current_;                            // protected by mutex_
-  std::vector<std::pair<int, Subscriber>> subscribers_;  // protected by mutex_
-  int next_id_ = 1;                                       // protected by mutex_
+  std::vector<ItemRow> rows_;   // protected by mutex_
+  std::set<int> selected_;      // protected by mutex_
+  std::optional<int> current_;  // protected by mutex_
+  // Replaced, never modified, so that delivery can use a snapshot outside the lock.
+  std::shared_ptr<const SubscriberList> subscribers_ =
+      std::make_shared<const SubscriberList>();  // protected by mutex_
+  int next_id_ = 1;                              // protected by mutex_
+  std::deque<std::pair<Change, int>> pending_;   // protected by mutex_
+  bool delivering_ = false;                      // protected by mutex_
 };
 
 }  // namespace corvane

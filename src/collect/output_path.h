@@ -1,0 +1,28 @@
+#pragma once
+
+// The data package's output file as the user chose it with "更改": the CSV path, its folder and
+// the base name the picture folder is named after. A plain value; the front end holds the current
+// one and hands copies to the copy job. ChangeOutputFile is safe from any thread.
+
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+struct OutputPaths {
+  std::string OutputPath;      // the CSV file
+  std::string OutputDir;       // OutputPath up to and including its last "/"; may be empty
+  std::string OutputBaseName;  // the file name up to its first "."
+
+  // The folder of the package's pictures: OutputDir + OutputBaseName, no trailing "/".
+  std::string PictureFolder() const;
+};
+
+// The output paths for a chosen file path. A path without any "." gets ".csv" appended. Returns
+// nullopt, and sets *message (when given) to "请检查文件名是否正确！", when the file name has no
+// part before its first "." — a name starting with ".", an empty name, or a name without "." in
+// a folder whose name holds one (such a path gets no ".csv", and the rule finds no base name).
+std::optional<OutputPaths> ChangeOutputFile(std::string_view chosen, std::string* message);
+
+}  // namespace corvane

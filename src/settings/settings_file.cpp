@@ -1,0 +1,194 @@
+#include "settings/settings_file.h"
+
+#include <pwd.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <optional>
+#include <string_view>
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kPictureSection = "DL_PIC";
+constexpr std::string_view kInfoSection = "PR_INFO";
+constexpr std::string_view kReplaceSection = "REPLACE";
+constexpr std::string_view kSaveSection = "SAVE";
+constexpr std::string_view kServiceSection = "SERVICE";
+
+constexpr std::string_view kTicked = "真";
+constexpr std::string_view kNotTicked = "假";
+
+// The keys of the replacement rows in row order: the second row's target is stored under "to3"
+// and the third row's under "to2", and files written so must keep loading the same way.
+constexpr std::string_view kSourceKeys[3] = {"1", "2", "3"};
+constexpr std::string_view kTargetKeys[3] = {"to1", "to3", "to2"};
+
+std::string_view Flag(bool ticked) { return ticked ? kTicked : kNotTicked; }
+
+// The writes of one save, stopping at the first that fails.
+class SaveWriter {
+ public:
+  explicit SaveWriter(IniFile& ini) : ini_(ini) {}
+
+  // False once any write has failed; later writes are then skipped.
+  bool Write(std::string_view section, std::string_view key, std::string_view value) {
+    if (!ok_) return false;
+    ok_ = ini_.WriteString(section, key, value, &error_);
+    return ok_;
+  }
+  bool ok() const { return ok_; }
+  SaveOutcome Failure() const { return {false, "配置保存失败：" + error_}; }
+
+ private:
+  IniFile& ini_;
+  bool ok_ = true;
+  std::string error_;
+};
+
+// 1, 2 or 3 for the drop-down's three captions, nullopt for any other text.
+std::optional<int> FailureChoiceNumber(std::string_view choice) {
+  for (int i = 0; i < 3; ++i) {
+    if (choice == kFailureChoices[i]) return i + 1;
+  }
+  return std::nullopt;
+}
+
+// The failure policy a stored "fall" value selects (an absent or empty value selects item 3);
+// nullopt for a value that selects nothing.
+std::optional<int> StoredPolicy(std::string_view fall) {
+  if (fall.empty()) return 3;
+  if (fall == "1" || fall == "2" || fall == "3") return fall[0] - '0';
+  return std::nullopt;
+}
+
+std::filesystem::path UserHome() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return {};
+}
+
+}  // namespace
+
+void LoadSettings(const IniFile& ini, SettingsStore* store) {
+  SettingsPage page = store->page();
+  Settings record = store->record();
+  auto ticked = [&](std::string_view section, std::string_view key,
+                    std::string_view default_value = "") {
+    return ini.ReadString(section, key, default_value) == kTicked;
+  };
+
+  page.download_desc_pictures = ticked(kPictureSection, "download", kTicked);
+  record.DescPictureMode = page.download_desc_pictures ? 1 : 0;
+  page.taobao_only = ticked(kPictureSection, "taobao_only");
+  if (page.taobao_only) record.DescPictureMode = 2;
+  page.price_adjust = ticked(kInfoSection, "p_type");
+  page.stock_unify = ticked(kInfoSection, "n_type");
+  // Evaluated once here only; later toggles of the first box leave the second one as it is.
+  page.taobao_only_enabled = page.download_desc_pictures;
+
+  if (const std::optional<int> policy = StoredPolicy(ini.ReadString(kPictureSection, "fall"))) {
+    page.failure_choice = kFailureChoices[*policy - 1];
+    record.DescPictureFailurePolicy = *policy;
+  }
+
+  page.price_percent = ini.ReadString(kInfoSection, "price");
+  page.price_decimals = ini.ReadString(kInfoSection, "price_num");
+  page.stock_value = ini.ReadString(kInfoSection, "num");
+  for (int i = 0; i < 3; ++i) {
+    page.replace_pairs[i].first = ini.ReadString(kReplaceSection, kSourceKeys[i]);
+    page.replace_pairs[i].second = ini.ReadString(kReplaceSection, kTargetKeys[i]);
+  }
+
+  page.layout4_selected = ini.ReadString(kSaveSection, "type") == "4";
+  record.PackageLayout = page.layout4_selected ? 4 : 5;
+
+  store->set_page(std::move(page));
+  store->set_record(record);
+}
+
+SaveOutcome SaveSettings(IniFile& ini, SettingsStore* store) {
+  const SettingsPage page = store->page();
+  Settings record = store->record();
+  SaveWriter writer(ini);
+  // Every return goes through here, so the record holds exactly the steps that were reached.
+  auto finish = [&](SaveOutcome outcome) {
+    store->set_record(record);
+    return outcome;
+  };
+
+  writer.Write(kPictureSection, "download", Flag(page.download_desc_pictures));
+  writer.Write(kPictureSection, "taobao_only", Flag(page.taobao_only));
+  if (!writer.ok()) return finish(writer.Failure());
+  record.DescPictureMode = page.download_desc_pictures ? 1 : 0;
+  if (page.taobao_only) record.DescPictureMode = 2;
+
+  writer.Write(kInfoSection, "p_type", Flag(page.price_adjust));
+  writer.Write(kInfoSection, "n_type", Flag(page.stock_unify));
+  if (!writer.ok()) return finish(writer.Failure());
+
+  if (page.failure_choice.empty()) return finish({false, "请设置图片下载失败处理方式"});
+  if (const std::optional<int> policy = FailureChoiceNumber(page.failure_choice)) {
+    if (!writer.Write(kPictureSection, "fall", std::to_string(*policy))) {
+      return finish(writer.Failure());
+    }
+    record.DescPictureFailurePolicy = *policy;
+  }
+
+  writer.Write(kInfoSection, "price", page.price_percent);
+  writer.Write(kInfoSection, "price_num", page.price_decimals);
+  writer.Write(kInfoSection, "num", page.stock_value);
+  for (int i = 0; i < 3; ++i) {
+    writer.Write(kReplaceSection, kSourceKeys[i], page.replace_pairs[i].first);
+    writer.Write(kReplaceSection, kTargetKeys[i], page.replace_pairs[i].second);
+  }
+  writer.Write(kSaveSection, "type", page.layout4_selected ? "4" : "5");
+  if (!writer.ok()) return finish(writer.Failure());
+  record.PackageLayout = page.layout4_selected ? 4 : 5;
+
+  return finish({true, "已经保存！"});
+}
+
+ServiceConfig LoadServiceConfig(IniFile& ini, const std::function<std::string()>& make_install_id) {
+  ServiceConfig config;
+  auto read = [&](std::string_view key, std::string* value) {
+    *value = ini.ReadString(kServiceSection, key, *value);
+  };
+  read("gateway_host", &config.gateway_host);
+  read("proxy_host", &config.proxy_host);
+  read("credential_base", &config.credential_base);
+  read("item_host", &config.item_host);
+  read("mall_host", &config.mall_host);
+  read("install_id", &config.install_id);
+  read("credential_key", &config.credential_key);
+  read("help_url", &config.help_url);
+  read("news_url", &config.news_url);
+  read("link_url", &config.link_url);
+  read("failure_help_url", &config.failure_help_url);
+
+  if (config.install_id.empty() && make_install_id) {
+    config.install_id = make_install_id();
+    // A failed write is not fatal: the id serves this run and a new one is made next time.
+    if (!config.install_id.empty()) {
+      ini.WriteString(kServiceSection, "install_id", config.install_id);
+    }
+  }
+  return config;
+}
+
+std::filesystem::path OptionsFilePath(const std::filesystem::path& home) {
+  return home / "options" / "options.ini";
+}
+
+std::filesystem::path DefaultHome(const std::filesystem::path& program_dir) {
+  if (!program_dir.empty() && ::access(program_dir.c_str(), W_OK) == 0) return program_dir;
+  // Relative XDG values are to be ignored.
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
+    return std::filesystem::path(xdg) / "corvane";
+  }
+  return UserHome() / ".config" / "corvane";
+}
+
+}  // namespace corvane

@@ -1,0 +1,57 @@
+#pragma once
+
+// Reading and writing options/options.ini: the settings page and its record (sections DL_PIC,
+// PR_INFO, REPLACE, SAVE) and the service addresses of the section SERVICE, plus where the file
+// lives. Plain functions over an IniFile the caller owns. LoadSettings and SaveSettings belong
+// to the window thread (they are the only writers of the Settings record); LoadServiceConfig runs
+// once at start-up. Any thread may call the path functions.
+
+#include <filesystem>
+#include <functional>
+#include <string>
+
+#include "base/ini_file.h"
+#include "settings/service_config.h"
+#include "settings/settings.h"
+
+namespace corvane {
+
+// What "保存配置" tells the user: saved is true only when every key was written.
+struct SaveOutcome {
+  bool saved = false;
+  std::string message;
+};
+
+// Fills the page values and the record from the file. Keys that are absent (a missing file
+// counts as all keys absent) take their defaults: "下载描述图片" ticked, failure choice item 3,
+// the number boxes and replacement boxes empty, layout 5. A "fall" value other than empty, "1",
+// "2" or "3" leaves the drop-down text and the failure policy as they were in the store.
+// A boolean key is ticked only when it is exactly "真".
+void LoadSettings(const IniFile& ini, SettingsStore* store);
+
+// Writes the page values to the file and updates the record, step by step in this order: the two
+// picture flags (then DescPictureMode), the price and stock flags, the failure choice (and
+// DescPictureFailurePolicy), the three number boxes, the replacement boxes, the layout (and
+// PackageLayout). Keys of other sections and unknown keys are kept.
+// - An empty failure choice stops after the price and stock flags with the message
+//   "请设置图片下载失败处理方式" (saved false); the record keeps its other values.
+// - A failed write stops at once with the message "配置保存失败：" + the reason (saved false):
+//   nothing after it is written and the record changes of the later steps do not happen.
+// - Otherwise saved is true and the message is "已经保存！".
+SaveOutcome SaveSettings(IniFile& ini, SettingsStore* store);
+
+// The [SERVICE] values; an absent key keeps the ServiceConfig default. When install_id is absent
+// or empty, make_install_id (when given) makes one, which is written back to the file so that it
+// is kept for later runs; when that write fails the new id still serves this run. An empty result
+// of make_install_id leaves install_id empty and writes nothing.
+ServiceConfig LoadServiceConfig(IniFile& ini, const std::function<std::string()>& make_install_id);
+
+// home/options/options.ini.
+std::filesystem::path OptionsFilePath(const std::filesystem::path& home);
+
+// The program's home folder: program_dir when this process may write into it, otherwise
+// $XDG_CONFIG_HOME/corvane (when that variable holds an absolute path) or ~/.config/corvane.
+// The folder is not created.
+std::filesystem::path DefaultHome(const std::filesystem::path& program_dir);
+
+}  // namespace corvane

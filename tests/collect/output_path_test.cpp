@@ -1,0 +1,56 @@
+#include "collect/output_path.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace corvane {
+namespace {
+
+TEST(OutputPathTest, ChosenPathsGiveTheirFolderBaseNameAndPictureFolder) {
+  struct Case {
+    const char* chosen;
+    const char* path;
+    const char* dir;
+    const char* base;
+    const char* pictures;
+  };
+  const Case cases[] = {
+      {"/home/u/out/shop", "/home/u/out/shop.csv", "/home/u/out/", "shop", "/home/u/out/shop"},
+      {"/home/u/out/a.b.csv", "/home/u/out/a.b.csv", "/home/u/out/", "a", "/home/u/out/a"},
+      {"/home/u/out/shop.txt", "/home/u/out/shop.txt", "/home/u/out/", "shop", "/home/u/out/shop"},
+      {"/data/店铺 一.csv", "/data/店铺 一.csv", "/data/", "店铺 一", "/data/店铺 一"},
+      {"shop", "shop.csv", "", "shop", "shop"},
+      {"/shop.", "/shop.", "/", "shop", "/shop"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    std::string message = "untouched";
+    const std::optional<OutputPaths> paths = ChangeOutputFile(c.chosen, &message);
+    ASSERT_TRUE(paths.has_value());
+    EXPECT_EQ(paths->OutputPath, c.path);
+    EXPECT_EQ(paths->OutputDir, c.dir);
+    EXPECT_EQ(paths->OutputBaseName, c.base);
+    EXPECT_EQ(paths->PictureFolder(), c.pictures);
+    EXPECT_EQ(message, "untouched");
+  }
+}
+
+TEST(OutputPathTest, NamesWithoutABaseNameAreRefused) {
+  const char* refused[] = {
+      "/home/u/my.files/shop",  // the only dot is in a folder name: no ".csv", no base name
+      "/home/u/out/.csv",
+      "/home/u/out/",
+      "",
+  };
+  for (const char* chosen : refused) {
+    SCOPED_TRACE(chosen);
+    std::string message;
+    EXPECT_EQ(ChangeOutputFile(chosen, &message), std::nullopt);
+    EXPECT_EQ(message, "请检查文件名是否正确！");
+    EXPECT_EQ(ChangeOutputFile(chosen, nullptr), std::nullopt);
+  }
+}
+
+}  // namespace
+}  // namespace corvane

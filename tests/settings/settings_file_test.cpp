@@ -1,0 +1,394 @@
+#include "settings/settings_file.h"
+
+#include <gtest/gtest.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <optional>
+#include <string>
+
+#include "base/encoding.h"
+#include "base/files.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr std::string_view kAbsent = "<absent>";
+
+class SettingsFileTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-settings-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    file_ = dir_ / "options.ini";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Writes the UTF-8 text to the settings file as GBK, the way the file is kept on disk.
+  void WriteFile(std::string_view utf8) {
+    const std::string bytes = Utf8ToGbk(utf8);
+    std::ofstream out(file_, std::ios::binary | std::ios::trunc);
+    out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  }
+  std::string Stored(std::string_view section, std::string_view key) const {
+    return IniFile(file_).ReadString(section, key, kAbsent);
+  }
+
+  fs::path dir_;
+  fs::path file_;
+};
+
+// Sets an environment variable for the life of the object, then restores it.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const char* value) : name_(name) {
+    if (const char* old = ::getenv(name)) old_ = old;
+    if (value != nullptr) {
+      ::setenv(name, value, 1);
+    } else {
+      ::unsetenv(name);
+    }
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(SettingsFileTest, MissingFileLoadsTheDefaults) {
+  SettingsStore store;
+  LoadSettings(IniFile(dir_ / "none.ini"), &store);
+
+  const SettingsPage page = store.page();
+  EXPECT_TRUE(page.download_desc_pictures);
+  EXPECT_TRUE(page.taobao_only_enabled);
+  EXPECT_FALSE(page.taobao_only);
+  EXPECT_FALSE(page.price_adjust);
+  EXPECT_FALSE(page.stock_unify);
+  EXPECT_EQ(page.failure_choice, "重新下载 仍失败删除");
+  // The boxes start as "100", "0", "100" on the page; a file without the keys empties them.
+  EXPECT_EQ(page.price_percent, "");
+  EXPECT_EQ(page.price_decimals, "");
+  EXPECT_EQ(page.stock_value, "");
+  EXPECT_FALSE(page.layout4_selected);
+  const Settings record = store.record();
+  EXPECT_EQ(record.DescPictureMode, 1);
+  EXPECT_EQ(record.DescPictureFailurePolicy, 3);
+  EXPECT_EQ(record.PackageLayout, 5);
+}
+
+TEST_F(SettingsFileTest, PictureFlagsAreTickedOnlyByExactlyZhen) {
+  struct Case {
+    const char* what;
+    const char* file;
+    bool download;
+    bool taobao_only;
+    bool taobao_only_enabled;
+    int mode;
+  };
+  const Case cases[] = {
+      {"any other text is not ticked", "[DL_PIC]\ndownload=yes\n", false, false, false, 0},
+      {"an empty value is not ticked", "[DL_PIC]\ndownload=\n", false, false, false, 0},
+      {"a missing download key is ticked", "[DL_PIC]\ntaobao_only=假\n", true, false, true, 1},
+      {"section and key names ignore case", "[dl_pic]\nDOWNLOAD=假\n", false, false, false, 0},
+      {"taobao only gives mode 2", "[DL_PIC]\ndownload=真\ntaobao_only=真\n", true, true, true, 2},
+      {"taobao only wins even without download", "[DL_PIC]\ndownload=假\ntaobao_only=真\n", false,
+       true, false, 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    WriteFile(c.file);
+    SettingsStore store;
+    LoadSettings(IniFile(file_), &store);
+    EXPECT_EQ(store.page().download_desc_pictures, c.download);
+    EXPECT_EQ(store.page().taobao_only, c.taobao_only);
+    EXPECT_EQ(store.page().taobao_only_enabled, c.taobao_only_enabled);
+    EXPECT_EQ(store.record().DescPictureMode, c.mode);
+  }
+}
+
+TEST_F(SettingsFileTest, FallSelectsTheItemAndPolicyOrLeavesBothAlone) {
+  struct Case {
+    const char* fall_line;
+    std::string choice;
+    int policy;
+  };
+  // Before loading, the store shows item 2 with policy 2.
+  const Case cases[] = {
+      {"", "重新下载 仍失败删除", 3},
+      {"fall=\n", "重新下载 仍失败删除", 3},
+      {"fall=1\n", "保持不变", 1},
+      {"fall=2\n", "删除图片", 2},
+      {"fall=3\n", "重新下载 仍失败删除", 3},
+      {"fall=7\n", "删除图片", 2},
+      {"fall=01\n", "删除图片", 2},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.fall_line);
+    WriteFile(std::string("[DL_PIC]\n") + c.fall_line);
+    SettingsStore store;
+    SettingsPage page;
+    page.failure_choice = "删除图片";
+    store.set_page(page);
+    store.set_record({.DescPictureMode = 0, .DescPictureFailurePolicy = 2, .PackageLayout = 5});
+    LoadSettings(IniFile(file_), &store);
+    EXPECT_EQ(store.page().failure_choice, c.choice);
+    EXPECT_EQ(store.record().DescPictureFailurePolicy, c.policy);
+  }
+}
+
+TEST_F(SettingsFileTest, LoadFillsBoxesAndLayout) {
+  WriteFile(
+      "[PR_INFO]\np_type=真\nn_type=假\nprice=120\nprice_num=2\nnum=50\n"
+      "[REPLACE]\n1=QQ\n2=电话\n3=微信\nto1=a\nto2=c\nto3=b\n"
+      "[SAVE]\ntype=4\n");
+  SettingsStore store;
+  LoadSettings(IniFile(file_), &store);
+  const SettingsPage page = store.page();
+  EXPECT_TRUE(page.price_adjust);
+  EXPECT_FALSE(page.stock_unify);
+  EXPECT_EQ(page.price_percent, "120");
+  EXPECT_EQ(page.price_decimals, "2");
+  EXPECT_EQ(page.stock_value, "50");
+  // "to3" belongs to the second row and "to2" to the third.
+  EXPECT_EQ(page.replace_pairs[0], std::make_pair(std::string("QQ"), std::string("a")));
+  EXPECT_EQ(page.replace_pairs[1], std::make_pair(std::string("电话"), std::string("b")));
+  EXPECT_EQ(page.replace_pairs[2], std::make_pair(std::string("微信"), std::string("c")));
+  EXPECT_TRUE(page.layout4_selected);
+  EXPECT_EQ(store.record().PackageLayout, 4);
+
+  for (const char* type : {"type=5\n", "type=４\n", "type= 44\n", ""}) {
+    SCOPED_TRACE(type);
+    WriteFile(std::string("[SAVE]\n") + type);
+    LoadSettings(IniFile(file_), &store);
+    EXPECT_FALSE(store.page().layout4_selected);
+    EXPECT_EQ(store.record().PackageLayout, 5);
+  }
+}
+
+TEST_F(SettingsFileTest, ReplacementRowsSurviveSaveAndLoadThroughTheSwappedKeys) {
+  SettingsStore store;
+  SettingsPage page;
+  page.failure_choice = "保持不变";
+  page.replace_pairs = {{{"A", "甲"}, {"QQ", "B"}, {"手机", "C"}}};
+  store.set_page(page);
+  IniFile ini(file_);
+  ASSERT_TRUE(SaveSettings(ini, &store).saved);
+
+  EXPECT_EQ(Stored("REPLACE", "to1"), "甲");
+  EXPECT_EQ(Stored("REPLACE", "to3"), "B");
+  EXPECT_EQ(Stored("REPLACE", "to2"), "C");
+
+  SettingsStore reloaded;
+  LoadSettings(IniFile(file_), &reloaded);
+  EXPECT_EQ(reloaded.page().replace_pairs, page.replace_pairs);
+}
+
+TEST_F(SettingsFileTest, SaveWritesEveryKeyAsGbkAndUpdatesTheRecord) {
+  WriteFile("[SERVICE]\ngateway_host=gw.localhost:9\n[DL_PIC]\nextra=1\n");
+  SettingsStore store;
+  SettingsPage page;
+  page.download_desc_pictures = false;
+  page.taobao_only = true;
+  page.failure_choice = "删除图片";
+  page.price_adjust = true;
+  page.price_percent = "95";
+  page.price_decimals = "1";
+  page.stock_value = "8";
+  page.replace_pairs[0] = {"联系", "店铺"};
+  page.layout4_selected = true;
+  store.set_page(page);
+  IniFile ini(file_);
+
+  const SaveOutcome outcome = SaveSettings(ini, &store);
+
+  EXPECT_TRUE(outcome.saved);
+  EXPECT_EQ(outcome.message, "已经保存！");
+  EXPECT_EQ(store.record().DescPictureMode, 2);
+  EXPECT_EQ(store.record().DescPictureFailurePolicy, 2);
+  EXPECT_EQ(store.record().PackageLayout, 4);
+  const std::string bytes = ReadWholeFile(file_).value_or("");
+  EXPECT_NE(bytes.find("download=\xBC\xD9"), std::string::npos);     // 假
+  EXPECT_NE(bytes.find("taobao_only=\xD5\xE6"), std::string::npos);  // 真
+  EXPECT_NE(bytes.find("1=\xC1\xAA\xCF\xB5"), std::string::npos);    // 联系
+  EXPECT_NE(bytes.find("to1=\xB5\xEA\xC6\xCC"), std::string::npos);  // 店铺
+  EXPECT_EQ(bytes.find("联系"), std::string::npos);
+  EXPECT_EQ(Stored("DL_PIC", "fall"), "2");
+  EXPECT_EQ(Stored("PR_INFO", "p_type"), "真");
+  EXPECT_EQ(Stored("PR_INFO", "n_type"), "假");
+  EXPECT_EQ(Stored("PR_INFO", "price"), "95");
+  EXPECT_EQ(Stored("PR_INFO", "price_num"), "1");
+  EXPECT_EQ(Stored("PR_INFO", "num"), "8");
+  EXPECT_EQ(Stored("REPLACE", "2"), "");
+  EXPECT_EQ(Stored("SAVE", "type"), "4");
+  // Keys the page does not own are kept.
+  EXPECT_EQ(Stored("SERVICE", "gateway_host"), "gw.localhost:9");
+  EXPECT_EQ(Stored("DL_PIC", "extra"), "1");
+}
+
+TEST_F(SettingsFileTest, UnloadableFallThenSaveWritesOnlyTheFlags) {
+  WriteFile("[DL_PIC]\nfall=7\n");
+  SettingsStore store;
+  LoadSettings(IniFile(file_), &store);
+  ASSERT_EQ(store.page().failure_choice, "");
+  SettingsPage page = store.page();
+  page.download_desc_pictures = false;
+  page.stock_unify = true;
+  page.price_percent = "80";
+  page.layout4_selected = true;
+  store.set_page(page);
+  IniFile ini(file_);
+
+  const SaveOutcome outcome = SaveSettings(ini, &store);
+
+  EXPECT_FALSE(outcome.saved);
+  EXPECT_EQ(outcome.message, "请设置图片下载失败处理方式");
+  EXPECT_EQ(Stored("DL_PIC", "download"), "假");
+  EXPECT_EQ(Stored("DL_PIC", "taobao_only"), "假");
+  EXPECT_EQ(Stored("PR_INFO", "p_type"), "假");
+  EXPECT_EQ(Stored("PR_INFO", "n_type"), "真");
+  EXPECT_EQ(Stored("DL_PIC", "fall"), "7");
+  EXPECT_EQ(Stored("PR_INFO", "price"), kAbsent);
+  EXPECT_EQ(Stored("REPLACE", "1"), kAbsent);
+  EXPECT_EQ(Stored("SAVE", "type"), kAbsent);
+  // The picture mode follows the saved flags; the layout waits for a complete save.
+  EXPECT_EQ(store.record().DescPictureMode, 0);
+  EXPECT_EQ(store.record().PackageLayout, 5);
+}
+
+TEST_F(SettingsFileTest, UnknownFailureChoiceWritesNoFallButSavesTheRest) {
+  WriteFile("[DL_PIC]\nfall=1\n");
+  SettingsStore store;
+  SettingsPage page;
+  page.failure_choice = "其他";
+  page.price_percent = "70";
+  store.set_page(page);
+  store.set_record({.DescPictureMode = 0, .DescPictureFailurePolicy = 1, .PackageLayout = 5});
+  IniFile ini(file_);
+
+  const SaveOutcome outcome = SaveSettings(ini, &store);
+
+  EXPECT_TRUE(outcome.saved);
+  EXPECT_EQ(Stored("DL_PIC", "fall"), "1");
+  EXPECT_EQ(Stored("PR_INFO", "price"), "70");
+  EXPECT_EQ(store.record().DescPictureFailurePolicy, 1);
+}
+
+TEST_F(SettingsFileTest, FailedWriteIsReportedAndChangesNothing) {
+  fs::create_directories(dir_ / "folder.ini");
+  const fs::path unwritable[] = {dir_ / "missing" / "options.ini", dir_ / "folder.ini"};
+  for (const fs::path& path : unwritable) {
+    SCOPED_TRACE(path.string());
+    SettingsStore store;
+    SettingsPage page;
+    page.taobao_only = true;
+    page.failure_choice = "保持不变";
+    page.layout4_selected = true;
+    store.set_page(page);
+    const Settings before{.DescPictureMode = 1, .DescPictureFailurePolicy = 3, .PackageLayout = 5};
+    store.set_record(before);
+    IniFile ini(path);
+
+    const SaveOutcome outcome = SaveSettings(ini, &store);
+
+    EXPECT_FALSE(outcome.saved);
+    const std::string prefix = "配置保存失败：";
+    EXPECT_EQ(outcome.message.substr(0, prefix.size()), prefix);
+    EXPECT_GT(outcome.message.size(), prefix.size()) << "the reason is missing";
+    EXPECT_EQ(store.record().DescPictureMode, before.DescPictureMode);
+    EXPECT_EQ(store.record().DescPictureFailurePolicy, before.DescPictureFailurePolicy);
+    EXPECT_EQ(store.record().PackageLayout, before.PackageLayout);
+  }
+  EXPECT_FALSE(fs::exists(dir_ / "missing"));
+}
+
+TEST_F(SettingsFileTest, ServiceValuesAreReadAndAbsentKeysKeepTheirDefaults) {
+  WriteFile(
+      "[SERVICE]\ngateway_host=gw.localhost:8765\nproxy_host=proxy.localhost:8765\n"
+      "credential_base=http://cred.localhost:8765\ninstall_id=0123456789abcdef0123456789abcdef\n"
+      "credential_key=00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff\n"
+      "help_url=file:///opt/corvane/help.html\nlink_url=\n");
+  IniFile ini(file_);
+  int made = 0;
+
+  const ServiceConfig config = LoadServiceConfig(ini, [&] {
+    ++made;
+    return std::string("unused");
+  });
+
+  const ServiceConfig defaults;
+  EXPECT_EQ(config.gateway_host, "gw.localhost:8765");
+  EXPECT_EQ(config.proxy_host, "proxy.localhost:8765");
+  EXPECT_EQ(config.credential_base, "http://cred.localhost:8765");
+  EXPECT_EQ(config.install_id, "0123456789abcdef0123456789abcdef");
+  EXPECT_EQ(config.credential_key,
+            "00112233445566778899aabbccddeeff00112233445566778899aabbccddeeff");
+  EXPECT_EQ(config.help_url, "file:///opt/corvane/help.html");
+  EXPECT_EQ(config.link_url, "");
+  EXPECT_EQ(config.item_host, defaults.item_host);
+  EXPECT_EQ(config.mall_host, defaults.mall_host);
+  EXPECT_EQ(config.news_url, defaults.news_url);
+  EXPECT_EQ(made, 0);
+}
+
+TEST_F(SettingsFileTest, InstallIdIsMadeOnceAndKeptInTheFile) {
+  WriteFile("[DL_PIC]\ndownload=真\n[SERVICE]\ninstall_id=\n");
+  IniFile ini(file_);
+  int made = 0;
+  auto maker = [&] { return "id-" + std::to_string(++made); };
+
+  EXPECT_EQ(LoadServiceConfig(ini, maker).install_id, "id-1");
+  EXPECT_EQ(LoadServiceConfig(ini, maker).install_id, "id-1");
+  EXPECT_EQ(made, 1);
+  EXPECT_EQ(Stored("SERVICE", "install_id"), "id-1");
+  EXPECT_EQ(Stored("DL_PIC", "download"), "真");
+}
+
+TEST_F(SettingsFileTest, InstallIdServesTheRunWhenItCannotBeStored) {
+  IniFile ini(dir_ / "missing" / "options.ini");
+  int made = 0;
+  auto maker = [&] { return "id-" + std::to_string(++made); };
+
+  EXPECT_EQ(LoadServiceConfig(ini, maker).install_id, "id-1");
+  EXPECT_EQ(LoadServiceConfig(ini, maker).install_id, "id-2");
+}
+
+TEST_F(SettingsFileTest, FailedRandomSourceLeavesTheInstallIdEmptyAndUnstored) {
+  IniFile ini(file_);
+  EXPECT_EQ(LoadServiceConfig(ini, [] { return std::string(); }).install_id, "");
+  EXPECT_FALSE(fs::exists(file_));
+}
+
+TEST_F(SettingsFileTest, HomeIsTheProgramFolderWhenWritableElseTheUserConfigFolder) {
+  EXPECT_EQ(OptionsFilePath("/opt/corvane"), fs::path("/opt/corvane/options/options.ini"));
+  EXPECT_EQ(DefaultHome(dir_), dir_);
+
+  const fs::path missing = dir_ / "not-there";
+  {
+    ScopedEnv xdg("XDG_CONFIG_HOME", "/srv/config");
+    EXPECT_EQ(DefaultHome(missing), fs::path("/srv/config/corvane"));
+  }
+  ScopedEnv home("HOME", "/home/seller");
+  for (const char* xdg_value : {static_cast<const char*>(nullptr), "", "relative/config"}) {
+    SCOPED_TRACE(xdg_value ? xdg_value : "<unset>");
+    ScopedEnv xdg("XDG_CONFIG_HOME", xdg_value);
+    EXPECT_EQ(DefaultHome(missing), fs::path("/home/seller/.config/corvane"));
+  }
+}
+
+}  // namespace
+}  // namespace corvane
