@@ -213,7 +213,7 @@ std::string MakeGif(uint64_t seed, size_t size) {
   return gif;
 }
 
-std::optional<Picture> MakePicture(uint64_t seed, std::string_view path) {
+std::optional<Picture> MakePicture(uint64_t seed, std::string_view path, size_t fixed_size) {
   if (path.find("/missing/") != std::string_view::npos) return std::nullopt;
   const size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
@@ -221,7 +221,8 @@ std::optional<Picture> MakePicture(uint64_t seed, std::string_view path) {
   if (dot == std::string_view::npos) return std::nullopt;
   const std::string extension = Lower(name.substr(dot + 1));
   SeededRandom random(SeededRandom::Derive(seed, path));
-  const size_t size = static_cast<size_t>(random.Between(12 * 1024, 290 * 1024));
+  const size_t realistic = static_cast<size_t>(random.Between(12 * 1024, 290 * 1024));
+  const size_t size = fixed_size > 0 ? fixed_size : realistic;
   const uint64_t picture_seed = random.Next();
   if (extension == "jpg" || extension == "jpeg") {
     return Picture{MakeJpeg(picture_seed, size), "image/jpeg"};

@@ -26,8 +26,9 @@ struct Picture {
 // The picture for a path (the part of the address after the host, without the query): ".jpg"
 // and ".jpeg" give a JPEG, ".png" a PNG, ".gif" a GIF (letter case ignored). nullopt for any
 // other extension and for every path containing "/missing/" (the host then answers 404).
-// Deterministic: the same seed and path always give the same bytes.
-std::optional<Picture> MakePicture(uint64_t seed, std::string_view path);
+// Deterministic: the same seed and path always give the same bytes. A fixed_size other than 0
+// replaces the realistic size (at least 2 KB; large jobs in tests use small pictures).
+std::optional<Picture> MakePicture(uint64_t seed, std::string_view path, size_t fixed_size = 0);
 
 // The three makers, for a size in [kMinPictureBytes, kMaxPictureBytes]: the JPEG has exactly
 // that size, the PNG and the GIF come within a few hundred bytes below or above it.

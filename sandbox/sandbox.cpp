@@ -174,7 +174,7 @@ struct Sandbox::Impl {
 
   void ServePicture(const httplib::Request& request, httplib::Response& response) {
     if (request.method != "GET") return;
-    std::optional<Picture> picture = MakePicture(options.seed, request.path);
+    std::optional<Picture> picture = MakePicture(options.seed, request.path, options.picture_bytes);
     if (!picture) return;
     response.status = 200;
     response.body = std::move(picture->bytes);

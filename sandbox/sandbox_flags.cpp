@@ -56,6 +56,11 @@ bool ParseSandboxFlags(const std::vector<std::string>& args, SandboxCommandLine&
        [&](std::string_view v) { return ParseNumber<uint64_t>(v, 0, UINT64_MAX, o.seed); }},
       {"--credentials",
        [&](std::string_view v) { return ParseNumber(v, 0, 1000, o.credential_count); }},
+      {"--picture-bytes",
+       [&](std::string_view v) {
+         return ParseNumber<size_t>(v, 0, 16 * 1024 * 1024, o.picture_bytes) &&
+                (o.picture_bytes == 0 || o.picture_bytes >= 2048);
+       }},
       {"--credential-answer",
        [&](std::string_view v) {
          static const std::map<std::string_view, CredentialAnswer> kModes = {
@@ -165,6 +170,7 @@ all on one port. Runs until SIGINT or SIGTERM.
   --error500-share F        share of requests answered with HTTP 500
   --truncate-share F        share of answers cut short of their Content-Length
   --malformed-share F       share of gateway and proxy answers with broken XML
+  --picture-bytes N         every picture about N bytes (>= 2048; 0 = realistic sizes)
   --spare-credentials       no latency or faults for the credential service
   --print-config            print the [SERVICE] section for --port and exit
   --config-out FILE         write the [SERVICE] section to FILE once listening

@@ -48,6 +48,9 @@ struct SandboxOptions {
   // Item numbers answered as missing, besides every number ending in "404".
   std::set<std::string> missing_items;
   FaultOptions faults;
+  // 0: pictures of realistic sizes (10-300 KB); otherwise every picture has about this size
+  // (at least 2048 bytes), for jobs of a thousand items.
+  size_t picture_bytes = 0;
 };
 
 }  // namespace corvane::sandbox

@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "net/picture_type.h"
+
 namespace corvane::sandbox {
 namespace {
 
@@ -85,6 +87,25 @@ TEST(PictureMakerTest, PicturesAreCompleteFilesOfTheirFormat) {
       EXPECT_GE(picture->size(), size - 2000);
       EXPECT_LE(picture->size(), size + 2000);
     }
+  }
+}
+
+}  // namespace
+}  // namespace corvane::sandbox
+
+namespace corvane::sandbox {
+namespace {
+
+TEST(PictureMakerTest, FixedSizePicturesKeepTheirSignatureAndSize) {
+  for (const char* path : {"/a/small.jpg", "/a/small.png", "/a/small.gif"}) {
+    SCOPED_TRACE(path);
+    const std::optional<Picture> picture = MakePicture(3, path, 2048);
+    ASSERT_TRUE(picture.has_value());
+    EXPECT_GE(picture->bytes.size(), 1024u);
+    EXPECT_LE(picture->bytes.size(), 4096u);
+    EXPECT_EQ(picture->bytes, MakePicture(3, path, 2048)->bytes);
+    const std::string type = PictureType(picture->bytes);
+    EXPECT_TRUE(type == "jpg" || type == "png" || type == "gif") << type;
   }
 }
 
