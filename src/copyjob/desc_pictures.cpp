@@ -1,0 +1,214 @@
+#include "copyjob/desc_pictures.h"
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "base/encoding.h"
+#include "base/files.h"
+#include "net/com_http_client.h"
+#include "net/picture_type.h"
+#include "text/md5_text.h"
+#include "text/time_text.h"
+
+namespace corvane {
+namespace {
+
+// The three searches over the descriptions. The first group of every pattern is the picture's
+// address without its "http://".
+struct Pass {
+  const char* pattern;
+  std::string ItemRecord::*text;  // the text searched and rewritten
+  bool file_prefix;               // local references carry "file://"
+  bool log_retry_failed;          // a second failed download gets its own line
+};
+
+const Pass kPasses[] = {
+    // An image tag whose source is in double quotes.
+    {"<IMG .*?\"http://(.*?)\".*?>", &ItemRecord::desc, true, false},
+    // The wireless description's own picture element.
+    {"\\<img\\>http://(.*?)\\<\\/img\\>", &ItemRecord::wireless_desc, false, false},
+    // A background attribute; its quotes were doubled when "&quot;" was decoded.
+    {"background=\"\"http://(.*?)\"\"", &ItemRecord::desc, true, true},
+};
+
+constexpr std::string_view kPicture = " 个宝贝 描述图片 ";
+
+char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
+
+std::string AsciiLowerCopy(std::string_view text) {
+  std::string out(text);
+  for (char& c : out) c = AsciiLower(c);
+  return out;
+}
+
+// Replaces every occurrence of the needle, ASCII letters compared without regard to case, by
+// the replacement; other bytes compare exactly. Occurrences do not overlap, are taken from left
+// to right and never start inside a UTF-8 character. Knuth-Morris-Pratt keeps the search linear
+// in the text and the needle whatever they hold.
+std::string ReplaceIgnoringAsciiCase(std::string_view text, std::string_view needle,
+                                     std::string_view replacement) {
+  if (needle.empty() || needle.size() > text.size()) return std::string(text);
+  const std::string pattern = AsciiLowerCopy(needle);
+  const size_t m = pattern.size();
+  std::vector<size_t> fail(m + 1, 0);
+  for (size_t i = 1, j = 0; i < m; ++i) {
+    while (j > 0 && pattern[i] != pattern[j]) j = fail[j];
+    if (pattern[i] == pattern[j]) ++j;
+    fail[i + 1] = j;
+  }
+
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;  // text before this position is in `out` already
+  size_t j = 0;       // bytes of the pattern matched so far
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = AsciiLower(text[i]);
+    while (j > 0 && c != pattern[j]) j = fail[j];
+    if (c == pattern[j]) ++j;
+    if (j < m) continue;
+    const size_t start = i + 1 - m;
+    if (IsUtf8CharBoundary(text, start)) {
+      out.append(text.substr(copied, start - copied));
+      out.append(replacement);
+      copied = i + 1;
+      j = 0;
+    } else {
+      j = fail[m];
+    }
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+std::string RemoveAll(std::string_view text, std::string_view piece) {
+  std::string out;
+  out.reserve(text.size());
+  size_t from = 0;
+  for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, from)) {
+    out.append(text.substr(from, at - from));
+    from = at + piece.size();
+  }
+  out.append(text.substr(from));
+  return out;
+}
+
+// The title as a folder name: the characters that would split or escape a path are removed,
+// and what cannot name a folder safely is dropped. Never empty, never "." or "..".
+std::string FolderTitle(std::string_view title) {
+  std::string name(title);
+  for (const char* piece : {"/", "\\", ".", "%", " ", ":"}) name = RemoveAll(name, piece);
+  name = SafeFileName(name);
+  return name.empty() ? "_" : name;
+}
+
+class DescriptionPictures {
+ public:
+  DescriptionPictures(const PictureStageContext& context, const Settings& settings,
+                      ItemRecord* record)
+      : context_(context),
+        settings_(settings),
+        clock_(context.clock != nullptr ? *context.clock : SystemClock()),
+        folder_(context.picture_folder + "/" + FolderTitle(record->title)) {}
+
+  // Runs one pass over its text; false when a safe point said stop.
+  bool Run(const Pass& pass, RegexMatcher& matcher, std::string* text) {
+    if (!matcher.Create(pass.pattern)) return true;
+    const int m = matcher.Execute(*text);
+    if (m > 0) MakeFolder(folder_);
+    for (int k = 1; k <= m; ++k) {
+      if (context_.safe_point && !context_.safe_point()) return false;
+      const std::string s = matcher.SubMatch(k, 1);
+      if (settings_.DescPictureMode == 2 && s.find("taobao") == std::string::npos) {
+        Log("  正在下载第:", kPicture, k, m, "  非淘宝空间图片 已跳过");
+        continue;
+      }
+      Log("  正在下载第:", kPicture, k, m, "");
+      const std::string address = "http://" + s;
+      std::string bytes = Download(address);
+      if (!bytes.empty()) {
+        Localise(pass, s, bytes, text);
+        continue;
+      }
+      switch (settings_.DescPictureFailurePolicy) {
+        case 2:
+          *text = ReplaceIgnoringAsciiCase(*text, address, "");
+          Log("  第:", " 个宝贝 描述图片 字节集为0 已经删除 ", k, m, "");
+          break;
+        case 3:
+          Log("  第:", " 个宝贝 描述图片 字节集为0 正在重新下载 ", k, m, "");
+          bytes = Download(address);
+          if (!bytes.empty()) {
+            Localise(pass, s, bytes, text);
+          } else {
+            *text = ReplaceIgnoringAsciiCase(*text, address, "");
+            if (pass.log_retry_failed) {
+              Log("  第:", " 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ", k, m, "");
+            }
+          }
+          break;
+        default:  // 1 keeps the address; an unset policy does the same
+          break;
+      }
+    }
+    return true;
+  }
+
+ private:
+  // The address is fetched with its "amp;" parts removed, so "&amp;" in the page becomes "&".
+  std::string Download(const std::string& address) const {
+    const std::string url = RemoveAll(address, "amp;");
+    if (context_.fetch_description_picture) return context_.fetch_description_picture(url);
+    ComHttpOptions options;
+    options.cancel = context_.cancel;
+    return ComHttpClient(url, options);
+  }
+
+  // Points every occurrence of the address at the local copy and stores the bytes there. The
+  // name comes from the address as written in the text; a failed write leaves the text
+  // rewritten all the same.
+  void Localise(const Pass& pass, const std::string& s, const std::string& bytes,
+                std::string* text) const {
+    const std::string name = Md5Text(s, /*middle=*/true) + "." + PictureType(bytes);
+    const std::string path = folder_ + "/" + name;
+    std::string reference = path;
+    if (pass.file_prefix) reference = (path.starts_with("/") ? "file://" : "file:///") + path;
+    *text = ReplaceIgnoringAsciiCase(*text, "http://" + s, reference);
+    ReplaceFileAtomically(path, bytes);
+  }
+
+  // One log line: time stamp, " 线程：", worker, lead, item "/" total, middle, k "/" m, tail.
+  void Log(std::string_view lead, std::string_view middle, int k, int m,
+           std::string_view tail) const {
+    if (context_.log == nullptr) return;
+    std::string line = LogTimeStamp(clock_);
+    line += " 线程：" + std::to_string(context_.worker);
+    line += lead;
+    line += std::to_string(context_.item) + "/" + std::to_string(context_.total);
+    line += middle;
+    line += std::to_string(k) + "/" + std::to_string(m);
+    line += tail;
+    line += "\r\n";
+    context_.log->Append(std::move(line));
+  }
+
+  const PictureStageContext& context_;
+  const Settings& settings_;
+  const Clock& clock_;
+  const std::string folder_;
+};
+
+}  // namespace
+
+bool LocaliseDescriptionPictures(const PictureStageContext& context, const Settings& settings,
+                                 RegexMatcher& matcher, ItemRecord* record) {
+  DescriptionPictures pictures(context, settings, record);
+  for (const Pass& pass : kPasses) {
+    if (!pictures.Run(pass, matcher, &(record->*pass.text))) return false;
+  }
+  return true;
+}
+
+}  // namespace corvane

@@ -1,0 +1,34 @@
+#pragma once
+
+// The context a copy-job worker hands to its picture stages: which worker and item it is, where
+// pictures go, where log lines go, and the seams tests use to replace the downloads. The worker
+// owns it and fills it once per item; the stages only read it, on the worker's thread.
+
+#include <functional>
+#include <string>
+
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "net/cancel_token.h"
+
+namespace corvane {
+
+// What a worker hands to its picture stages.
+struct PictureStageContext {
+  int worker = 0;              // W, 1..5
+  int item = 0;                // I, 1-based item number
+  int total = 0;               // N, TotalCount
+  std::string picture_folder;  // PictureFolder, no trailing "/"
+  ActivityLog* log = nullptr;
+  const Clock* clock = nullptr;  // nullptr = SystemClock(); used for log stamps and UnixTimeText
+  const CancelToken* cancel = nullptr;  // passed to every download
+  // Called between two pictures: blocks while the job is paused; false = the job is stopping,
+  // the stage returns at once (the item is abandoned by the caller).
+  std::function<bool()> safe_point;
+  // Download seams: empty = the real transport (ComHttpClient for description pictures,
+  // TimedRequest for main and property pictures). Tests inject failures here.
+  std::function<std::string(const std::string& url)> fetch_description_picture;
+  std::function<std::string(const std::string& url)> fetch_item_picture;
+};
+
+}  // namespace corvane

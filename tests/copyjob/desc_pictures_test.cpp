@@ -1,0 +1,393 @@
+#include "copyjob/desc_pictures.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "base/files.h"
+#include "net/cancel_token.h"
+#include "sandbox/picture_maker.h"
+#include "sandbox/sandbox.h"
+#include "text/md5_text.h"
+#include "text/time_text.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+// A picture host in memory: answers the bytes set for an address, empty bytes for any other,
+// and fails an address as often as asked before it answers.
+struct FakeHost {
+  std::map<std::string, std::string> bytes;
+  std::map<std::string, int> failures_left;
+  std::vector<std::string> requested;
+
+  std::string Fetch(const std::string& url) {
+    requested.push_back(url);
+    if (failures_left[url] > 0) {
+      --failures_left[url];
+      return "";
+    }
+    auto it = bytes.find(url);
+    return it == bytes.end() ? "" : it->second;
+  }
+};
+
+std::string Repeat(const std::string& piece, int times) {
+  std::string out;
+  for (int i = 0; i < times; ++i) out += piece;
+  return out;
+}
+
+const std::string kJpeg = sandbox::MakeJpeg(1, sandbox::kMinPictureBytes);
+const std::string kPng = sandbox::MakePng(2, sandbox::kMinPictureBytes);
+
+class DescPicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-desc-pictures-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "p");
+    context_.worker = 2;
+    context_.item = 3;
+    context_.total = 7;
+    context_.picture_folder = (dir_ / "p").string();
+    context_.log = &log_;
+    context_.clock = &clock_;
+    context_.fetch_description_picture = [this](const std::string& url) {
+      return host_.Fetch(url);
+    };
+    settings_.DescPictureMode = 1;
+    settings_.DescPictureFailurePolicy = 1;
+    record_.title = "Title";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  bool Run() { return LocaliseDescriptionPictures(context_, settings_, matcher_, &record_); }
+
+  // The folder of the title "Title" and the path of a picture stored there for the address
+  // (without "http://") and the extension.
+  std::string Folder() const { return context_.picture_folder + "/Title"; }
+  std::string PicturePath(const std::string& s, const std::string& extension) const {
+    return Folder() + "/" + Md5Text(s, /*middle=*/true) + "." + extension;
+  }
+
+  // A whole log line of this worker and item: the time stamp, then the text, then "\r\n".
+  std::string Line(const std::string& text) const {
+    return LogTimeStamp(clock_) + " 线程：2" + text + "\r\n";
+  }
+  static std::string Downloading(int k, int m) {
+    return "  正在下载第:3/7 个宝贝 描述图片 " + std::to_string(k) + "/" + std::to_string(m);
+  }
+
+  fs::path dir_;
+  FakeHost host_;
+  ActivityLog log_;
+  FixedClock clock_{1715000000123, 480};
+  PictureStageContext context_;
+  Settings settings_;
+  RegexMatcher matcher_;
+  ItemRecord record_;
+};
+
+TEST_F(DescPicturesTest, ImageTagKeepsItsQuotesAndPointsAtTheStoredFile) {
+  host_.bytes["http://x/a.jpg"] = kJpeg;
+  record_.desc = "<p><IMG src=\"\"http://x/a.jpg\"\" align=\"\"middle\"\"></p>";
+
+  ASSERT_TRUE(Run());
+
+  const std::string path = PicturePath("x/a.jpg", "jpg");
+  ASSERT_TRUE(path.starts_with("/"));
+  EXPECT_EQ(record_.desc, "<p><IMG src=\"\"file://" + path + "\"\" align=\"\"middle\"\"></p>");
+  EXPECT_EQ(Md5Text("x/a.jpg", true).size(), 16u);
+  EXPECT_EQ(ReadWholeFile(path), kJpeg);
+  EXPECT_EQ(host_.requested, std::vector<std::string>{"http://x/a.jpg"});
+  EXPECT_EQ(log_.Lines(), std::vector<std::string>{Line(Downloading(1, 1))});
+}
+
+TEST_F(DescPicturesTest, WirelessPictureGetsThePlainPathWithoutPrefix) {
+  host_.bytes["http://x/a.jpg"] = kJpeg;
+  record_.wireless_desc = "<wapDesc><img>http://x/a.jpg</img></wapDesc>";
+
+  ASSERT_TRUE(Run());
+
+  const std::string path = PicturePath("x/a.jpg", "jpg");
+  EXPECT_EQ(record_.wireless_desc, "<wapDesc><img>" + path + "</img></wapDesc>");
+  EXPECT_EQ(ReadWholeFile(path), kJpeg);
+}
+
+TEST_F(DescPicturesTest, FileTypeComesFromTheBytesNotFromTheAddress) {
+  host_.bytes["http://x/a.jpg"] = kPng;
+  host_.bytes["http://x/b.gif"] = "not a picture";
+  record_.desc = "<IMG src=\"\"http://x/a.jpg\"\"><IMG src=\"\"http://x/b.gif\"\">";
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(ReadWholeFile(PicturePath("x/a.jpg", "png")), kPng);
+  // Unknown data is stored under the hexadecimal of its first bytes followed by ".JPG".
+  const std::string odd = PicturePath("x/b.gif", "6E6F742061.JPG");
+  EXPECT_EQ(ReadWholeFile(odd), "not a picture");
+  EXPECT_NE(record_.desc.find("file://" + odd), std::string::npos);
+}
+
+TEST_F(DescPicturesTest, EveryOccurrenceOfTheAddressIsReplacedWhateverItsLetterCase) {
+  host_.bytes["http://x/a.jpg"] = kJpeg;
+  // The link's address starts after a false start ("http://" twice).
+  record_.desc = "<a href=\"\"http://HTTP://X/A.JPG\"\"><IMG src=\"\"http://x/a.jpg\"\"></a>";
+
+  ASSERT_TRUE(Run());
+
+  const std::string reference = "file://" + PicturePath("x/a.jpg", "jpg");
+  EXPECT_EQ(record_.desc,
+            "<a href=\"\"http://" + reference + "\"\"><IMG src=\"\"" + reference + "\"\"></a>");
+}
+
+TEST_F(DescPicturesTest, PassesRunInOrderEachCountingItsOwnMatches) {
+  for (const char* url :
+       {"http://x/1.jpg", "http://x/2.jpg", "http://x/w.jpg", "http://x/bg.jpg"}) {
+    host_.bytes[url] = kJpeg;
+  }
+  record_.desc =
+      "<table background=\"\"http://x/bg.jpg\"\"><IMG src=\"\"http://x/1.jpg\"\">"
+      "<IMG src=\"\"http://x/2.jpg\"\"></table>";
+  record_.wireless_desc = "<img>http://x/w.jpg</img>";
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(host_.requested, (std::vector<std::string>{"http://x/1.jpg", "http://x/2.jpg",
+                                                       "http://x/w.jpg", "http://x/bg.jpg"}));
+  EXPECT_EQ(log_.Lines(),
+            (std::vector<std::string>{Line(Downloading(1, 2)), Line(Downloading(2, 2)),
+                                      Line(Downloading(1, 1)), Line(Downloading(1, 1))}));
+  EXPECT_EQ(record_.desc.find("http://"), std::string::npos) << record_.desc;
+  EXPECT_NE(record_.desc.find("background=\"\"file://" + PicturePath("x/bg.jpg", "jpg")),
+            std::string::npos);
+}
+
+TEST_F(DescPicturesTest, AmpEntityIsDroppedForTheDownloadButNamesTheFileAsWritten) {
+  const std::string written = "x/a.jpg?w=1&amp;h=2";
+  host_.bytes["http://x/a.jpg?w=1&h=2"] = kJpeg;
+  record_.desc = "<IMG src=\"\"http://" + written + "\"\">";
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(host_.requested, std::vector<std::string>{"http://x/a.jpg?w=1&h=2"});
+  const std::string path = PicturePath(written, "jpg");
+  EXPECT_EQ(ReadWholeFile(path), kJpeg);
+  EXPECT_EQ(record_.desc, "<IMG src=\"\"file://" + path + "\"\">");
+}
+
+TEST_F(DescPicturesTest, FailurePoliciesKeepRemoveOrRetryTheAddress) {
+  enum Where { kImageTag, kWireless, kBackground };
+  struct Case {
+    const char* name;
+    int policy;
+    Where where;
+    int failures;                     // failed downloads before the host answers
+    const char* expected;             // the rewritten text; "@" stands for the file reference
+    std::vector<std::string> events;  // the log lines after the downloading line
+    int fetches;
+  };
+  const std::string kDeleted = "  第:3/7 个宝贝 描述图片 字节集为0 已经删除 1/1";
+  const std::string kRetrying = "  第:3/7 个宝贝 描述图片 字节集为0 正在重新下载 1/1";
+  const std::string kRetryFailed =
+      "  第:3/7 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 1/1";
+  const Case cases[] = {
+      {"keep", 1, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {}, 1},
+      {"unset policy keeps", 0, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {}, 1},
+      {"delete", 2, kImageTag, 9, "<IMG src=\"\"\"\">", {kDeleted}, 1},
+      {"delete wireless", 2, kWireless, 9, "<img></img>", {kDeleted}, 1},
+      {"retry succeeds", 3, kImageTag, 1, "<IMG src=\"\"@\"\">", {kRetrying}, 2},
+      {"retry fails in image tag", 3, kImageTag, 9, "<IMG src=\"\"\"\">", {kRetrying}, 2},
+      {"retry fails in wireless", 3, kWireless, 9, "<img></img>", {kRetrying}, 2},
+      {"retry fails in background",
+       3,
+       kBackground,
+       9,
+       "<td background=\"\"\"\">",
+       {kRetrying, kRetryFailed},
+       2},
+  };
+  const std::string path = PicturePath("x/a.jpg", "jpg");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    ActivityLog log;
+    context_.log = &log;
+    host_ = {};
+    host_.bytes["http://x/a.jpg"] = kJpeg;
+    host_.failures_left["http://x/a.jpg"] = c.failures;
+    fs::remove_all(Folder());
+    settings_.DescPictureFailurePolicy = c.policy;
+    record_.desc = c.where == kImageTag     ? "<IMG src=\"\"http://x/a.jpg\"\">"
+                   : c.where == kBackground ? "<td background=\"\"http://x/a.jpg\"\">"
+                                            : "";
+    record_.wireless_desc = c.where == kWireless ? "<img>http://x/a.jpg</img>" : "";
+
+    ASSERT_TRUE(Run());
+
+    std::string expected = c.expected;
+    if (const size_t at = expected.find('@'); at != std::string::npos) {
+      expected.replace(at, 1, "file://" + path);
+      EXPECT_EQ(ReadWholeFile(path), kJpeg);
+    } else {
+      EXPECT_FALSE(fs::exists(path));
+    }
+    EXPECT_EQ(c.where == kWireless ? record_.wireless_desc : record_.desc, expected);
+    std::vector<std::string> lines = {Line(Downloading(1, 1))};
+    for (const std::string& event : c.events) lines.push_back(Line(event));
+    EXPECT_EQ(log.Lines(), lines);
+    EXPECT_EQ(static_cast<int>(host_.requested.size()), c.fetches);
+  }
+}
+
+TEST_F(DescPicturesTest, TextWithoutPicturesCreatesNoFolderAndLogsNothing) {
+  record_.desc = "<p>http://x/a.jpg without a tag</p>";
+  record_.wireless_desc = "<wapDesc><txt>hello</txt></wapDesc>";
+  const ItemRecord before = record_;
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(record_.desc, before.desc);
+  EXPECT_EQ(record_.wireless_desc, before.wireless_desc);
+  EXPECT_FALSE(fs::exists(Folder()));
+  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_TRUE(host_.requested.empty());
+}
+
+TEST_F(DescPicturesTest, FolderNamesStayInsideThePictureFolder) {
+  struct Case {
+    std::string title;
+    std::string folder;
+  };
+  const Case cases[] = {
+      {"A/B. C:D%", "ABCD"},
+      {"../..", "_"},
+      {"...", "_"},
+      {"..\\..\\etc", "etc"},
+      {"a<b>|c?*\"d\x01", "abcd"},
+      {"", "_"},
+      {"x字 y", "x字y"},
+      // Cut at 120 bytes: 40 three-byte characters, never half of one.
+      {Repeat("字", 45), Repeat("字", 40)},
+  };
+  host_.bytes["http://x/a.jpg"] = kJpeg;
+  const std::string name = Md5Text("x/a.jpg", true) + ".jpg";
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.title);
+    record_.title = c.title;
+    record_.desc = "<IMG src=\"\"http://x/a.jpg\"\">";
+
+    ASSERT_TRUE(Run());
+
+    const fs::path file = dir_ / "p" / c.folder / name;
+    EXPECT_EQ(ReadWholeFile(file), kJpeg);
+    EXPECT_EQ(record_.desc, "<IMG src=\"\"file://" + file.string() + "\"\">");
+    EXPECT_EQ(fs::canonical(file).parent_path().parent_path(), fs::canonical(dir_ / "p"));
+  }
+}
+
+TEST_F(DescPicturesTest, StopAtASafePointEndsTheStageBeforeTheNextPicture) {
+  for (const char* url : {"http://x/1.jpg", "http://x/2.jpg", "http://x/3.jpg"}) {
+    host_.bytes[url] = kJpeg;
+  }
+  record_.desc =
+      "<IMG src=\"\"http://x/1.jpg\"\"><IMG src=\"\"http://x/2.jpg\"\">"
+      "<IMG src=\"\"http://x/3.jpg\"\">";
+  int calls = 0;
+  context_.safe_point = [&calls] { return ++calls < 2; };
+
+  EXPECT_FALSE(Run());
+
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(host_.requested, std::vector<std::string>{"http://x/1.jpg"});
+}
+
+// Real downloads from the simulated picture hosts.
+class DescPicturesSandboxTest : public DescPicturesTest {
+ protected:
+  void SetUp() override {
+    DescPicturesTest::SetUp();
+    context_.fetch_description_picture = nullptr;
+    sandbox::SandboxOptions options;
+    options.port = 0;
+    sandbox_ = std::make_unique<sandbox::Sandbox>(options);
+    std::string error;
+    ASSERT_TRUE(sandbox_->Start(&error)) << error;
+  }
+  void TearDown() override {
+    sandbox_->Stop();
+    DescPicturesTest::TearDown();
+  }
+  // The address without "http://" of a path on a host.
+  std::string At(std::string_view host, const std::string& path) const {
+    return std::string(host) + ":" + std::to_string(sandbox_->port()) + path;
+  }
+  std::string Served(const std::string& path) const {
+    return sandbox::MakePicture(sandbox_->options().seed, path, sandbox_->options().picture_bytes)
+        ->bytes;
+  }
+
+  std::unique_ptr<sandbox::Sandbox> sandbox_;
+};
+
+TEST_F(DescPicturesSandboxTest, OnlyTaobaoPicturesAreDownloadedInTaobaoMode) {
+  settings_.DescPictureMode = 2;
+  const std::string taobao = At(sandbox::kTaobaoPictureHost, "/i1/p.png");
+  const std::string other = At(sandbox::kPictureHost, "/i2/q.jpg");
+  record_.desc = "<IMG src=\"\"http://" + taobao + "\"\"><IMG src=\"\"http://" + other + "\"\">";
+
+  ASSERT_TRUE(Run());
+
+  const std::string path = PicturePath(taobao, "png");
+  EXPECT_EQ(ReadWholeFile(path), Served("/i1/p.png"));
+  EXPECT_EQ(record_.desc,
+            "<IMG src=\"\"file://" + path + "\"\"><IMG src=\"\"http://" + other + "\"\">");
+  EXPECT_EQ(log_.Lines(),
+            (std::vector<std::string>{
+                Line(Downloading(1, 2)),
+                Line("  正在下载第:3/7 个宝贝 描述图片 2/2  非淘宝空间图片 已跳过")}));
+  EXPECT_EQ(sandbox_->ServedCount(sandbox::kPictureHost), 0);
+}
+
+TEST_F(DescPicturesSandboxTest, MissingPictureIsDeletedUnderTheDeletePolicy) {
+  settings_.DescPictureFailurePolicy = 2;
+  const std::string missing = At(sandbox::kPictureHost, "/missing/a.jpg");
+  const std::string good = At(sandbox::kPictureHost, "/b.gif");
+  record_.wireless_desc = "<img>http://" + missing + "</img><img>http://" + good + "</img>";
+
+  ASSERT_TRUE(Run());
+
+  const std::string path = PicturePath(good, "gif");
+  EXPECT_EQ(record_.wireless_desc, "<img></img><img>" + path + "</img>");
+  EXPECT_EQ(ReadWholeFile(path), Served("/b.gif"));
+  EXPECT_EQ(log_.Lines(),
+            (std::vector<std::string>{Line(Downloading(1, 2)),
+                                      Line("  第:3/7 个宝贝 描述图片 字节集为0 已经删除 1/2"),
+                                      Line(Downloading(2, 2))}));
+}
+
+TEST_F(DescPicturesSandboxTest, CancelledJobDownloadsNothing) {
+  CancelToken cancel;
+  cancel.Cancel();
+  context_.cancel = &cancel;
+  const std::string address = "http://" + At(sandbox::kPictureHost, "/a.jpg");
+  record_.desc = "<IMG src=\"\"" + address + "\"\">";
+
+  ASSERT_TRUE(Run());
+
+  EXPECT_EQ(record_.desc, "<IMG src=\"\"" + address + "\"\">");
+  EXPECT_TRUE(fs::is_empty(Folder()));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,312 @@
+#include "copyjob/item_pictures.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <regex>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "base/files.h"
+#include "net/cancel_token.h"
+#include "sandbox/item_generator.h"
+#include "sandbox/picture_maker.h"
+#include "sandbox/sandbox.h"
+#include "text/md5_text.h"
+#include "text/time_text.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+struct PropImg {
+  std::string properties;  // element text as written
+  std::string url;
+};
+
+// An item answer with the given main picture addresses and property pictures.
+std::string Answer(const std::vector<std::string>& main, const std::vector<PropImg>& props) {
+  std::string xml =
+      "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><title>T</title>";
+  if (!main.empty()) {
+    xml += "<item_imgs>";
+    for (const std::string& url : main) xml += "<item_img><url>" + url + "</url></item_img>";
+    xml += "</item_imgs>";
+  }
+  if (!props.empty()) {
+    xml += "<prop_imgs>";
+    for (const PropImg& p : props) {
+      xml += "<prop_img><properties>" + p.properties + "</properties><url>" + p.url +
+             "</url></prop_img>";
+    }
+    xml += "</prop_imgs>";
+  }
+  return xml + "</item></item_get_response>";
+}
+
+// One PictureList entry split into its name and the rest ("0:2:", "2:0:p:v").
+struct Entry {
+  std::string name;
+  std::string form;
+};
+
+// Splits a PictureList; an entry that is not a 32-digit name followed by ":" fails the test.
+std::vector<Entry> Entries(const std::string& list) {
+  std::vector<Entry> entries;
+  static const std::regex kEntry("([0-9a-f]{32}):(.*?)\\|;");
+  auto it = std::sregex_iterator(list.begin(), list.end(), kEntry);
+  size_t covered = 0;
+  for (; it != std::sregex_iterator(); ++it) {
+    EXPECT_EQ(static_cast<size_t>(it->position()), covered) << list;
+    covered = it->position() + it->length();
+    entries.push_back({(*it)[1], (*it)[2]});
+  }
+  EXPECT_EQ(covered, list.size()) << list;
+  return entries;
+}
+
+class ItemPicturesTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-item-pictures-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    context_.worker = 4;
+    context_.item = 3;
+    context_.total = 7;
+    context_.picture_folder = dir_.string();
+    context_.log = &log_;
+    context_.clock = &clock_;
+    // Every address answers bytes of its own, so a file that another picture overwrote shows.
+    context_.fetch_item_picture = [this](const std::string& url) {
+      requested_.push_back(url);
+      return "bytes of " + url;
+    };
+    record_.title = "Title";
+    record_.num_iid = "520000001";
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  bool Run(const std::string& answer, int layout = 5, bool layout4_selected = false) {
+    EXPECT_TRUE(xml_.Load(answer));
+    return DownloadItemPictures(context_, xml_, layout, layout4_selected, &record_);
+  }
+  std::optional<std::string> Tbi(const std::string& name) const {
+    return ReadWholeFile(dir_ / (name + ".tbi"));
+  }
+  std::string Line(const std::string& text) const { return LogTimeStamp(clock_) + text + "\r\n"; }
+
+  fs::path dir_;
+  ActivityLog log_;
+  FixedClock clock_{1715000000123, 480};
+  PictureStageContext context_;
+  XmlPath xml_;
+  ItemRecord record_;
+  std::vector<std::string> requested_;
+};
+
+TEST_F(ItemPicturesTest, EntryFormsFollowTheSavedLayoutAndTheRadioButtonApart) {
+  struct Case {
+    int layout;
+    bool layout4_selected;
+    const char* main;      // the form between name and position
+    const char* property;  // the form between name and properties
+  };
+  const Case cases[] = {
+      {4, true, "0:", "1:0:"},
+      {5, false, "1:", "2:0:"},
+      {4, false, "0:", "2:0:"},  // the 5.X radio chosen but not saved
+      {5, true, "1:", "1:0:"},
+  };
+  const std::string answer = Answer({"http://x/1.jpg", "http://x/2.jpg", "http://x/3.jpg"},
+                                    {{"1627207:28320", "http://x/p.jpg"}});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.layout << " " << c.layout4_selected);
+    ASSERT_TRUE(Run(answer, c.layout, c.layout4_selected));
+
+    const std::vector<Entry> entries = Entries(record_.PictureList);
+    ASSERT_EQ(entries.size(), 4u);
+    for (int k = 0; k < 3; ++k) {
+      EXPECT_EQ(entries[k].form, c.main + std::to_string(k) + ":");
+    }
+    EXPECT_EQ(entries[3].form, std::string(c.property) + "1627207:28320");
+  }
+}
+
+TEST_F(ItemPicturesTest, NameIsTheDigestOfTimeStampTitleAndItemNumber) {
+  ASSERT_TRUE(Run(Answer({"http://x/1.jpg"}, {})));
+
+  const std::vector<Entry> entries = Entries(record_.PictureList);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].name, Md5Text(UnixTimeText(false, clock_) + "Title" + "520000001"));
+}
+
+TEST_F(ItemPicturesTest, PicturesInOneMillisecondGetDistinctNamesAndKeepTheirOwnFiles) {
+  const std::vector<std::string> main = {"http://x/1.jpg", "http://x/2.jpg", "http://x/3.jpg"};
+  const std::vector<PropImg> props = {{"1:1", "http://x/p1.jpg"}, {"1:2", "http://x/p2.jpg"}};
+
+  ASSERT_TRUE(Run(Answer(main, props)));  // the fixed clock never moves
+
+  const std::vector<Entry> entries = Entries(record_.PictureList);
+  ASSERT_EQ(entries.size(), 5u);
+  std::set<std::string> names;
+  for (const Entry& e : entries) names.insert(e.name);
+  EXPECT_EQ(names.size(), 5u);
+  const std::vector<std::string> urls = {main[0], main[1], main[2], props[0].url, props[1].url};
+  for (size_t i = 0; i < entries.size(); ++i) {
+    EXPECT_EQ(Tbi(entries[i].name), "bytes of " + urls[i]);
+  }
+  EXPECT_EQ(requested_, urls);
+}
+
+TEST_F(ItemPicturesTest, PropertiesAreCopiedWithTheirQuotesDoubled) {
+  ASSERT_TRUE(Run(Answer({}, {{"20509:28315\"x", "http://x/p.jpg"}})));
+
+  const std::vector<Entry> entries = Entries(record_.PictureList);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].form, "2:0:20509:28315\"\"x");
+}
+
+TEST_F(ItemPicturesTest, PictureWithoutAddressStillGetsItsEntryAndAnEmptyFile) {
+  context_.fetch_item_picture = [this](const std::string& url) {
+    requested_.push_back(url);
+    return url.empty() ? "" : "bytes";
+  };
+  ASSERT_TRUE(Run(Answer({"", "http://x/2.jpg"}, {{"1:1", ""}})));
+
+  const std::vector<Entry> entries = Entries(record_.PictureList);
+  ASSERT_EQ(entries.size(), 3u);
+  EXPECT_EQ(entries[0].form, "1:0:");
+  EXPECT_EQ(Tbi(entries[0].name), "");
+  EXPECT_EQ(Tbi(entries[1].name), "bytes");
+  EXPECT_EQ(Tbi(entries[2].name), "");
+}
+
+TEST_F(ItemPicturesTest, LogShowsEachKindWithItsPictures) {
+  ASSERT_TRUE(Run(Answer({"http://x/1.jpg", "http://x/2.jpg"}, {{"1:1", "http://x/p.jpg"}})));
+
+  EXPECT_EQ(log_.Lines(), (std::vector<std::string>{
+                              Line("  开始下载 第：3/7  个宝贝   宝贝主图数据！"),
+                              Line("  正在下载 第：1/2  张 宝贝主图数据... "),
+                              Line("  正在下载 第：2/2  张 宝贝主图数据... "),
+                              Line("  下载完毕 第：3/7  个宝贝   宝贝主图数据！"),
+                              Line("  开始下载 第：3/7  个宝贝   销售属性图片数据！"),
+                              Line("  正在下载 第：1/1  张 销售属性图片数据... "),
+                              Line("  下载完毕 第：3/7  个宝贝   销售属性图片数据！"),
+                          }));
+}
+
+TEST_F(ItemPicturesTest, ItemWithoutPicturesGetsAnEmptyListAndOnlyTheFourFrameLines) {
+  record_.PictureList = "left over from another item|;";
+
+  ASSERT_TRUE(Run(Answer({}, {})));
+
+  EXPECT_EQ(record_.PictureList, "");
+  EXPECT_EQ(log_.Lines().size(), 4u);
+  EXPECT_TRUE(fs::is_empty(dir_));
+}
+
+TEST_F(ItemPicturesTest, MissingPictureFolderLeavesTheEntries) {
+  context_.picture_folder = (dir_ / "gone").string();
+
+  ASSERT_TRUE(Run(Answer({"http://x/1.jpg"}, {})));
+
+  EXPECT_EQ(Entries(record_.PictureList).size(), 1u);
+  EXPECT_FALSE(fs::exists(dir_ / "gone"));
+}
+
+TEST_F(ItemPicturesTest, StopAtASafePointEndsTheStageBeforeTheNextPicture) {
+  int calls = 0;
+  context_.safe_point = [&calls] { return ++calls < 2; };
+
+  EXPECT_FALSE(Run(Answer({"http://x/1.jpg", "http://x/2.jpg"}, {{"1:1", "http://x/p.jpg"}})));
+
+  EXPECT_EQ(calls, 2);
+  EXPECT_EQ(requested_, std::vector<std::string>{"http://x/1.jpg"});
+  EXPECT_EQ(log_.Lines().back(), Line("  正在下载 第：1/2  张 宝贝主图数据... "));
+}
+
+// Real downloads from the simulated picture hosts.
+class ItemPicturesSandboxTest : public ItemPicturesTest {
+ protected:
+  void SetUp() override {
+    ItemPicturesTest::SetUp();
+    context_.fetch_item_picture = nullptr;
+    sandbox::SandboxOptions options;
+    options.port = 0;
+    sandbox_ = std::make_unique<sandbox::Sandbox>(options);
+    std::string error;
+    ASSERT_TRUE(sandbox_->Start(&error)) << error;
+  }
+  void TearDown() override {
+    sandbox_->Stop();
+    ItemPicturesTest::TearDown();
+  }
+  // The bytes the picture host sends for an address on it.
+  std::string Served(const std::string& url) const {
+    const size_t path = url.find('/', url.find("//") + 2);
+    return sandbox::MakePicture(sandbox_->options().seed, url.substr(path),
+                                sandbox_->options().picture_bytes)
+        ->bytes;
+  }
+
+  std::unique_ptr<sandbox::Sandbox> sandbox_;
+};
+
+TEST_F(ItemPicturesSandboxTest, TbiFilesHoldExactlyTheBytesTheServerSent) {
+  // The first generated item with main and property pictures.
+  sandbox::GeneratedItem item;
+  for (int n = 520000001; item.item_imgs.empty() || item.prop_imgs.empty(); ++n) {
+    ASSERT_LT(n, 520000100);
+    item = sandbox_->Item(std::to_string(n));
+  }
+
+  ASSERT_TRUE(Run(sandbox::RenderItemAnswer(item)));
+
+  const std::vector<Entry> entries = Entries(record_.PictureList);
+  ASSERT_EQ(entries.size(), item.item_imgs.size() + item.prop_imgs.size());
+  for (size_t i = 0; i < item.item_imgs.size(); ++i) {
+    EXPECT_EQ(Tbi(entries[i].name), Served(item.item_imgs[i])) << item.item_imgs[i];
+  }
+  for (size_t i = 0; i < item.prop_imgs.size(); ++i) {
+    const Entry& entry = entries[item.item_imgs.size() + i];
+    EXPECT_EQ(entry.form, "2:0:" + item.prop_imgs[i].properties);
+    EXPECT_EQ(Tbi(entry.name), Served(item.prop_imgs[i].url)) << item.prop_imgs[i].url;
+  }
+}
+
+TEST_F(ItemPicturesSandboxTest, FailedDownloadKeepsItsEntryAndWritesAnEmptyTbi) {
+  const std::string base =
+      "http://" + std::string(sandbox::kPictureHost) + ":" + std::to_string(sandbox_->port());
+  ASSERT_TRUE(Run(Answer({base + "/missing/a.jpg", base + "/b.png"}, {})));
+
+  const std::vector<Entry> entries = Entries(record_.PictureList);
+  ASSERT_EQ(entries.size(), 2u);
+  EXPECT_EQ(Tbi(entries[0].name), "");
+  EXPECT_EQ(Tbi(entries[1].name), Served(base + "/b.png"));
+}
+
+TEST_F(ItemPicturesSandboxTest, CancelledJobWritesEmptyFiles) {
+  CancelToken cancel;
+  cancel.Cancel();
+  context_.cancel = &cancel;
+  const std::string url = "http://" + std::string(sandbox::kPictureHost) + ":" +
+                          std::to_string(sandbox_->port()) + "/a.jpg";
+
+  ASSERT_TRUE(Run(Answer({url}, {})));
+
+  const std::vector<Entry> entries = Entries(record_.PictureList);
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(Tbi(entries[0].name), "");
+}
+
+}  // namespace
+}  // namespace corvane
