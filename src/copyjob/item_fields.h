@@ -1,0 +1,92 @@
+#pragma once
+
+// Reading an item's fields out of its detail answer into an ItemRecord, and the rules that turn
+// them into what 淘宝助理 imports: entity references back to characters, CSV-breaking characters
+// replaced, status codes mapped, SKUs folded, the price, stock and replacement options applied.
+// Plain functions without state; a copy-job worker calls them on its own thread with its own
+// XmlPath and record, and they read the settings page at the moment an option is applied.
+//
+// Texts that the package row encloses in double quotes get the answer's own double quotes doubled
+// as they are read, before any rewrite, so no answer can shift the row's columns.
+
+#include <array>
+#include <string>
+#include <string_view>
+#include <utility>
+
+#include "package/item_record.h"
+#include "settings/settings.h"
+#include "text/xml_path.h"
+
+namespace corvane {
+
+// Fills title through property_alias (everything but desc, wireless_desc, num_iid and
+// PictureList, which stay as they are) from the answer in `xml`. A missing element reads as empty
+// text and flows through the rules, so an answer that is no item yields an empty title. The
+// price, stock and freight payer options are read from settings.page() when they are applied.
+void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record);
+
+// Fills desc and wireless_desc with their rewrites, then applies the settings page's replacement
+// pairs (read now) to title, desc and wireless_desc.
+void ReadDescriptionTexts(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record);
+
+// Every double quote doubled: the form of a text inside a quoted CSV field.
+std::string DoubleQuotes(std::string_view text);
+
+// The title rewrites: "&amp;" → " ", "amp;" → "", "&apos;" → "'", then "*", "|", "<", ">" and "?"
+// each → " ", in that order.
+std::string RewriteTitle(std::string_view title);
+
+// The description rewrites: the entity rewrites ("&quot;" → two double quotes, "," → "，",
+// "&lt;", "&gt;", "&amp;nbsp;", "&amp;ldquo;", "&amp;rdquo;", "&amp;hellip;", "&amp;mdash;"),
+// then every line feed removed (a lone carriage return stays).
+std::string RewriteDescription(std::string_view desc);
+
+// The entity rewrites of RewriteDescription, then every CR LF pair removed (a lone line feed or
+// carriage return stays).
+std::string RewriteWirelessDescription(std::string_view wireless_desc);
+
+// "seller" → "2" with the 4.X layout selected, "1" otherwise; "buyer" → "1" / "2"; empty → "0";
+// anything else unchanged.
+std::string MapFreightPayer(std::string_view value, bool layout4_selected);
+
+// Empty → "100", "onsale" → "200", anything else unchanged.
+std::string MapApproveStatus(std::string_view value);
+
+// Appends ";" unless the text's last ";" is its first character: "" → ";", "a:b" → "a:b;",
+// "a:b;" → "a:b;;", ";" → ";".
+std::string CloseWithSemicolon(std::string_view props);
+
+// The decimal number at the start of the text, after any spaces or tabs: an optional sign, digits
+// with an optional decimal point, an optional exponent. 0 when there is none, and when it does
+// not fit a double. Independent of the process's locale.
+double NumberFromText(std::string_view text);
+
+// The number in the shortest form with at most 13 significant digits (the printf format "%.13g",
+// written with a decimal point whatever the locale); negative zero is written "0".
+std::string FormatNumber(double value);
+
+// number(price) × number(percent) ÷ 100 in double precision, formatted by FormatNumber. When
+// `decimals_text` holds a whole number 0–6 (ASCII spaces around it allowed) the formatted text is
+// then rounded half away from zero to that many decimals, digit by digit on the text, so that
+// "1.005" rounds to "1.01"; the rounded result is written without exponent and without trailing
+// zeros. Any other decimals text keeps every digit.
+std::string AdjustPrice(std::string_view price, std::string_view percent,
+                        std::string_view decimals_text);
+
+// Applies each pair in order: every occurrence of the source, letter case exact, becomes the
+// target. A pair with an empty source does nothing.
+std::string ApplyReplacePairs(std::string text,
+                              const std::array<std::pair<std::string, std::string>, 3>& pairs);
+
+// The SKU fold of the answer's "item_get_response/item/skus" children, with the page's price and
+// stock options: "price:quantity:outer_id:properties;" per SKU in document order, each piece
+// without leading spaces (ASCII or full-width), then one more ";". Every part has its double
+// quotes doubled. Without SKUs the result is ";".
+std::string FoldSkus(const XmlPath& xml, const SettingsPage& page);
+
+// The fourteen food security values as "contact:…;design_code:…;…;supplier:…;" with every ","
+// replaced by "，". An item without food security data gets the keys with empty values.
+std::string FoodSecurityText(const XmlPath& xml);
+
+}  // namespace corvane
