@@ -1,0 +1,40 @@
+#pragma once
+
+// The command line of `corvane-cli copy`, parsed into a plain record. Parsing has no side
+// effects, so the front end and the tests share it. Safe from any thread.
+
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace corvane {
+
+struct CopyArguments {
+  std::string list;  // "-" = standard input
+  std::string out;
+  std::string home;  // empty = the default home folder
+  std::string remaining;
+  std::string log;
+  // Overrides of the saved settings for this run; absent = as saved.
+  std::optional<int> layout;                   // 4 or 5
+  std::optional<int> desc_picture_mode;        // 0 none, 1 all, 2 taobao
+  std::optional<int> picture_failure_policy;   // 1 keep, 2 delete, 3 retry
+  std::optional<std::string> price_percent;    // turns price adjustment on
+  std::optional<std::string> price_decimals;
+  std::optional<std::string> stock;            // turns stock unification on
+  std::vector<std::pair<std::string, std::string>> replace;  // at most 3
+  // Overrides of the [SERVICE] values for this run.
+  std::optional<std::string> gateway, proxy, credentials, item_host, mall_host, install_id,
+      credential_key;
+};
+
+// Parses the arguments that follow "copy". On a usage error returns nullopt and sets *error to
+// a one-line reason.
+std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& args,
+                                                std::string* error);
+
+// The usage text of the copy command.
+std::string CopyUsage();
+
+}  // namespace corvane

@@ -1,0 +1,249 @@
+#include "cli/copy_command.h"
+
+#include <unistd.h>
+
+#include <chrono>
+#include <fstream>
+#include <iostream>
+#include <iterator>
+#include <mutex>
+#include <sstream>
+#include <thread>
+
+#include "api/credentials.h"
+#include "base/activity_log.h"
+#include "base/files.h"
+#include "base/ini_file.h"
+#include "cli/progress_bar.h"
+#include "collect/item_list.h"
+#include "collect/list_file.h"
+#include "collect/output_path.h"
+#include "copyjob/copy_job.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+
+namespace corvane {
+namespace {
+
+constexpr char kNoCredentials[] = "预定信息 加载失败，请重新启动--";
+
+// Applies the command line's settings overrides to the loaded settings, for this run only.
+void ApplyOverrides(const CopyArguments& args, SettingsStore* store) {
+  SettingsPage page = store->page();
+  Settings record = store->record();
+  if (args.layout) {
+    record.PackageLayout = *args.layout;
+    page.layout4_selected = *args.layout == 4;
+  }
+  if (args.desc_picture_mode) {
+    record.DescPictureMode = *args.desc_picture_mode;
+    page.download_desc_pictures = *args.desc_picture_mode > 0;
+    page.taobao_only = *args.desc_picture_mode == 2;
+  }
+  if (args.picture_failure_policy) {
+    record.DescPictureFailurePolicy = *args.picture_failure_policy;
+    page.failure_choice = kFailureChoices[*args.picture_failure_policy - 1];
+  }
+  if (args.price_percent) {
+    page.price_adjust = true;
+    page.price_percent = *args.price_percent;
+  }
+  if (args.price_decimals) page.price_decimals = *args.price_decimals;
+  if (args.stock) {
+    page.stock_unify = true;
+    page.stock_value = *args.stock;
+  }
+  for (size_t i = 0; i < args.replace.size(); ++i) page.replace_pairs[i] = args.replace[i];
+  store->set_page(std::move(page));
+  store->set_record(record);
+}
+
+void ApplyOverrides(const CopyArguments& args, ServiceConfig* services) {
+  const auto set = [](const std::optional<std::string>& value, std::string* field) {
+    if (value) *field = *value;
+  };
+  set(args.gateway, &services->gateway_host);
+  set(args.proxy, &services->proxy_host);
+  set(args.credentials, &services->credential_base);
+  set(args.item_host, &services->item_host);
+  set(args.mall_host, &services->mall_host);
+  set(args.install_id, &services->install_id);
+  set(args.credential_key, &services->credential_key);
+}
+
+std::optional<std::string> ReadList(const CopyArguments& args, std::istream* in) {
+  if (args.list == "-") {
+    if (in == nullptr) return std::nullopt;
+    return std::string(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
+  }
+  return ReadWholeFile(args.list);
+}
+
+// Writes activity lines to the error stream (above the progress line on a terminal) and to the
+// log file. Lines arrive from the workers' threads.
+class ActivityPrinter {
+ public:
+  ActivityPrinter(const CopyCommandIo& io, const std::string& log_path) : io_(io) {
+    if (!log_path.empty()) log_file_.open(log_path, std::ios::binary | std::ios::app);
+  }
+  bool log_file_failed() const { return log_file_.is_open() ? !log_file_.good() : false; }
+  bool log_file_open() const { return log_file_.is_open(); }
+
+  void Line(std::string_view line) {
+    std::scoped_lock lock(mutex_);
+    if (log_file_.is_open()) log_file_ << line << std::flush;
+    std::string_view text = line;
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
+    if (io_.err_is_terminal) *io_.err << "\r\x1b[K";
+    *io_.err << text << "\n";
+    if (io_.err_is_terminal && !progress_.empty()) *io_.err << progress_;
+    io_.err->flush();
+  }
+
+  void Progress(std::string progress) {
+    std::scoped_lock lock(mutex_);
+    progress_ = std::move(progress);
+    *io_.err << "\r\x1b[K" << progress_ << std::flush;
+  }
+
+  void EndProgress() {
+    std::scoped_lock lock(mutex_);
+    if (!progress_.empty()) *io_.err << "\r\x1b[K" << std::flush;
+    progress_.clear();
+  }
+
+ private:
+  const CopyCommandIo& io_;
+  std::mutex mutex_;
+  std::ofstream log_file_;  // protected by mutex_
+  std::string progress_;    // protected by mutex_
+};
+
+}  // namespace
+
+int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& program_dir,
+                   const CopyCommandIo& io) {
+  std::ostream& err = *io.err;
+
+  // The list.
+  const std::optional<std::string> list_bytes = ReadList(args, io.in);
+  if (!list_bytes) {
+    err << "无法读取宝贝列表文件：" << args.list << "\n";
+    return kExitUsage;
+  }
+  const std::vector<ItemRow> rows = ParseListFile(*list_bytes);
+
+  // The package's path and picture folder.
+  std::string message;
+  const std::optional<OutputPaths> output = ChangeOutputFile(args.out, &message);
+  if (!output) {
+    err << message << "\n";
+    return kExitUsage;
+  }
+  std::error_code ec;
+  const std::string folder = output->OutputDir.empty() ? "." : output->OutputDir;
+  if (!std::filesystem::is_directory(folder, ec)) {
+    err << "保存文件夹不存在：" << folder << "\n";
+    return kExitCouldNotStart;
+  }
+
+  // Settings and services, with this run's overrides.
+  const std::filesystem::path home =
+      args.home.empty() ? DefaultHome(program_dir) : std::filesystem::path(args.home);
+  IniFile ini(OptionsFilePath(home));
+  SettingsStore settings;
+  LoadSettings(ini, &settings);
+  ApplyOverrides(args, &settings);
+  ServiceConfig services = LoadServiceConfig(ini, MakeInstallId);
+  ApplyOverrides(args, &services);
+
+  // Credentials: without one pair nothing can be copied.
+  CredentialList credentials =
+      LoadCredentials(services.credential_base, services.install_id, services.credential_key);
+  if (credentials.empty()) {
+    err << kNoCredentials << "\n";
+    return kExitCouldNotStart;
+  }
+
+  ItemList list;
+  for (const ItemRow& row : rows) list.Append(row);
+  ActivityLog log;
+  ActivityPrinter printer(io, args.log);
+  if (!args.log.empty() && !printer.log_file_open()) {
+    err << "无法写入记录文件：" << args.log << "\n";
+    return kExitUsage;
+  }
+  log.Subscribe([&printer](std::string_view line) { printer.Line(line); });
+
+  CopyJobEnvironment environment;
+  environment.list = &list;
+  environment.settings = &settings;
+  environment.log = &log;
+  environment.credentials = std::move(credentials);
+  environment.services = services;
+  environment.output = *output;
+  CopyJob job(std::move(environment));
+
+  std::optional<CompletionSummary> summary;
+  std::mutex summary_mutex;
+  job.set_on_finished([&](const CompletionSummary& s) {
+    std::scoped_lock lock(summary_mutex);
+    summary = s;
+  });
+
+  const StartOutcome start = job.Start();
+  if (start.kind == StartOutcome::Kind::kRefused) {
+    err << start.message << "\n";
+    return kExitCouldNotStart;
+  }
+
+  // Wait for the end, drawing progress and answering Ctrl-C. The first interrupt stops like
+  // "是" on a thread of its own (it waits for the workers); a second one turns it into "否".
+  const auto began = std::chrono::steady_clock::now();
+  int handled_interrupts = 0;
+  std::thread stopper;
+  while (job.running()) {
+    const int interrupts = io.interrupts ? io.interrupts->load() : 0;
+    if (interrupts > handled_interrupts) {
+      printer.EndProgress();
+      if (handled_interrupts == 0) {
+        err << "正在停止：已完成的宝贝将写入数据包（再按一次 Ctrl-C 直接中止）\n";
+        stopper = std::thread([&job] { job.Stop(StopAnswer::kYes); });
+      }
+      if (interrupts >= 2) {
+        err << "直接中止，不写数据包\n";
+        job.Stop(StopAnswer::kNo);
+      }
+      handled_interrupts = interrupts;
+    }
+    if (io.err_is_terminal && handled_interrupts == 0) {
+      const double elapsed =
+          std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
+      printer.Progress(FormatProgress(job.DoneCount(), job.TotalCount(), elapsed));
+    }
+    job.WaitUntilIdleFor(std::chrono::milliseconds(100));
+  }
+  if (stopper.joinable()) stopper.join();
+  job.WaitUntilIdle();
+  printer.EndProgress();
+
+  std::scoped_lock lock(summary_mutex);
+  if (!summary) {
+    // Stopped without a package ("否"): nothing was written.
+    err << "已中止，未生成数据包\n";
+    return kExitCouldNotStart;
+  }
+  for (const std::string& line : summary->Lines()) *io.out << line << "\n";
+  io.out->flush();
+
+  if (!args.remaining.empty()) {
+    std::string error;
+    if (!WriteListFile(args.remaining, list.Rows(), &error)) {
+      err << "无法写入剩余列表：" << args.remaining << "：" << error << "\n";
+    }
+  }
+  if (!job.package_written()) return kExitCouldNotStart;
+  return summary->failure == 0 ? kExitAllCopied : kExitSomeNotCopied;
+}
+
+}  // namespace corvane

@@ -1,0 +1,73 @@
+// corvane-cli: Corvane's jobs without the window.
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <filesystem>
+#include <iostream>
+#include <string>
+#include <vector>
+
+#include "cli/copy_arguments.h"
+#include "cli/copy_command.h"
+
+namespace {
+
+std::atomic<int> interrupts{0};
+
+void OnInterrupt(int) { interrupts.fetch_add(1); }
+
+std::filesystem::path ProgramDir(const char* argv0) {
+  std::error_code ec;
+  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (ec) exe = std::filesystem::absolute(argv0, ec);
+  return exe.parent_path();
+}
+
+void PrintUsage(std::ostream& out) {
+  out << "Usage: corvane-cli COMMAND [options]\n"
+         "Commands:\n"
+         "  copy    copy the items of a list file into a 淘宝助理 data package\n\n"
+      << corvane::CopyUsage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  std::vector<std::string> args(argv + 1, argv + argc);
+  if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
+    PrintUsage(args.empty() ? std::cerr : std::cout);
+    return args.empty() ? corvane::kExitUsage : 0;
+  }
+  if (args[0] != "copy") {
+    std::cerr << "unknown command: " << args[0] << "\n";
+    PrintUsage(std::cerr);
+    return corvane::kExitUsage;
+  }
+  args.erase(args.begin());
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << corvane::CopyUsage();
+    return 0;
+  }
+  std::string error;
+  const std::optional<corvane::CopyArguments> parsed = corvane::ParseCopyArguments(args, &error);
+  if (!parsed) {
+    std::cerr << "corvane-cli copy: " << error << "\n" << corvane::CopyUsage();
+    return corvane::kExitUsage;
+  }
+
+  struct sigaction action = {};
+  action.sa_handler = OnInterrupt;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+
+  corvane::CopyCommandIo io;
+  io.in = &std::cin;
+  io.out = &std::cout;
+  io.err = &std::cerr;
+  io.err_is_terminal = ::isatty(STDERR_FILENO) == 1;
+  io.interrupts = &interrupts;
+  return corvane::RunCopyCommand(*parsed, ProgramDir(argv[0]), io);
+}

@@ -1,0 +1,145 @@
+#include "copyjob/item_worker.h"
+
+#include <utility>
+
+#include "api/item_detail.h"
+#include "copyjob/desc_pictures.h"
+#include "copyjob/item_fields.h"
+#include "copyjob/item_pictures.h"
+#include "package/item_record.h"
+#include "package/package_format.h"
+#include "text/time_text.h"
+
+namespace corvane {
+
+namespace {
+
+std::string Number(int value) { return std::to_string(value); }
+
+}  // namespace
+
+ItemWorker::ItemWorker(int worker, const CopyJobEnvironment& environment, ItemWorkerHost& host,
+                       const CancelToken* cancel)
+    : worker_(worker),
+      environment_(environment),
+      host_(host),
+      cancel_(cancel),
+      clock_(environment.clock != nullptr ? *environment.clock : SystemClock()) {}
+
+void ItemWorker::Run() {
+  while (true) {
+    AdvanceCredential();
+    if (!host_.SafePoint()) return;
+    const int item = host_.ClaimNextItem();
+    if (item <= 0) break;
+    last_item_ = item;
+    if (!CopyItem(item)) return;
+  }
+  host_.WorkerFinished(worker_, last_item_);
+}
+
+void ItemWorker::AdvanceCredential() {
+  const int n = static_cast<int>(environment_.credentials.size());
+  if (credential_ == n) credential_ = 0;
+  ++credential_;
+}
+
+std::string ItemWorker::Fetch(const std::string& item_id) const {
+  const int n = static_cast<int>(environment_.credentials.size());
+  if (credential_ < 1 || credential_ > n) return "";
+  const CredentialPair& pair = environment_.credentials[credential_ - 1];
+  if (environment_.fetch_item_detail) return environment_.fetch_item_detail(item_id, pair, cancel_);
+  return FetchItemDetail(item_id, pair.appKey, pair.appSecret, environment_.services.gateway_host,
+                         environment_.services.proxy_host, cancel_);
+}
+
+void ItemWorker::Log(std::string text) const {
+  environment_.log->Append(LogTimeStamp(clock_) + std::move(text));
+}
+
+bool ItemWorker::CopyItem(int item) {
+  const int n = static_cast<int>(environment_.credentials.size());
+  const std::string w = Number(worker_);
+  const std::string i = Number(item);
+  const std::string of_total = i + "/" + Number(host_.TotalCount());
+  const ItemList& list = *environment_.list;
+  const SettingsStore& settings = *environment_.settings;
+
+  const std::string item_id = list.Cell(item - 1, kIdColumn);
+  Log("线程：" + w + "  开始下载 第：" + of_total + " 个宝贝:" + list.Cell(item - 1, kNameColumn) +
+      "\r\n");
+  if (!host_.SafePoint()) return false;
+
+  xml_.Load(Fetch(item_id));
+  if (!host_.SafePoint()) return false;
+  // Only an answer that carries an error message is fetched again, each time with the next
+  // pair; after n retries the last answer goes on untested.
+  int retries = 0;
+  while (!xml_.GetValue("@1/msg").empty()) {
+    AdvanceCredential();
+    ++retries;
+    xml_.Load(Fetch(item_id));
+    if (!host_.SafePoint()) return false;
+    Log("线程：" + w + "  第" + i + "个宝贝下载失败！正在重试！\r\n");
+    if (retries == n) {
+      credential_ = 0;
+      Log("线程：" + w + "  第" + i +
+          "个宝贝下载失败！####################请联系工具开始页下方的在线客服！\r\n");
+      break;
+    }
+  }
+  if (!host_.SafePoint()) return false;
+
+  ItemRecord record;
+  record.num_iid = item_id;
+  Log("线程：" + w + "  开始获取 第：" + of_total + " 个宝贝   基本信息！\r\n");
+  ReadBasicFields(xml_, settings, &record);
+  Log("线程：" + w + "  获取成功 第：" + of_total + " 个宝贝   基本信息！\r\n");
+  if (!host_.SafePoint()) return false;
+
+  Log("线程：" + w + "  开始获取 第：" + of_total + "  个宝贝   描述信息！\r\n");
+  ReadDescriptionTexts(xml_, settings, &record);
+  Log("线程：" + w + "  成功获取 第：" + of_total + "  个宝贝   描述信息！\r\n");
+  if (!host_.SafePoint()) return false;
+
+  PictureStageContext context;
+  context.worker = worker_;
+  context.item = item;
+  context.total = host_.TotalCount();
+  context.picture_folder = environment_.output.PictureFolder();
+  context.log = environment_.log;
+  context.clock = &clock_;
+  context.cancel = cancel_;
+  context.safe_point = [this] { return host_.SafePoint(); };
+  context.fetch_description_picture = environment_.fetch_description_picture;
+  context.fetch_item_picture = environment_.fetch_item_picture;
+
+  const Settings stored = settings.record();
+  if (stored.DescPictureMode > 0) {
+    if (!LocaliseDescriptionPictures(context, stored, matcher_, &record)) return false;
+    if (!host_.SafePoint()) return false;
+  }
+  if (!DownloadItemPictures(context, xml_, settings.record().PackageLayout,
+                            settings.page().layout4_selected, &record)) {
+    return false;
+  }
+  if (!host_.SafePoint()) return false;
+
+  // The layout is read again here: a settings save during the job changes the later rows.
+  const int layout = settings.record().PackageLayout;
+  if (!record.title.empty() && (layout == 4 || layout == 5)) {
+    host_.AddFinishedRow(BuildPackageRow(record, layout, environment_.services.mall_host), item);
+  }
+  Log(" 线程：" + w + " 第：" + of_total + " 个宝贝 下载完成！\r\n");
+  host_.ItemDone();
+  return true;
+}
+
+std::string JobDoneLogLine(std::string_view stamp, int worker, int last_item, int total,
+                           int success, int failure) {
+  return std::string(stamp) + " 线程：" + Number(worker) + " 第：" + Number(last_item) + "/" +
+         Number(total) + " 个宝贝 下载完成！成功： " + Number(success) + " 失败：" +
+         Number(failure) + " 正在写文件...\r\n";
+}
+
+}  // namespace corvane

@@ -1,0 +1,72 @@
+#include "cli/copy_arguments.h"
+
+#include <gtest/gtest.h>
+
+namespace corvane {
+namespace {
+
+std::optional<CopyArguments> Parse(std::vector<std::string> args, std::string* error) {
+  return ParseCopyArguments(args, error);
+}
+
+TEST(CopyArgumentsTest, EveryOptionLandsInItsField) {
+  std::string error;
+  const auto parsed = Parse(
+      {"--list", "l.txt", "--out", "p.csv", "--home", "h", "--layout", "4", "--desc-pictures",
+       "taobao", "--picture-failure", "delete", "--price-percent", "120", "--price-decimals", "2",
+       "--stock", "50", "--replace", "QQ", "微信", "--replace", "a", "", "--gateway", "gw:1",
+       "--proxy", "px:2", "--credentials", "http://c:3", "--item-host", "i:4", "--mall-host",
+       "m:5", "--install-id", "id", "--credential-key", "k", "--remaining", "r.txt", "--log",
+       "log.txt"},
+      &error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->list, "l.txt");
+  EXPECT_EQ(parsed->layout, 4);
+  EXPECT_EQ(parsed->desc_picture_mode, 2);
+  EXPECT_EQ(parsed->picture_failure_policy, 2);
+  EXPECT_EQ(parsed->price_percent, "120");
+  EXPECT_EQ(parsed->price_decimals, "2");
+  EXPECT_EQ(parsed->stock, "50");
+  ASSERT_EQ(parsed->replace.size(), 2u);
+  EXPECT_EQ(parsed->replace[0], std::make_pair(std::string("QQ"), std::string("微信")));
+  EXPECT_EQ(parsed->replace[1].second, "");
+  EXPECT_EQ(parsed->credentials, "http://c:3");
+  EXPECT_EQ(parsed->mall_host, "m:5");
+  EXPECT_EQ(parsed->remaining, "r.txt");
+  EXPECT_EQ(parsed->log, "log.txt");
+}
+
+TEST(CopyArgumentsTest, OptionsNotGivenStayUnset) {
+  std::string error;
+  const auto parsed = Parse({"--list", "-", "--out", "p.csv"}, &error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_FALSE(parsed->layout || parsed->desc_picture_mode || parsed->price_percent ||
+               parsed->stock || parsed->gateway);
+  EXPECT_TRUE(parsed->replace.empty());
+}
+
+TEST(CopyArgumentsTest, UsageErrorsAreRefusedWithAReason) {
+  const struct {
+    std::vector<std::string> args;
+    const char* reason;
+  } kCases[] = {
+      {{"--out", "p.csv"}, "--list"},
+      {{"--list", "l"}, "--out"},
+      {{"--list", "l", "--out", "p", "--layout", "6"}, "--layout"},
+      {{"--list", "l", "--out", "p", "--desc-pictures", "some"}, "--desc-pictures"},
+      {{"--list", "l", "--out", "p", "--picture-failure"}, "needs a value"},
+      {{"--list", "l", "--out", "p", "--replace", "a"}, "--replace"},
+      {{"--list", "l", "--out", "p", "--replace", "1", "1", "--replace", "2", "2", "--replace",
+        "3", "3", "--replace", "4", "4"},
+       "at most 3"},
+      {{"--list", "l", "--out", "p", "--colour"}, "unknown argument"},
+  };
+  for (const auto& c : kCases) {
+    std::string error;
+    EXPECT_FALSE(Parse(c.args, &error));
+    EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+}  // namespace
+}  // namespace corvane

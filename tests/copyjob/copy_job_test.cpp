@@ -1,0 +1,514 @@
+#include "copyjob/copy_job.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <filesystem>
+#include <functional>
+#include <map>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/encoding.h"
+#include "base/files.h"
+#include "package/package_format.h"
+#include "sandbox/sandbox.h"
+#include "text/time_text.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+std::string ItemAnswer(const std::string& title) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><title>" + title +
+         "</title><price>10.00</price><num>3</num></item></item_get_response>";
+}
+
+std::string ItemId(int item) { return std::to_string(100000 + item); }
+
+// Waits for the condition, as a guard against a hang rather than a measure of speed.
+template <typename Condition>
+bool Eventually(Condition condition) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+// Holds fetches until the test opens it or the job cancels their request.
+class Gate {
+ public:
+  void Open() {
+    {
+      std::scoped_lock lock(mutex_);
+      open_ = true;
+    }
+    opened_.notify_all();
+  }
+  // True when the gate opened, false when the request was cancelled first.
+  bool Pass(const CancelToken* cancel) {
+    std::unique_lock lock(mutex_);
+    ++waiting_;
+    while (!open_ && !(cancel != nullptr && cancel->cancelled())) {
+      opened_.wait_for(lock, std::chrono::milliseconds(5));
+    }
+    --waiting_;
+    return open_;
+  }
+  int waiting() {
+    std::scoped_lock lock(mutex_);
+    return waiting_;
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable opened_;
+  bool open_ = false;
+  int waiting_ = 0;
+};
+
+class CopyJobTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-copyjob-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    stamp_ = LogTimeStamp(clock_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  CopyJobEnvironment Environment() {
+    CopyJobEnvironment environment;
+    environment.list = &list_;
+    environment.settings = &settings_;
+    environment.log = &log_;
+    environment.clock = &clock_;
+    environment.credentials = {{"k1", std::string(32, 'a')}, {"k2", std::string(32, 'b')}};
+    environment.services.mall_host = "mall.localhost";
+    environment.output.OutputPath = (dir_ / "job.csv").string();
+    environment.output.OutputDir = dir_.string() + "/";
+    environment.output.OutputBaseName = "job";
+    environment.fetch_item_detail = [this](const std::string& id, const CredentialPair&,
+                                           const CancelToken* cancel) {
+      {
+        std::scoped_lock lock(mutex_);
+        ++fetches_[id];
+      }
+      return answer_ ? answer_(id, cancel) : ItemAnswer("宝贝" + id);
+    };
+    environment.fetch_item_picture = [](const std::string&) { return std::string(); };
+    environment.fetch_description_picture = [](const std::string&) { return std::string(); };
+    return environment;
+  }
+  std::unique_ptr<CopyJob> MakeJob(CopyJobEnvironment environment) {
+    auto job = std::make_unique<CopyJob>(std::move(environment));
+    job->set_on_finished([this](const CompletionSummary& summary) {
+      std::scoped_lock lock(mutex_);
+      summaries_.push_back(summary);
+    });
+    return job;
+  }
+  std::unique_ptr<CopyJob> MakeJob() { return MakeJob(Environment()); }
+
+  void AddItems(int count) {
+    for (int i = 1; i <= count; ++i) list_.Append({"宝贝" + ItemId(i), "", "", ItemId(i)});
+  }
+  std::vector<CompletionSummary> Summaries() {
+    std::scoped_lock lock(mutex_);
+    return summaries_;
+  }
+  int Fetches(const std::string& id) {
+    std::scoped_lock lock(mutex_);
+    return fetches_[id];
+  }
+  std::vector<std::string> ListIds() const {
+    std::vector<std::string> ids;
+    for (const ItemRow& row : list_.Rows()) ids.push_back(row[kIdColumn]);
+    return ids;
+  }
+  // The package file's lines after the three header lines of the 5.x layout.
+  std::vector<std::string> PackageDataLines() const {
+    const std::optional<std::string> bytes = ReadWholeFile(dir_ / "job.csv");
+    if (!bytes) return {};
+    const std::string text = GbkToUtf8(*bytes);
+    std::vector<std::string> lines;
+    size_t start = 0;
+    for (size_t end; (end = text.find("\r\n", start)) != std::string::npos; start = end + 2) {
+      lines.push_back(text.substr(start, end - start));
+    }
+    if (lines.size() < 3) return {};
+    return std::vector<std::string>(lines.begin() + 3, lines.end());
+  }
+  // The item numbers whose ID stands in one of the lines.
+  static std::vector<int> ItemsIn(const std::vector<std::string>& lines, int total) {
+    std::vector<int> items;
+    for (int i = 1; i <= total; ++i) {
+      for (const std::string& line : lines) {
+        if (line.find(ItemId(i)) != std::string::npos) items.push_back(i);
+      }
+    }
+    return items;
+  }
+  int CountLogLinesEndingWith(const std::string& tail) const {
+    int count = 0;
+    for (const std::string& line : log_.Lines()) count += line.ends_with(tail);
+    return count;
+  }
+  static void ExpectSummary(const CompletionSummary& summary, int total, int success, int failure) {
+    EXPECT_EQ(summary.total, total);
+    EXPECT_EQ(summary.success, success);
+    EXPECT_EQ(summary.failure, failure);
+  }
+
+  // Items 1-4 are answered at once, every later one waits at the gate (an empty answer when the
+  // request is cancelled). With five workers the job comes to rest with 4 rows and 5 waiting.
+  std::unique_ptr<CopyJob> StartJobThatRestsAfterFourItems() {
+    AddItems(10);
+    answer_ = [this](const std::string& id, const CancelToken* cancel) {
+      if (id > ItemId(4) && !gate_.Pass(cancel)) return std::string();
+      return ItemAnswer("宝贝" + id);
+    };
+    auto job = MakeJob();
+    EXPECT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+    EXPECT_TRUE(Eventually([&] { return gate_.waiting() == 5 && job->SuccessCount() == 4; }));
+    return job;
+  }
+
+  fs::path dir_;
+  ItemList list_;
+  SettingsStore settings_;
+  ActivityLog log_;
+  FixedClock clock_{1700000000000, 480};
+  std::string stamp_;
+  Gate gate_;
+  std::function<std::string(const std::string& id, const CancelToken* cancel)> answer_;
+  std::mutex mutex_;
+  std::map<std::string, int> fetches_;        // guarded by mutex_
+  std::vector<CompletionSummary> summaries_;  // guarded by mutex_
+};
+
+TEST_F(CopyJobTest, EmptyListDoesNothingAtAll) {
+  auto job = MakeJob();
+  const StartOutcome outcome = job->Start();
+  EXPECT_EQ(outcome.kind, StartOutcome::Kind::kNothingToDo);
+  EXPECT_FALSE(job->running());
+  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "job"));
+  EXPECT_FALSE(fs::exists(dir_ / "job.csv"));
+}
+
+TEST_F(CopyJobTest, RefusedStartShowsItsMessageAndChangesNothing) {
+  struct Case {
+    const char* name;
+    bool empty_output_path;
+    int items;
+    std::string message;
+  };
+  const Case cases[] = {
+      {"empty output path", true, 3, "请检查保存的文件名是否正确！"},
+      {"1001 entries", false, 1001,
+       "每次采集数量不超过1000个，如超过，请按帮助拆分为几次分别采集！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    AddItems(c.items);
+    list_.Append({"无ID", "", "", ""});
+    CopyJobEnvironment environment = Environment();
+    if (c.empty_output_path) environment.output = OutputPaths{};
+    auto job = MakeJob(environment);
+    const StartOutcome outcome = job->Start();
+    EXPECT_EQ(outcome.kind, StartOutcome::Kind::kRefused);
+    EXPECT_EQ(outcome.message, c.message);
+    EXPECT_FALSE(job->running());
+    // The empty-ID entry is still there: the checks come before the removal.
+    EXPECT_EQ(list_.RowCount(), c.items + 1);
+    EXPECT_TRUE(log_.Lines().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "job"));
+  }
+}
+
+TEST_F(CopyJobTest, ThousandEntriesStartAJob) {
+  AddItems(1000);
+  answer_ = [](const std::string&, const CancelToken*) { return std::string(); };
+  auto job = MakeJob();
+  EXPECT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 1000, 0, 1000);
+  EXPECT_TRUE(Summaries()[0].show_failure_help());
+  EXPECT_EQ(list_.RowCount(), 1000);
+  EXPECT_TRUE(fs::is_directory(dir_ / "job"));
+}
+
+TEST_F(CopyJobTest, EmptyIdEntriesAreRemovedWhereverTheyStand) {
+  list_.Append({"a", "", "", ""});
+  list_.Append({"b", "", "", ItemId(1)});
+  list_.Append({"c", "", "", ""});
+  list_.Append({"d", "", "", ""});
+  list_.Append({"e", "", "", ""});
+  list_.Append({"f", "", "", ItemId(2)});
+  list_.Append({"g", "", "", ""});
+  auto job = MakeJob();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  EXPECT_EQ(job->TotalCount(), 2);
+  job->WaitUntilIdle();
+
+  ASSERT_FALSE(log_.Lines().empty());
+  EXPECT_EQ(log_.Lines()[0], stamp_ + "  去除空ID宝贝【实际宝贝数量为2  个宝贝】\r\n");
+  // Two entries, five workers: the package is written once, by whoever ends last.
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 2, 2, 0);
+  EXPECT_FALSE(Summaries()[0].show_failure_help());
+  EXPECT_EQ(CountLogLinesEndingWith(" 文件写成功！\r\n"), 1);
+  EXPECT_EQ(CountLogLinesEndingWith(" 正在写文件...\r\n"), 1);
+  EXPECT_EQ(ItemsIn(PackageDataLines(), 2), (std::vector<int>{1, 2}));
+  EXPECT_EQ(PackageDataLines().size(), 2u);
+  EXPECT_EQ(list_.RowCount(), 0);
+}
+
+TEST_F(CopyJobTest, OnlyEmptyIdsWriteAHeaderOnlyPackage) {
+  for (int i = 0; i < 3; ++i) list_.Append({"无ID", "", "", ""});
+  ASSERT_TRUE(ReplaceFileAtomically(dir_ / "job.csv", "old rows"));
+  auto job = MakeJob();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 0, 0, 0);
+  EXPECT_EQ(ReadWholeFile(dir_ / "job.csv"), Utf8ToGbk(PackageHeader(5)));
+  EXPECT_EQ(list_.RowCount(), 0);
+  const std::vector<std::string> lines = log_.Lines();
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], stamp_ + "  去除空ID宝贝【实际宝贝数量为0  个宝贝】\r\n");
+  EXPECT_TRUE(lines[1].starts_with(stamp_ + " 线程："));
+  EXPECT_TRUE(lines[1].ends_with(" 第：0/0 个宝贝 下载完成！成功： 0 失败：0 正在写文件...\r\n"));
+  EXPECT_EQ(lines[2], stamp_ + " 文件写成功！\r\n");
+}
+
+TEST_F(CopyJobTest, JobDoneLineNamesTheLastWorkerAndItsOwnLastItem) {
+  AddItems(1);
+  auto job = MakeJob();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+
+  std::string copier;  // the worker number that copied item 1
+  std::string job_done;
+  const std::string start_tail = "  开始下载 第：1/1 个宝贝:宝贝" + ItemId(1) + "\r\n";
+  for (const std::string& line : log_.Lines()) {
+    if (line.ends_with(start_tail)) {
+      const size_t from = (stamp_ + "线程：").size();
+      copier = line.substr(from, line.size() - from - start_tail.size());
+    }
+    if (line.ends_with(" 正在写文件...\r\n")) job_done = line;
+  }
+  ASSERT_FALSE(copier.empty());
+  const std::string prefix = stamp_ + " 线程：";
+  ASSERT_TRUE(job_done.starts_with(prefix));
+  const std::string ender = job_done.substr(prefix.size(), 1);
+  const std::string last_item = ender == copier ? "1" : "0";
+  EXPECT_EQ(job_done, prefix + ender + " 第：" + last_item +
+                          "/1 个宝贝 下载完成！成功： 1 失败：0 正在写文件...\r\n");
+  // The package line comes after it.
+  EXPECT_EQ(log_.Lines().back(), stamp_ + " 文件写成功！\r\n");
+}
+
+TEST_F(CopyJobTest, FiveWorkersCopyEveryItemOnceAndSelectExactlyTheirRows) {
+  constexpr int kItems = 200;
+  AddItems(kItems);
+  // Every seventh item fails with an empty answer and must stay in the list.
+  answer_ = [](const std::string& id, const CancelToken*) {
+    return (std::stoi(id) - 100000) % 7 == 0 ? std::string() : ItemAnswer("宝贝" + id);
+  };
+  auto job = MakeJob();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+
+  std::vector<int> copied, failed;
+  for (int i = 1; i <= kItems; ++i) {
+    EXPECT_EQ(Fetches(ItemId(i)), 1) << "item " << i;
+    (i % 7 == 0 ? failed : copied).push_back(i);
+  }
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], kItems, static_cast<int>(copied.size()),
+                static_cast<int>(failed.size()));
+  EXPECT_EQ(job->SuccessCount(), static_cast<int>(copied.size()));
+  EXPECT_EQ(job->FailureCount(), static_cast<int>(failed.size()));
+
+  // Each item number was started exactly once.
+  for (int i = 1; i <= kItems; ++i) {
+    const std::string tail =
+        "  开始下载 第：" + std::to_string(i) + "/200 个宝贝:宝贝" + ItemId(i) + "\r\n";
+    EXPECT_EQ(CountLogLinesEndingWith(tail), 1) << "item " << i;
+  }
+  const std::vector<std::string> rows = PackageDataLines();
+  EXPECT_EQ(rows.size(), copied.size());
+  EXPECT_EQ(ItemsIn(rows, kItems), copied);
+  // The rows' entries were selected and removed; the failed ones stay, in their order.
+  std::vector<std::string> failed_ids;
+  for (int i : failed) failed_ids.push_back(ItemId(i));
+  EXPECT_EQ(ListIds(), failed_ids);
+}
+
+TEST_F(CopyJobTest, StopYesWritesExactlyTheFinishedRows) {
+  auto job = StartJobThatRestsAfterFourItems();
+  job->Stop(StopAnswer::kYes);
+  EXPECT_FALSE(job->running());
+
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 10, 4, 6);
+  EXPECT_TRUE(Summaries()[0].show_failure_help());
+  EXPECT_EQ(job->FailureCount(), 6);
+  EXPECT_EQ(ItemsIn(PackageDataLines(), 10), (std::vector<int>{1, 2, 3, 4}));
+  EXPECT_EQ(PackageDataLines().size(), 4u);
+  EXPECT_EQ(ListIds(), (std::vector<std::string>{ItemId(5), ItemId(6), ItemId(7), ItemId(8),
+                                                 ItemId(9), ItemId(10)}));
+  // The stopped workers added nothing and no worker wrote the normal end's line.
+  EXPECT_EQ(CountLogLinesEndingWith(" 正在写文件...\r\n"), 0);
+  EXPECT_EQ(CountLogLinesEndingWith(" 文件写成功！\r\n"), 1);
+  EXPECT_EQ(CountLogLinesEndingWith("个宝贝 下载完成！\r\n"), 4);
+}
+
+TEST_F(CopyJobTest, StopNoLeavesFileAndListAsTheyWere) {
+  ASSERT_TRUE(ReplaceFileAtomically(dir_ / "job.csv", "old package"));
+  auto job = StartJobThatRestsAfterFourItems();
+  job->Stop(StopAnswer::kNo);
+  EXPECT_FALSE(job->running());
+  EXPECT_EQ(ReadWholeFile(dir_ / "job.csv"), "old package");
+  EXPECT_EQ(list_.RowCount(), 10);
+  EXPECT_TRUE(Summaries().empty());
+  EXPECT_EQ(job->SuccessCount(), 4);
+
+  // The next start begins from fresh counters and ends normally.
+  gate_.Open();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 10, 10, 0);
+  EXPECT_EQ(PackageDataLines().size(), 10u);
+}
+
+TEST_F(CopyJobTest, StopCancelLetsTheJobRunToItsEnd) {
+  auto job = StartJobThatRestsAfterFourItems();
+  job->Stop(StopAnswer::kCancel);
+  EXPECT_TRUE(job->running());
+  gate_.Open();
+  job->WaitUntilIdle();
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 10, 10, 0);
+  EXPECT_EQ(list_.RowCount(), 0);
+}
+
+TEST_F(CopyJobTest, PauseHoldsEveryWorkerUntilResume) {
+  auto job = StartJobThatRestsAfterFourItems();
+  job->Pause();
+  EXPECT_TRUE(job->paused());
+  gate_.Open();
+  // Every worker's fetch returns, and each stops at its next safe point.
+  ASSERT_TRUE(Eventually([&] { return job->held_workers() == 5; }));
+  EXPECT_EQ(job->SuccessCount(), 4);
+  EXPECT_TRUE(job->running());
+
+  job->Resume();
+  EXPECT_FALSE(job->paused());
+  job->WaitUntilIdle();
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 10, 10, 0);
+}
+
+TEST_F(CopyJobTest, StopWhilePausedEndsTheHeldWorkers) {
+  auto job = StartJobThatRestsAfterFourItems();
+  job->Pause();
+  gate_.Open();
+  ASSERT_TRUE(Eventually([&] { return job->held_workers() == 5; }));
+  job->Stop(StopAnswer::kNo);
+  EXPECT_FALSE(job->running());
+  EXPECT_EQ(job->held_workers(), 0);
+  EXPECT_EQ(job->SuccessCount(), 4);
+  EXPECT_EQ(list_.RowCount(), 10);
+  EXPECT_TRUE(Summaries().empty());
+  // The pause button keeps showing "继续" after the stop.
+  EXPECT_TRUE(job->paused());
+}
+
+TEST_F(CopyJobTest, StopAfterTheNormalEndBeganChangesNothing) {
+  AddItems(2);
+  auto job = MakeJob();
+  Gate finish_gate;
+  std::atomic<bool> finishing{false};
+  int callbacks = 0;
+  job->set_on_finished([&](const CompletionSummary&) {
+    ++callbacks;
+    // Called on the worker that ends the job: a stop or a wait from here returns at once.
+    job->Stop(StopAnswer::kYes);
+    job->WaitUntilIdle();
+    finishing = true;
+    finish_gate.Pass(nullptr);
+  });
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  ASSERT_TRUE(Eventually([&] { return finishing.load(); }));
+  EXPECT_TRUE(job->running());
+
+  std::thread stopper([&] { job->Stop(StopAnswer::kYes); });
+  finish_gate.Open();
+  stopper.join();
+  job->WaitUntilIdle();
+  EXPECT_EQ(callbacks, 1);
+  EXPECT_EQ(CountLogLinesEndingWith(" 文件写成功！\r\n"), 1);
+  EXPECT_EQ(list_.RowCount(), 0);
+}
+
+TEST_F(CopyJobTest, StopAbortsARequestThatTheServerStalls) {
+  sandbox::SandboxOptions options;
+  options.port = 0;
+  options.faults.stall_share = 1.0;
+  options.faults.stall_seconds = 600;
+  options.faults.spare_credentials = true;
+  sandbox::Sandbox server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+
+  AddItems(3);
+  CopyJobEnvironment environment = Environment();
+  environment.fetch_item_detail = nullptr;  // the real request
+  const std::string port = std::to_string(server.port());
+  environment.services.gateway_host = "gw.localhost:" + port;
+  environment.services.proxy_host = "proxy.localhost:" + port;
+  environment.credentials.clear();
+  for (const sandbox::SandboxCredential& c : server.Credentials()) {
+    environment.credentials.push_back({c.app_key, c.app_secret});
+  }
+  auto job = MakeJob(environment);
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  ASSERT_TRUE(Eventually([&] {
+    return server.ServedCount("gw.localhost") + server.ServedCount("proxy.localhost") >= 3;
+  }));
+  job->Stop(StopAnswer::kNo);
+  EXPECT_FALSE(job->running());
+  EXPECT_TRUE(Summaries().empty());
+  EXPECT_EQ(list_.RowCount(), 3);
+  server.Stop();
+}
+
+TEST(CompletionSummaryTest, LinesCarryTheCountsAfterTheirCaptions) {
+  const CompletionSummary summary{10, 3, 7};
+  EXPECT_EQ(summary.Lines(),
+            (std::array<std::string, 3>{"下载总数： 10", "成功下载： 3", "下载失败： 7"}));
+  EXPECT_TRUE(summary.show_failure_help());
+  EXPECT_FALSE((CompletionSummary{4, 4, 0}).show_failure_help());
+}
+
+}  // namespace
+}  // namespace corvane

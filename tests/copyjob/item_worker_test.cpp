@@ -1,0 +1,335 @@
+#include "copyjob/item_worker.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <filesystem>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "text/time_text.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+const std::string kError =
+    "<error_response><code>7</code><msg>App Call Limited</msg></error_response>";
+
+// An item answer; the answer's own num_iid differs from the list's ID on purpose.
+std::string ItemAnswer(const std::string& title, const std::string& extra = "") {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><title>" + title +
+         "</title><num_iid>999</num_iid><price>10.00</price><num>3</num>" + extra +
+         "</item></item_get_response>";
+}
+
+// The job side of one worker, without threads: items are handed out in order, and the n-th
+// safe point (1-based) and every later one can be made to report a stop.
+class FakeHost : public ItemWorkerHost {
+ public:
+  explicit FakeHost(int total) : total_(total) {}
+
+  int TotalCount() const override { return total_; }
+  int ClaimNextItem() override { return next_ < total_ ? ++next_ : 0; }
+  void AddFinishedRow(const std::string& row, int item) override { rows.emplace_back(item, row); }
+  bool SafePoint() override {
+    ++safe_points;
+    return stop_at == 0 || safe_points < stop_at;
+  }
+  void WorkerFinished(int worker, int last_item) override {
+    finished.emplace_back(worker, last_item);
+  }
+
+  int stop_at = 0;  // 0: never stop
+  int safe_points = 0;
+  std::vector<std::pair<int, std::string>> rows;
+  std::vector<std::pair<int, int>> finished;
+
+ private:
+  int total_;
+  int next_ = 0;
+};
+
+class ItemWorkerTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-worker-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "job");
+    stamp_ = LogTimeStamp(clock_);
+
+    environment_.list = &list_;
+    environment_.settings = &settings_;
+    environment_.log = &log_;
+    environment_.clock = &clock_;
+    environment_.services.mall_host = "mall.localhost";
+    environment_.output.OutputPath = (dir_ / "job.csv").string();
+    environment_.output.OutputDir = dir_.string() + "/";
+    environment_.output.OutputBaseName = "job";
+    SetCredentials(3);
+    // Answers are taken in order; once they run out every fetch answers the last one again.
+    environment_.fetch_item_detail = [this](const std::string& id, const CredentialPair& pair,
+                                            const CancelToken*) {
+      fetched_ids_.push_back(id);
+      used_pairs_.push_back(std::stoi(pair.appKey.substr(1)));
+      if (answers_.empty()) return std::string();
+      const size_t index = std::min(fetched_ids_.size(), answers_.size()) - 1;
+      return answers_[index];
+    };
+    environment_.fetch_item_picture = [](const std::string&) { return std::string("pic"); };
+    environment_.fetch_description_picture = [this](const std::string&) {
+      ++description_downloads_;
+      return std::string("GIF89a");
+    };
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Pairs "k1".."kn" with 32-character secrets.
+  void SetCredentials(int n) {
+    environment_.credentials.clear();
+    for (int i = 1; i <= n; ++i) {
+      environment_.credentials.push_back({"k" + std::to_string(i), std::string(32, 'a' + i)});
+    }
+  }
+  void AddItems(int count) {
+    for (int i = 1; i <= count; ++i) {
+      list_.Append({"宝贝" + std::to_string(i), "", "", std::to_string(10000 + i)});
+    }
+  }
+  FakeHost RunWorker(int worker, int total, int stop_at = 0) {
+    FakeHost host(total);
+    host.stop_at = stop_at;
+    ItemWorker(worker, environment_, host, nullptr).Run();
+    return host;
+  }
+  // The lines the worker wrote itself (the picture stages write theirs without "线程：").
+  std::vector<std::string> WorkerLines() const {
+    std::vector<std::string> lines;
+    for (const std::string& line : log_.Lines()) {
+      if (line.find("线程：") != std::string::npos) lines.push_back(line);
+    }
+    return lines;
+  }
+
+  fs::path dir_;
+  ItemList list_;
+  SettingsStore settings_;
+  ActivityLog log_;
+  FixedClock clock_{1700000000123, 480};
+  std::string stamp_;
+  CopyJobEnvironment environment_;
+  std::vector<std::string> answers_;
+  std::vector<std::string> fetched_ids_;
+  std::vector<int> used_pairs_;
+  int description_downloads_ = 0;
+};
+
+TEST_F(ItemWorkerTest, GoodItemLogsEveryStageAndHandsItsRowToTheJob) {
+  list_.Append({"红色外套", "12.00", "http://item/1", "12345"});
+  answers_ = {ItemAnswer("红色外套")};
+  const FakeHost host = RunWorker(3, 1);
+
+  const std::vector<std::string> expected = {
+      stamp_ + "线程：3  开始下载 第：1/1 个宝贝:红色外套\r\n",
+      stamp_ + "线程：3  开始获取 第：1/1 个宝贝   基本信息！\r\n",
+      stamp_ + "线程：3  获取成功 第：1/1 个宝贝   基本信息！\r\n",
+      stamp_ + "线程：3  开始获取 第：1/1  个宝贝   描述信息！\r\n",
+      stamp_ + "线程：3  成功获取 第：1/1  个宝贝   描述信息！\r\n",
+      stamp_ + " 线程：3 第：1/1 个宝贝 下载完成！\r\n",
+  };
+  EXPECT_EQ(WorkerLines(), expected);
+  EXPECT_EQ(fetched_ids_, std::vector<std::string>{"12345"});
+  ASSERT_EQ(host.rows.size(), 1u);
+  EXPECT_EQ(host.rows[0].first, 1);
+  // The row names the item by the list's ID, not by the answer's.
+  EXPECT_NE(host.rows[0].second.find("12345"), std::string::npos);
+  EXPECT_EQ(host.rows[0].second.find("999"), std::string::npos);
+  EXPECT_NE(host.rows[0].second.find("红色外套"), std::string::npos);
+  EXPECT_EQ(host.finished, (std::vector<std::pair<int, int>>{{3, 1}}));
+}
+
+TEST_F(ItemWorkerTest, OnlyErrorAnswersAreRetriedEachWithTheNextPair) {
+  struct Case {
+    const char* name;
+    int pairs;
+    std::vector<std::string> answers;
+    std::vector<int> used_pairs;
+    int retry_lines;
+    bool give_up;
+    bool row;
+  };
+  const std::string good = ItemAnswer("好宝贝");
+  const Case cases[] = {
+      {"two errors, then a good answer (n = 5)",
+       5,
+       {kError, kError, good},
+       {1, 2, 3},
+       2,
+       false,
+       true},
+      {"every pair answers an error (n = 3)", 3, {kError}, {1, 2, 3, 1}, 3, true, false},
+      {"the last retry is not tested: a good answer still gives a row",
+       2,
+       {kError, kError, good},
+       {1, 2, 1},
+       2,
+       true,
+       true},
+      {"an empty answer is not retried", 3, {""}, {1}, 0, false, false},
+      {"one pair that answers an error", 1, {kError}, {1, 1}, 1, true, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    AddItems(1);
+    SetCredentials(c.pairs);
+    answers_ = c.answers;
+    fetched_ids_.clear();
+    used_pairs_.clear();
+    ActivityLog fresh;
+    environment_.log = &fresh;
+    const FakeHost host = RunWorker(2, 1);
+    environment_.log = &log_;
+
+    EXPECT_EQ(used_pairs_, c.used_pairs);
+    const std::string retry = stamp_ + "线程：2  第1个宝贝下载失败！正在重试！\r\n";
+    const std::string give_up =
+        stamp_ +
+        "线程：2  第1个宝贝下载失败！####################请联系工具开始页下方的在线客服！\r\n";
+    const std::vector<std::string> lines = fresh.Lines();
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), retry), c.retry_lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), give_up), c.give_up ? 1 : 0);
+    if (c.give_up) {
+      // The give-up line follows the last retry line directly.
+      const auto at = std::find(lines.begin(), lines.end(), give_up);
+      ASSERT_NE(at, lines.begin());
+      EXPECT_EQ(*(at - 1), retry);
+    }
+    EXPECT_EQ(host.rows.size(), c.row ? 1u : 0u);
+    // Every item ends with its done line, right after the description lines when it has no
+    // pictures, and the worker reports itself finished.
+    ASSERT_GE(lines.size(), 2u);
+    EXPECT_EQ(lines.back(), stamp_ + " 线程：2 第：1/1 个宝贝 下载完成！\r\n");
+    EXPECT_EQ(host.finished, (std::vector<std::pair<int, int>>{{2, 1}}));
+  }
+}
+
+TEST_F(ItemWorkerTest, CredentialIndexRunsOnAcrossItemsAndStartsAtOneAfterAGiveUp) {
+  AddItems(4);
+  SetCredentials(3);
+  const std::string good = ItemAnswer("好宝贝");
+  // Item 1 good; item 2 fails with every pair; items 3 and 4 good.
+  answers_ = {good, kError, kError, kError, kError, good, good};
+  const FakeHost host = RunWorker(1, 4);
+  EXPECT_EQ(used_pairs_, (std::vector<int>{1, 2, 3, 1, 2, 1, 2}));
+  EXPECT_EQ(fetched_ids_, (std::vector<std::string>{"10001", "10002", "10002", "10002", "10002",
+                                                    "10003", "10004"}));
+  ASSERT_EQ(host.rows.size(), 3u);
+  EXPECT_EQ(host.rows[0].first, 1);
+  EXPECT_EQ(host.rows[1].first, 3);
+  EXPECT_EQ(host.rows[2].first, 4);
+  EXPECT_EQ(host.finished, (std::vector<std::pair<int, int>>{{1, 4}}));
+}
+
+TEST_F(ItemWorkerTest, RowNeedsATitleAndALayoutOfFourOrFive) {
+  struct Case {
+    const char* name;
+    int layout;
+    std::string title;
+    bool row;
+  };
+  const Case cases[] = {
+      {"5.x layout", 5, "宝贝", true},
+      {"4.x layout", 4, "宝贝", true},
+      {"another layout", 3, "宝贝", false},
+      {"an answer with an empty title", 5, "", false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    AddItems(1);
+    Settings record;
+    record.PackageLayout = c.layout;
+    settings_.set_record(record);
+    answers_ = {ItemAnswer(c.title)};
+    fetched_ids_.clear();
+    const FakeHost host = RunWorker(1, 1);
+    EXPECT_EQ(host.rows.size(), c.row ? 1u : 0u);
+    EXPECT_EQ(log_.Lines().back(), stamp_ + " 线程：1 第：1/1 个宝贝 下载完成！\r\n");
+  }
+}
+
+TEST_F(ItemWorkerTest, StopAtAnySafePointAbandonsTheItemWithoutRowOrFinishReport) {
+  AddItems(1);
+  // Two main pictures, so the picture stage has safe points of its own.
+  answers_ = {ItemAnswer("宝贝",
+                         "<item_imgs><item_img><url>http://img.localhost/a.jpg</url>"
+                         "</item_img><item_img><url>http://img.localhost/b.jpg</url>"
+                         "</item_img></item_imgs>")};
+  const int safe_points = RunWorker(1, 1).safe_points;
+  ASSERT_GT(safe_points, 6);
+
+  for (int stop_at = 1; stop_at <= safe_points; ++stop_at) {
+    SCOPED_TRACE("stop at safe point " + std::to_string(stop_at));
+    fetched_ids_.clear();
+    ActivityLog fresh;
+    environment_.log = &fresh;
+    const FakeHost host = RunWorker(1, 1, stop_at);
+    environment_.log = &log_;
+    EXPECT_TRUE(host.finished.empty());
+    const std::vector<std::string> lines = fresh.Lines();
+    const bool item_done =
+        std::count(lines.begin(), lines.end(), stamp_ + " 线程：1 第：1/1 个宝贝 下载完成！\r\n");
+    // Only the last safe point, before claiming the next item, comes after the row.
+    EXPECT_EQ(item_done, stop_at == safe_points);
+    EXPECT_EQ(host.rows.size(), item_done ? 1u : 0u);
+  }
+}
+
+TEST_F(ItemWorkerTest, DescriptionPicturesAreFetchedOnlyWhenTheModeAsksForThem) {
+  const std::string answer =
+      ItemAnswer("宝贝",
+                 "<desc>&lt;p&gt;&lt;IMG src=&quot;http://img.localhost/d.gif&quot;&gt;&lt;/p&gt;"
+                 "</desc>");
+  for (int mode : {0, 1}) {
+    SCOPED_TRACE("DescPictureMode " + std::to_string(mode));
+    list_.Clear();
+    AddItems(1);
+    Settings record;
+    record.DescPictureMode = mode;
+    record.DescPictureFailurePolicy = 1;
+    settings_.set_record(record);
+    answers_ = {answer};
+    fetched_ids_.clear();
+    description_downloads_ = 0;
+    const FakeHost host = RunWorker(1, 1);
+    EXPECT_EQ(description_downloads_, mode);
+    ASSERT_EQ(host.rows.size(), 1u);
+    // The localised reference reaches the row.
+    EXPECT_EQ(host.rows[0].second.find("http://img.localhost/d.gif") == std::string::npos,
+              mode == 1);
+  }
+}
+
+TEST_F(ItemWorkerTest, WorkerWithoutItemsOrCredentialsFinishesQuietly) {
+  const FakeHost idle = RunWorker(5, 0);
+  EXPECT_EQ(idle.finished, (std::vector<std::pair<int, int>>{{5, 0}}));
+  EXPECT_TRUE(log_.Lines().empty());
+
+  // Without any credential pair nothing is fetched and the item yields no row.
+  AddItems(1);
+  SetCredentials(0);
+  answers_ = {ItemAnswer("宝贝")};
+  const FakeHost host = RunWorker(1, 1);
+  EXPECT_TRUE(fetched_ids_.empty());
+  EXPECT_TRUE(host.rows.empty());
+  EXPECT_EQ(host.finished, (std::vector<std::pair<int, int>>{{1, 1}}));
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,388 @@
+// corvane-cli copy against the simulated marketplace: the package's bytes, its pictures, the
+// exit statuses, Ctrl-C and injected faults. The sandbox runs in this process on a free port;
+// the CLI runs as a child process.
+
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <map>
+#include <set>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "base/encoding.h"
+#include "base/files.h"
+#include "child_process.h"
+#include "collect/list_file.h"
+#include "sandbox/picture_maker.h"
+#include "sandbox/sandbox.h"
+#include "settings/service_config.h"
+#include "text/md5_text.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using sandbox::Sandbox;
+using sandbox::SandboxOptions;
+
+// Splits CSV text into rows of fields (quoted fields may hold commas, doubled quotes, line
+// breaks). Rows end with "\r\n".
+std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
+  std::vector<std::vector<std::string>> rows(1);
+  std::string field;
+  bool quoted = false, in_quotes = false;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (in_quotes) {
+      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
+        field += '"';
+        ++i;
+      } else if (c == '"') {
+        in_quotes = false;
+      } else {
+        field += c;
+      }
+    } else if (c == '"' && field.empty() && !quoted) {
+      in_quotes = quoted = true;
+    } else if (c == ',') {
+      rows.back().push_back(std::move(field));
+      field.clear();
+      quoted = false;
+    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
+      rows.back().push_back(std::move(field));
+      field.clear();
+      quoted = false;
+      rows.emplace_back();
+      ++i;
+    } else {
+      field += c;
+    }
+  }
+  if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
+  if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+class CopyCommandTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-e2e-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "home" / "options");
+  }
+  void TearDown() override {
+    if (sandbox_) sandbox_->Stop();
+    fs::remove_all(dir_);
+  }
+
+  void StartSandbox(SandboxOptions options = {}) {
+    options.port = 0;
+    options.seed = 11;
+    sandbox_ = std::make_unique<Sandbox>(std::move(options));
+    std::string error;
+    ASSERT_TRUE(sandbox_->Start(&error)) << error;
+  }
+
+  std::string Host(const char* name) const {
+    return std::string(name) + ".localhost:" + std::to_string(sandbox_->port());
+  }
+
+  // A list of `count` items with distinct numbers, written as a GBK list file.
+  std::vector<std::string> WriteList(int count, const std::string& name = "list.txt") {
+    std::vector<ItemRow> rows;
+    std::vector<std::string> ids;
+    for (int i = 0; i < count; ++i) {
+      const std::string id = std::to_string(5210000000LL + 37 * i);
+      ids.push_back(id);
+      rows.push_back({"宝贝" + std::to_string(i), "", "http://" + Host("item") + "/item.htm?id=" + id,
+                      id});
+    }
+    EXPECT_TRUE(WriteListFile(dir_ / name, rows));
+    return ids;
+  }
+
+  std::vector<std::string> BaseArgs() const {
+    return {"copy",           "--list",         (dir_ / "list.txt").string(),
+            "--out",          (dir_ / "pack.csv").string(),
+            "--home",         (dir_ / "home").string(),
+            "--gateway",      Host("gw"),
+            "--proxy",        Host("proxy"),
+            "--credentials",  "http://" + Host("cred"),
+            "--mall-host",    Host("mall"),
+            "--item-host",    Host("item"),
+            "--remaining",    (dir_ / "remaining.txt").string()};
+  }
+
+  int Run(std::vector<std::string> extra, std::string* err = nullptr, std::string* out = nullptr) {
+    std::vector<std::string> args = BaseArgs();
+    args.insert(args.end(), extra.begin(), extra.end());
+    ChildProcess child(CORVANE_CLI_PATH, args);
+    const int status = child.Wait();
+    if (err) *err = child.err();
+    if (out) *out = child.out();
+    return status;
+  }
+
+  std::vector<std::vector<std::string>> PackageRows(int header_lines) {
+    const std::optional<std::string> bytes = ReadWholeFile(dir_ / "pack.csv");
+    EXPECT_TRUE(bytes.has_value());
+    if (!bytes) return {};
+    auto rows = ParseCsv(GbkToUtf8(*bytes));
+    EXPECT_GE(rows.size(), static_cast<size_t>(header_lines));
+    rows.erase(rows.begin(), rows.begin() + std::min<size_t>(header_lines, rows.size()));
+    return rows;
+  }
+
+  std::vector<std::string> RemainingIds() {
+    const auto rows = ReadListFile(dir_ / "remaining.txt");
+    std::vector<std::string> ids;
+    if (rows) {
+      for (const ItemRow& row : *rows) ids.push_back(row[kIdColumn]);
+    }
+    return ids;
+  }
+
+  fs::path dir_;
+  std::unique_ptr<Sandbox> sandbox_;
+};
+
+TEST_F(CopyCommandTest, FiveXPackageHoldsEveryItemWithItsPictures) {
+  StartSandbox();
+  const std::vector<std::string> ids = WriteList(8);
+  std::string err, out;
+  ASSERT_EQ(Run({"--layout", "5", "--desc-pictures", "all"}, &err, &out), 0) << err;
+  EXPECT_NE(out.find("下载总数： 8"), std::string::npos) << out;
+  EXPECT_NE(out.find("成功下载： 8"), std::string::npos);
+  EXPECT_NE(out.find("下载失败： 0"), std::string::npos);
+
+  const std::string bytes = *ReadWholeFile(dir_ / "pack.csv");
+  EXPECT_FALSE(IsValidUtf8(bytes)) << "the package is GBK";
+  EXPECT_EQ(bytes.rfind("version 1.00" + std::string(47, ',') + "\r\ntitle,cid,", 0), 0u);
+
+  const auto rows = PackageRows(3);
+  ASSERT_EQ(rows.size(), ids.size());
+  std::set<std::string> seen;
+  const fs::path pictures = dir_ / "pack";
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 48u);
+    const std::string& id = row[36];
+    seen.insert(id);
+    const sandbox::GeneratedItem item = sandbox_->Item(id);
+    EXPECT_EQ(row[1], item.cid);
+    // Every PictureList entry names a .tbi file holding the bytes the server sent.
+    const std::string& list = row[28];
+    size_t start = 0, k = 0;
+    while (start < list.size()) {
+      const size_t end = list.find("|;", start);
+      ASSERT_NE(end, std::string::npos);
+      const std::string name = list.substr(start, 32);
+      ASSERT_TRUE(fs::exists(pictures / (name + ".tbi"))) << name;
+      if (k < item.item_imgs.size()) {
+        const std::string url = item.item_imgs[k];
+        const std::string path = url.substr(url.find('/', 7));
+        const auto expected = sandbox::MakePicture(11, path);
+        if (expected) {
+          EXPECT_EQ(ReadWholeFile(pictures / (name + ".tbi")), expected->bytes);
+        }
+      }
+      ++k;
+      start = end + 2;
+    }
+    EXPECT_EQ(k, item.item_imgs.size() + item.prop_imgs.size());
+    // Description pictures point at files under the item's folder.
+    const std::string& desc = row[20];
+    size_t ref = desc.find("file://" + pictures.string() + "/");
+    if (desc.find("<img") != std::string::npos || desc.find("<IMG") != std::string::npos) {
+      EXPECT_NE(ref, std::string::npos) << desc.substr(0, 300);
+    }
+    while (ref != std::string::npos) {
+      const size_t stop = desc.find_first_of("\"' >", ref);
+      const std::string file = desc.substr(ref + 7, stop - ref - 7);
+      EXPECT_TRUE(fs::exists(file)) << file;
+      ref = desc.find("file://", stop);
+    }
+    EXPECT_EQ(desc.find("http://" + std::string(sandbox::kPictureHost)), std::string::npos);
+  }
+  EXPECT_EQ(seen, std::set<std::string>(ids.begin(), ids.end()));
+  EXPECT_TRUE(RemainingIds().empty());
+}
+
+TEST_F(CopyCommandTest, FourXPackageHasItsHeaderLinkAndColumns) {
+  StartSandbox();
+  const std::vector<std::string> ids = WriteList(3);
+  std::string err;
+  ASSERT_EQ(Run({"--layout", "4", "--desc-pictures", "none"}, &err), 0) << err;
+  const std::string text = GbkToUtf8(*ReadWholeFile(dir_ / "pack.csv"));
+  EXPECT_EQ(text.rfind("宝贝名称,宝贝类目,店铺类目,", 0), 0u);
+  EXPECT_NE(text.find(",数字ID,宝贝链接 \r\n"), std::string::npos);
+  const auto rows = PackageRows(1);
+  ASSERT_EQ(rows.size(), 3u);
+  for (const auto& row : rows) {
+    ASSERT_EQ(row.size(), 46u);
+    EXPECT_EQ(row[45], "http://" + Host("mall") + "/item.htm?id=" + row[44] + "&");
+    EXPECT_EQ(row[43], row[44]);
+  }
+}
+
+TEST_F(CopyCommandTest, FailingKeysAreRotatedUntilOneAnswers) {
+  SandboxOptions options;
+  const auto credentials = sandbox::MakeCredentials(11, options.credential_count);
+  options.limited_keys = {credentials[0].app_key, credentials[1].app_key};
+  StartSandbox(options);
+  WriteList(4);
+  std::string err;
+  ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err;
+  EXPECT_NE(err.find("个宝贝下载失败！正在重试！"), std::string::npos);
+  EXPECT_EQ(PackageRows(3).size(), 4u);
+}
+
+TEST_F(CopyCommandTest, WhenEveryKeyFailsNothingIsCopiedAndEveryEntryRemains) {
+  SandboxOptions options;
+  for (const auto& credential : sandbox::MakeCredentials(11, options.credential_count)) {
+    options.limited_keys.insert(credential.app_key);
+  }
+  StartSandbox(options);
+  const std::vector<std::string> ids = WriteList(3);
+  std::string err, out;
+  EXPECT_EQ(Run({"--desc-pictures", "none"}, &err, &out), 3) << err;
+  EXPECT_NE(err.find("####################请联系工具开始页下方的在线客服！"), std::string::npos);
+  EXPECT_NE(out.find("下载失败： 3"), std::string::npos);
+  EXPECT_TRUE(PackageRows(3).empty());
+  EXPECT_EQ(RemainingIds(), ids);
+}
+
+TEST_F(CopyCommandTest, ThousandEntriesAreCopiedAndOneMoreIsRefused) {
+  SandboxOptions options;
+  options.picture_bytes = 2048;
+  StartSandbox(options);
+  WriteList(1000);
+  std::string err;
+  ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err.substr(err.size() > 2000 ? err.size() - 2000 : 0);
+  EXPECT_EQ(PackageRows(3).size(), 1000u);
+
+  WriteList(1001);
+  fs::remove(dir_ / "pack.csv");
+  EXPECT_EQ(Run({"--desc-pictures", "none"}, &err), 1);
+  EXPECT_NE(err.find("每次采集数量不超过1000个，如超过，请按帮助拆分为几次分别采集！"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
+}
+
+TEST_F(CopyCommandTest, FaultsNeverLoseOrDuplicateAnEntry) {
+  SandboxOptions options;
+  options.faults.reset_share = 0.08;
+  options.faults.error500_share = 0.08;
+  options.faults.truncate_share = 0.08;
+  options.faults.malformed_share = 0.08;
+  options.faults.stall_share = 0.02;
+  options.faults.stall_seconds = 2;
+  options.faults.spare_credentials = true;
+  options.picture_bytes = 2048;
+  StartSandbox(options);
+  const std::vector<std::string> ids = WriteList(60);
+  std::string err;
+  const int status = Run({"--desc-pictures", "all"}, &err);
+  ASSERT_TRUE(status == 0 || status == 3) << status << err;
+  std::multiset<std::string> copied;
+  for (const auto& row : PackageRows(3)) {
+    ASSERT_EQ(row.size(), 48u);
+    copied.insert(row[36]);
+  }
+  std::multiset<std::string> all(copied.begin(), copied.end());
+  for (const std::string& id : RemainingIds()) {
+    EXPECT_EQ(copied.count(id), 0u) << id << " is both copied and remaining";
+    all.insert(id);
+  }
+  EXPECT_EQ(all, std::multiset<std::string>(ids.begin(), ids.end()));
+  EXPECT_EQ(status == 0, RemainingIds().empty());
+}
+
+TEST_F(CopyCommandTest, FirstInterruptWritesTheFinishedRowsSecondWritesNothing) {
+  SandboxOptions options;
+  options.faults.latency_ms = 150;
+  options.faults.spare_credentials = true;
+  options.picture_bytes = 2048;
+  StartSandbox(options);
+  const std::vector<std::string> ids = WriteList(40);
+  for (int interrupts : {1, 2}) {
+    SCOPED_TRACE(interrupts);
+    fs::remove(dir_ / "pack.csv");
+    fs::remove(dir_ / "remaining.txt");
+    std::vector<std::string> args = BaseArgs();
+    args.insert(args.end(), {"--desc-pictures", "none"});
+    ChildProcess child(CORVANE_CLI_PATH, args);
+    // Wait until a few items are done.
+    for (int i = 0; i < 300; ++i) {
+      const std::string so_far = child.ErrorSoFar();
+      size_t done = 0, at = 0;
+      while ((at = so_far.find("个宝贝 下载完成！", at)) != std::string::npos) ++done, ++at;
+      if (done >= 3) break;
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    child.Signal(SIGINT);
+    if (interrupts == 2) child.Signal(SIGINT);
+    const int status = child.Wait();
+    if (interrupts == 1) {
+      EXPECT_EQ(status, 3) << child.err();
+      const auto rows = PackageRows(3);
+      EXPECT_GE(rows.size(), 3u);
+      EXPECT_LT(rows.size(), ids.size());
+      EXPECT_EQ(rows.size() + RemainingIds().size(), ids.size());
+    } else {
+      EXPECT_EQ(status, 1) << child.err();
+      EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
+    }
+  }
+}
+
+TEST_F(CopyCommandTest, BadStartsExitWithTheirStatusAndMessage) {
+  SandboxOptions options;
+  options.credential_answer = sandbox::CredentialAnswer::kNone;
+  StartSandbox(options);
+  WriteList(2);
+  std::string err;
+  EXPECT_EQ(Run({}, &err), 1);
+  EXPECT_NE(err.find("预定信息 加载失败，请重新启动--"), std::string::npos);
+
+  const struct {
+    std::vector<std::string> args;
+    int status;
+    const char* message;
+  } kCases[] = {
+      {{"copy", "--list", (dir_ / "list.txt").string()}, 2, "--out"},
+      {{"copy", "--list", (dir_ / "none.txt").string(), "--out", (dir_ / "p.csv").string()}, 2,
+       "none.txt"},
+      {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / ".csv").string()}, 2,
+       "请检查文件名是否正确！"},
+      {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / "no" / "p.csv").string(),
+        "--home", (dir_ / "home").string()},
+       1, "no"},
+      {{"copy", "--list", "x", "--out", "y", "--layout", "6"}, 2, "--layout"},
+  };
+  for (const auto& c : kCases) {
+    ChildProcess child(CORVANE_CLI_PATH, c.args);
+    EXPECT_EQ(child.Wait(), c.status) << child.err();
+    EXPECT_NE(child.err().find(c.message), std::string::npos) << child.err();
+  }
+}
+
+TEST_F(CopyCommandTest, ListFromStandardInput) {
+  StartSandbox();
+  const std::vector<std::string> ids = WriteList(2);
+  std::vector<std::string> args = BaseArgs();
+  args[2] = "-";
+  args.insert(args.end(), {"--desc-pictures", "none"});
+  ChildProcess child(CORVANE_CLI_PATH, args, *ReadWholeFile(dir_ / "list.txt"));
+  EXPECT_EQ(child.Wait(), 0) << child.err();
+  EXPECT_EQ(PackageRows(3).size(), 2u);
+}
+
+}  // namespace
+}  // namespace corvane
