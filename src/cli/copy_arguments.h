@@ -17,12 +17,12 @@ struct CopyArguments {
   std::string remaining;
   std::string log;
   // Overrides of the saved settings for this run; absent = as saved.
-  std::optional<int> layout;                   // 4 or 5
-  std::optional<int> desc_picture_mode;        // 0 none, 1 all, 2 taobao
-  std::optional<int> picture_failure_policy;   // 1 keep, 2 delete, 3 retry
-  std::optional<std::string> price_percent;    // turns price adjustment on
+  std::optional<int> layout;                  // 4 or 5
+  std::optional<int> desc_picture_mode;       // 0 none, 1 all, 2 taobao
+  std::optional<int> picture_failure_policy;  // 1 keep, 2 delete, 3 retry
+  std::optional<std::string> price_percent;   // turns price adjustment on
   std::optional<std::string> price_decimals;
-  std::optional<std::string> stock;            // turns stock unification on
+  std::optional<std::string> stock;                          // turns stock unification on
   std::vector<std::pair<std::string, std::string>> replace;  // at most 3
   // Overrides of the [SERVICE] values for this run.
   std::optional<std::string> gateway, proxy, credentials, item_host, mall_host, install_id,

@@ -1,5 +1,6 @@
 #include "cli/copy_command.h"
 
+#include <poll.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -119,6 +120,19 @@ class ActivityPrinter {
   std::string progress_;    // protected by mutex_
 };
 
+// Waits until an interrupt arrives or the time is up.
+void WaitForInterruptOrTimeout(int interrupt_fd, int milliseconds) {
+  if (interrupt_fd < 0) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
+    return;
+  }
+  pollfd fd = {interrupt_fd, POLLIN, 0};
+  if (poll(&fd, 1, milliseconds) > 0) {
+    char drain[64];
+    [[maybe_unused]] const ssize_t n = read(interrupt_fd, drain, sizeof(drain));
+  }
+}
+
 }  // namespace
 
 int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& program_dir,
@@ -206,7 +220,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     const int interrupts = io.interrupts ? io.interrupts->load() : 0;
     if (interrupts > handled_interrupts) {
       printer.EndProgress();
-      if (handled_interrupts == 0) {
+      if (handled_interrupts == 0 && interrupts == 1) {
         err << "正在停止：已完成的宝贝将写入数据包（再按一次 Ctrl-C 直接中止）\n";
         stopper = std::thread([&job] { job.Stop(StopAnswer::kYes); });
       }
@@ -221,7 +235,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
       printer.Progress(FormatProgress(job.DoneCount(), job.TotalCount(), elapsed));
     }
-    job.WaitUntilIdleFor(std::chrono::milliseconds(100));
+    WaitForInterruptOrTimeout(io.interrupt_fd, 100);
   }
   if (stopper.joinable()) stopper.join();
   job.WaitUntilIdle();

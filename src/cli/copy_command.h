@@ -19,13 +19,16 @@ inline constexpr int kExitUsage = 2;
 inline constexpr int kExitSomeNotCopied = 3;
 
 struct CopyCommandIo {
-  std::istream* in = nullptr;   // the list when --list is "-"
-  std::ostream* out = nullptr;  // the summary lines
-  std::ostream* err = nullptr;  // activity lines, messages, the progress line
+  std::istream* in = nullptr;    // the list when --list is "-"
+  std::ostream* out = nullptr;   // the summary lines
+  std::ostream* err = nullptr;   // activity lines, messages, the progress line
   bool err_is_terminal = false;  // draw the progress line
   // Incremented by the front end's SIGINT handler: the first stops like "是" (the finished rows
   // are written), the second like "否".
   const std::atomic<int>* interrupts = nullptr;
+  // Readable whenever an interrupt arrived (the handler writes a byte), so that the command
+  // answers it at once; -1 = poll the counter only.
+  int interrupt_fd = -1;
 };
 
 // Runs the job and returns the exit status.

@@ -1,5 +1,6 @@
 // corvane-cli: Corvane's jobs without the window.
 
+#include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
@@ -15,8 +16,13 @@
 namespace {
 
 std::atomic<int> interrupts{0};
+int interrupt_pipe[2] = {-1, -1};
 
-void OnInterrupt(int) { interrupts.fetch_add(1); }
+void OnInterrupt(int) {
+  interrupts.fetch_add(1);
+  const char byte = 1;
+  [[maybe_unused]] const ssize_t n = write(interrupt_pipe[1], &byte, 1);
+}
 
 std::filesystem::path ProgramDir(const char* argv0) {
   std::error_code ec;
@@ -57,6 +63,10 @@ int main(int argc, char** argv) {
     return corvane::kExitUsage;
   }
 
+  if (pipe(interrupt_pipe) == 0) {
+    fcntl(interrupt_pipe[0], F_SETFL, O_NONBLOCK);
+    fcntl(interrupt_pipe[1], F_SETFL, O_NONBLOCK);
+  }
   struct sigaction action = {};
   action.sa_handler = OnInterrupt;
   sigemptyset(&action.sa_mask);
@@ -69,5 +79,6 @@ int main(int argc, char** argv) {
   io.err = &std::cerr;
   io.err_is_terminal = ::isatty(STDERR_FILENO) == 1;
   io.interrupts = &interrupts;
+  io.interrupt_fd = interrupt_pipe[0];
   return corvane::RunCopyCommand(*parsed, ProgramDir(argv[0]), io);
 }

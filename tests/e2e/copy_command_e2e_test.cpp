@@ -98,26 +98,39 @@ class CopyCommandTest : public ::testing::Test {
   std::vector<std::string> WriteList(int count, const std::string& name = "list.txt") {
     std::vector<ItemRow> rows;
     std::vector<std::string> ids;
-    for (int i = 0; i < count; ++i) {
-      const std::string id = std::to_string(5210000000LL + 37 * i);
+    for (long long n = 5210000000LL; static_cast<int>(ids.size()) < count; n += 37) {
+      // Numbers ending in "404" are the simulator's missing items.
+      const std::string id = std::to_string(n);
+      if (id.ends_with("404")) continue;
+      const int i = static_cast<int>(ids.size());
       ids.push_back(id);
-      rows.push_back({"宝贝" + std::to_string(i), "", "http://" + Host("item") + "/item.htm?id=" + id,
-                      id});
+      rows.push_back(
+          {"宝贝" + std::to_string(i), "", "http://" + Host("item") + "/item.htm?id=" + id, id});
     }
     EXPECT_TRUE(WriteListFile(dir_ / name, rows));
     return ids;
   }
 
   std::vector<std::string> BaseArgs() const {
-    return {"copy",           "--list",         (dir_ / "list.txt").string(),
-            "--out",          (dir_ / "pack.csv").string(),
-            "--home",         (dir_ / "home").string(),
-            "--gateway",      Host("gw"),
-            "--proxy",        Host("proxy"),
-            "--credentials",  "http://" + Host("cred"),
-            "--mall-host",    Host("mall"),
-            "--item-host",    Host("item"),
-            "--remaining",    (dir_ / "remaining.txt").string()};
+    return {"copy",
+            "--list",
+            (dir_ / "list.txt").string(),
+            "--out",
+            (dir_ / "pack.csv").string(),
+            "--home",
+            (dir_ / "home").string(),
+            "--gateway",
+            Host("gw"),
+            "--proxy",
+            Host("proxy"),
+            "--credentials",
+            "http://" + Host("cred"),
+            "--mall-host",
+            Host("mall"),
+            "--item-host",
+            Host("item"),
+            "--remaining",
+            (dir_ / "remaining.txt").string()};
   }
 
   int Run(std::vector<std::string> extra, std::string* err = nullptr, std::string* out = nullptr) {
@@ -264,7 +277,8 @@ TEST_F(CopyCommandTest, ThousandEntriesAreCopiedAndOneMoreIsRefused) {
   StartSandbox(options);
   WriteList(1000);
   std::string err;
-  ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err.substr(err.size() > 2000 ? err.size() - 2000 : 0);
+  ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0)
+      << err.substr(err.size() > 2000 ? err.size() - 2000 : 0);
   EXPECT_EQ(PackageRows(3).size(), 1000u);
 
   WriteList(1001);
@@ -306,7 +320,7 @@ TEST_F(CopyCommandTest, FaultsNeverLoseOrDuplicateAnEntry) {
 
 TEST_F(CopyCommandTest, FirstInterruptWritesTheFinishedRowsSecondWritesNothing) {
   SandboxOptions options;
-  options.faults.latency_ms = 150;
+  options.faults.latency_ms = 300;
   options.faults.spare_credentials = true;
   options.picture_bytes = 2048;
   StartSandbox(options);
@@ -327,7 +341,11 @@ TEST_F(CopyCommandTest, FirstInterruptWritesTheFinishedRowsSecondWritesNothing) 
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
     child.Signal(SIGINT);
-    if (interrupts == 2) child.Signal(SIGINT);
+    if (interrupts == 2) {
+      // Standard signals do not queue: let the first be taken before the second is sent.
+      std::this_thread::sleep_for(std::chrono::milliseconds(5));
+      child.Signal(SIGINT);
+    }
     const int status = child.Wait();
     if (interrupts == 1) {
       EXPECT_EQ(status, 3) << child.err();
@@ -357,13 +375,16 @@ TEST_F(CopyCommandTest, BadStartsExitWithTheirStatusAndMessage) {
     const char* message;
   } kCases[] = {
       {{"copy", "--list", (dir_ / "list.txt").string()}, 2, "--out"},
-      {{"copy", "--list", (dir_ / "none.txt").string(), "--out", (dir_ / "p.csv").string()}, 2,
+      {{"copy", "--list", (dir_ / "none.txt").string(), "--out", (dir_ / "p.csv").string()},
+       2,
        "none.txt"},
-      {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / ".csv").string()}, 2,
+      {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / ".csv").string()},
+       2,
        "请检查文件名是否正确！"},
       {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / "no" / "p.csv").string(),
         "--home", (dir_ / "home").string()},
-       1, "no"},
+       1,
+       "no"},
       {{"copy", "--list", "x", "--out", "y", "--layout", "6"}, 2, "--layout"},
   };
   for (const auto& c : kCases) {
