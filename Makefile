@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs what it needs first (scripts/setup.sh is
 # idempotent and quick when nothing is missing).
-.PHONY: setup build test unit lint fuzz bench sandbox format clean
+.PHONY: setup build test unit lint fuzz bench sandbox demo format clean
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -39,6 +39,11 @@ bench: setup
 	cmake --preset release
 	cmake --build --preset release -j $(JOBS)
 	./build/release/bench/corvane_bench $(BENCH_ARGS)
+
+# The main job on the simulated marketplace: a sandbox on a free port, a list of items, and
+# corvane-cli copy writing a data package into build/demo/out/.
+demo: build
+	./scripts/demo.sh
 
 # The simulated marketplace on 127.0.0.1:$(SANDBOX_PORT); prints the [SERVICE] section that
 # points Corvane at it, then serves until Ctrl-C.
