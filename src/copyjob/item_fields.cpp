@@ -6,25 +6,13 @@
 #include <string_view>
 #include <system_error>
 
+#include "text/text_replace.h"
+
 namespace corvane {
 namespace {
 
 constexpr std::string_view kItem = "item_get_response/item/";
 constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
-
-// Every occurrence of `from` (not empty) becomes `to`, scanning left to right.
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  size_t start = 0;
-  for (size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, start)) {
-    out.append(text, start, hit - start);
-    out.append(to);
-    start = hit + from.size();
-  }
-  out.append(text, start, std::string_view::npos);
-  return out;
-}
 
 std::string ItemValue(const XmlPath& xml, std::string_view name) {
   std::string path(kItem);

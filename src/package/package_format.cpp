@@ -5,6 +5,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "text/text_replace.h"
 #include "text/time_text.h"
 
 namespace corvane {
@@ -31,19 +32,6 @@ constexpr std::string_view kHeader5 =
     "会员打折,修改时间,上传状态,图片状态,返点比例,新图片,视频,销售属性组合,用户输入ID串,"
     "用户输入名-值对,商家编码,销售属性别名,代充类型,数字ID,本地ID,宝贝分类,账户名称,宝贝状态,"
     "闪电发货,新品,食品专项,尺码库,物流体积,物流重量,无线详情\r\n";
-
-std::string ReplaceAll(std::string_view text, std::string_view from, std::string_view to) {
-  std::string out;
-  out.reserve(text.size());
-  size_t start = 0;
-  for (size_t hit = text.find(from); hit != std::string_view::npos; hit = text.find(from, start)) {
-    out.append(text, start, hit - start);
-    out.append(to);
-    start = hit + from.size();
-  }
-  out.append(text, start, std::string_view::npos);
-  return out;
-}
 
 // Builds one row field by field in placeholder form.
 class RowBuilder {
