@@ -164,6 +164,10 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   // Settings and services, with this run's overrides.
   const std::filesystem::path home =
       args.home.empty() ? DefaultHome(program_dir) : std::filesystem::path(args.home);
+  // The options folder is made when missing, so that the installation identifier made on the
+  // first run is kept for the next ones.
+  MakeFolder(home);
+  MakeFolder(OptionsFilePath(home).parent_path());
   IniFile ini(OptionsFilePath(home));
   SettingsStore settings;
   LoadSettings(ini, &settings);

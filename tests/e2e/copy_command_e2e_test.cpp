@@ -16,6 +16,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/ini_file.h"
 #include "child_process.h"
 #include "collect/list_file.h"
 #include "sandbox/picture_maker.h"
@@ -242,6 +243,13 @@ TEST_F(CopyCommandTest, FourXPackageHasItsHeaderLinkAndColumns) {
     EXPECT_EQ(row[45], "http://" + Host("mall") + "/item.htm?id=" + row[44] + "&");
     EXPECT_EQ(row[43], row[44]);
   }
+  // The installation identifier made on the first run is kept in the home folder.
+  const std::string install_id =
+      IniFile(dir_ / "home" / "options" / "options.ini").ReadString("SERVICE", "install_id");
+  EXPECT_EQ(install_id.size(), 32u);
+  ASSERT_EQ(Run({"--layout", "4", "--desc-pictures", "none"}, &err), 0) << err;
+  EXPECT_EQ(IniFile(dir_ / "home" / "options" / "options.ini").ReadString("SERVICE", "install_id"),
+            install_id);
 }
 
 TEST_F(CopyCommandTest, FailingKeysAreRotatedUntilOneAnswers) {
