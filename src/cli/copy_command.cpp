@@ -149,7 +149,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
 
   // The package's path and picture folder.
   std::string message;
-  const std::optional<OutputPaths> output = ChangeOutputFile(args.out, &message);
+  std::optional<OutputPaths> output = ChangeOutputFile(args.out, &message);
   if (!output) {
     err << message << "\n";
     return kExitUsage;
@@ -159,6 +159,15 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   if (!std::filesystem::is_directory(folder, ec)) {
     err << "保存文件夹不存在：" << folder << "\n";
     return kExitCouldNotStart;
+  }
+  // The folder is made absolute, so that the local picture references in the descriptions lead
+  // to the files wherever the package is opened from.
+  const std::filesystem::path absolute_folder = std::filesystem::absolute(folder, ec);
+  if (!ec) {
+    const std::string file_name = output->OutputPath.substr(output->OutputDir.size());
+    output->OutputDir = absolute_folder.lexically_normal().string();
+    if (!output->OutputDir.ends_with('/')) output->OutputDir += '/';
+    output->OutputPath = output->OutputDir + file_name;
   }
 
   // Settings and services, with this run's overrides.
@@ -213,6 +222,11 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   if (start.kind == StartOutcome::Kind::kRefused) {
     err << start.message << "\n";
     return kExitCouldNotStart;
+  }
+  if (start.kind == StartOutcome::Kind::kNothingToDo) {
+    // An empty list: there is nothing to copy and no package to write.
+    err << "宝贝列表为空，没有要复制的宝贝\n";
+    return kExitAllCopied;
   }
 
   // Wait for the end, drawing progress and answering Ctrl-C. The first interrupt stops like

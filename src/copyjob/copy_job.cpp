@@ -133,7 +133,9 @@ void CopyJob::Stop(StopAnswer answer) {
     if (state_ == State::kIdle) return;
     // A "否" overrides a "是" that is still waiting for its workers.
     if (state_ == State::kStopping && answer == StopAnswer::kNo) stop_answer_ = StopAnswer::kNo;
-    if (state_ != State::kRunning) {
+    // The fifth worker counts itself before it claims the end under this lock: from that count
+    // on, the normal end has begun and decides how the job ends.
+    if (state_ != State::kRunning || finished_workers_.load() == kWorkers) {
       // The normal end (or another stop) decides how this job ends; wait for it.
       control_changed_.wait(lock, [this] { return state_ == State::kIdle; });
       return;

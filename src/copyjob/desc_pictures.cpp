@@ -128,6 +128,8 @@ class DescriptionPictures {
       Log("  正在下载第:", kPicture, k, m, "");
       const std::string address = "http://" + s;
       std::string bytes = Download(address);
+      // A download the stop aborted is no failed picture: the item is abandoned as it stands.
+      if (context_.Stopping()) return false;
       if (!bytes.empty()) {
         Localise(pass, s, bytes, text);
         continue;
@@ -140,6 +142,7 @@ class DescriptionPictures {
         case 3:
           Log("  第:", " 个宝贝 描述图片 字节集为0 正在重新下载 ", k, m, "");
           bytes = Download(address);
+          if (context_.Stopping()) return false;
           if (!bytes.empty()) {
             Localise(pass, s, bytes, text);
           } else {

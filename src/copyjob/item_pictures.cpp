@@ -57,8 +57,9 @@ class ItemPictures {
   }
 
   // Downloads the address and writes the bytes to name + ".tbi", empty when the download failed
-  // or there is no address. A failed write is not reported: the entry stays in the list.
-  void Store(const std::string& name, const std::string& url) const {
+  // or there is no address. A failed write is not reported: the entry stays in the list. False
+  // when the job is stopping: a download the stop aborted leaves no file for the abandoned item.
+  bool Store(const std::string& name, const std::string& url) const {
     std::string bytes;
     if (!url.empty()) {
       if (context_.fetch_item_picture) {
@@ -70,7 +71,9 @@ class ItemPictures {
         bytes = TimedRequest(url, options);
       }
     }
+    if (context_.Stopping()) return false;
     ReplaceFileAtomically(context_.picture_folder + "/" + name + ".tbi", bytes);
+    return true;
   }
 
   bool SafePoint() const { return !context_.safe_point || context_.safe_point(); }
@@ -117,7 +120,9 @@ bool DownloadItemPictures(const PictureStageContext& context, const XmlPath& xml
     pictures.LogPicture(k, main_count, kMain);
     const std::string name = pictures.FreshName();
     list += name + main_form + std::to_string(k - 1) + ":|;";
-    pictures.Store(name, xml.GetValue(main_path + "/@" + std::to_string(k) + "/url"));
+    if (!pictures.Store(name, xml.GetValue(main_path + "/@" + std::to_string(k) + "/url"))) {
+      return false;
+    }
   }
   pictures.LogItem("  下载完毕 第：", kMain);
 
@@ -133,7 +138,7 @@ bool DownloadItemPictures(const PictureStageContext& context, const XmlPath& xml
     const std::string prefix = property_path + "/@" + std::to_string(k);
     // The list is a quoted column of the package row: the answer's own quotes are doubled.
     list += name + property_form + DoubleQuotes(xml.GetValue(prefix + "/properties")) + "|;";
-    pictures.Store(name, xml.GetValue(prefix + "/url"));
+    if (!pictures.Store(name, xml.GetValue(prefix + "/url"))) return false;
   }
   pictures.LogItem("  下载完毕 第：", kProperty);
   return true;

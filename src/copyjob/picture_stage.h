@@ -22,6 +22,9 @@ struct PictureStageContext {
   ActivityLog* log = nullptr;
   const Clock* clock = nullptr;  // nullptr = SystemClock(); used for log stamps and UnixTimeText
   const CancelToken* cancel = nullptr;  // passed to every download
+
+  // True once the job is stopping: a download that came back empty was aborted, not failed.
+  bool Stopping() const { return cancel != nullptr && cancel->cancelled(); }
   // Called between two pictures: blocks while the job is paused; false = the job is stopping,
   // the stage returns at once (the item is abandoned by the caller).
   std::function<bool()> safe_point;

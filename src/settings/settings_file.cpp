@@ -140,8 +140,11 @@ SaveOutcome SaveSettings(IniFile& ini, SettingsStore* store) {
   writer.Write(kInfoSection, "price", page.price_percent);
   writer.Write(kInfoSection, "price_num", page.price_decimals);
   writer.Write(kInfoSection, "num", page.stock_value);
+  // The three sources first, then the targets: "to1", "to3", "to2".
   for (int i = 0; i < 3; ++i) {
     writer.Write(kReplaceSection, kSourceKeys[i], page.replace_pairs[i].first);
+  }
+  for (int i = 0; i < 3; ++i) {
     writer.Write(kReplaceSection, kTargetKeys[i], page.replace_pairs[i].second);
   }
   writer.Write(kSaveSection, "type", page.layout4_selected ? "4" : "5");

@@ -11,6 +11,7 @@ std::optional<CopyArguments> Parse(std::vector<std::string> args, std::string* e
 
 TEST(CopyArgumentsTest, EveryOptionLandsInItsField) {
   std::string error;
+  // clang-format off
   const auto parsed = Parse(
       {"--list", "l.txt", "--out", "p.csv", "--home", "h", "--layout", "4", "--desc-pictures",
        "taobao", "--picture-failure", "delete", "--price-percent", "120", "--price-decimals", "2",
@@ -19,6 +20,7 @@ TEST(CopyArgumentsTest, EveryOptionLandsInItsField) {
        "m:5", "--install-id", "id", "--credential-key", "k", "--remaining", "r.txt", "--log",
        "log.txt"},
       &error);
+  // clang-format on
   ASSERT_TRUE(parsed) << error;
   EXPECT_EQ(parsed->list, "l.txt");
   EXPECT_EQ(parsed->layout, 4);
@@ -56,8 +58,8 @@ TEST(CopyArgumentsTest, UsageErrorsAreRefusedWithAReason) {
       {{"--list", "l", "--out", "p", "--desc-pictures", "some"}, "--desc-pictures"},
       {{"--list", "l", "--out", "p", "--picture-failure"}, "needs a value"},
       {{"--list", "l", "--out", "p", "--replace", "a"}, "--replace"},
-      {{"--list", "l", "--out", "p", "--replace", "1", "1", "--replace", "2", "2", "--replace",
-        "3", "3", "--replace", "4", "4"},
+      {{"--list", "l", "--out", "p", "--replace", "1", "1", "--replace", "2", "2", "--replace", "3",
+        "3", "--replace", "4", "4"},
        "at most 3"},
       {{"--list", "l", "--out", "p", "--colour"}, "unknown argument"},
   };

@@ -376,14 +376,16 @@ TEST_F(DescPicturesSandboxTest, MissingPictureIsDeletedUnderTheDeletePolicy) {
                                       Line(Downloading(2, 2))}));
 }
 
-TEST_F(DescPicturesSandboxTest, CancelledJobDownloadsNothing) {
+TEST_F(DescPicturesSandboxTest, StoppedJobLeavesTheTextAndAppliesNoFailurePolicy) {
   CancelToken cancel;
   cancel.Cancel();
   context_.cancel = &cancel;
   const std::string address = "http://" + At(sandbox::kPictureHost, "/a.jpg");
   record_.desc = "<IMG src=\"\"" + address + "\"\">";
+  settings_.DescPictureFailurePolicy = 2;
 
-  ASSERT_TRUE(Run());
+  // The aborted download is no failed picture: the delete policy does not remove the address.
+  EXPECT_FALSE(Run());
 
   EXPECT_EQ(record_.desc, "<IMG src=\"\"" + address + "\"\">");
   EXPECT_TRUE(fs::is_empty(Folder()));

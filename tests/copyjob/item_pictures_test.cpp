@@ -294,18 +294,19 @@ TEST_F(ItemPicturesSandboxTest, FailedDownloadKeepsItsEntryAndWritesAnEmptyTbi) 
   EXPECT_EQ(Tbi(entries[1].name), Served(base + "/b.png"));
 }
 
-TEST_F(ItemPicturesSandboxTest, CancelledJobWritesEmptyFiles) {
+TEST_F(ItemPicturesSandboxTest, StoppedJobAbandonsThePictureWithoutWritingAFile) {
   CancelToken cancel;
   cancel.Cancel();
   context_.cancel = &cancel;
   const std::string url = "http://" + std::string(sandbox::kPictureHost) + ":" +
                           std::to_string(sandbox_->port()) + "/a.jpg";
 
-  ASSERT_TRUE(Run(Answer({url}, {})));
+  // The aborted download is no failed picture: the stage reports the stop and leaves no file.
+  EXPECT_FALSE(Run(Answer({url}, {})));
 
   const std::vector<Entry> entries = Entries(record_.PictureList);
   ASSERT_EQ(entries.size(), 1u);
-  EXPECT_EQ(Tbi(entries[0].name), "");
+  EXPECT_FALSE(fs::exists(fs::path(context_.picture_folder) / (entries[0].name + ".tbi")));
 }
 
 }  // namespace

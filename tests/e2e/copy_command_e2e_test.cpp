@@ -171,7 +171,10 @@ TEST_F(CopyCommandTest, FiveXPackageHoldsEveryItemWithItsPictures) {
   StartSandbox();
   const std::vector<std::string> ids = WriteList(8);
   std::string err, out;
-  ASSERT_EQ(Run({"--layout", "5", "--desc-pictures", "all"}, &err, &out), 0) << err;
+  // A relative --out still gives descriptions absolute references to the stored pictures.
+  const std::string relative_out = fs::relative(dir_ / "pack.csv").string();
+  ASSERT_EQ(Run({"--layout", "5", "--desc-pictures", "all", "--out", relative_out}, &err, &out), 0)
+      << err;
   EXPECT_NE(out.find("下载总数： 8"), std::string::npos) << out;
   EXPECT_NE(out.find("成功下载： 8"), std::string::npos);
   EXPECT_NE(out.find("下载失败： 0"), std::string::npos);

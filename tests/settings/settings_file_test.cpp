@@ -238,6 +238,15 @@ TEST_F(SettingsFileTest, SaveWritesEveryKeyAsGbkAndUpdatesTheRecord) {
   // Keys the page does not own are kept.
   EXPECT_EQ(Stored("SERVICE", "gateway_host"), "gw.localhost:9");
   EXPECT_EQ(Stored("DL_PIC", "extra"), "1");
+  // The replacement keys are written sources first, then "to1", "to3", "to2".
+  const std::string replace = bytes.substr(bytes.find("[REPLACE]"));
+  size_t last = 0;
+  for (const char* key : {"\n1=", "\n2=", "\n3=", "\nto1=", "\nto3=", "\nto2="}) {
+    const size_t at = replace.find(key);
+    ASSERT_NE(at, std::string::npos) << key;
+    EXPECT_GT(at, last) << key;
+    last = at;
+  }
 }
 
 TEST_F(SettingsFileTest, UnloadableFallThenSaveWritesOnlyTheFlags) {
