@@ -8,7 +8,6 @@
 #include <iostream>
 #include <iterator>
 #include <mutex>
-#include <sstream>
 #include <thread>
 
 #include "api/credentials.h"
@@ -87,7 +86,6 @@ class ActivityPrinter {
   ActivityPrinter(const CopyCommandIo& io, const std::string& log_path) : io_(io) {
     if (!log_path.empty()) log_file_.open(log_path, std::ios::binary | std::ios::app);
   }
-  bool log_file_failed() const { return log_file_.is_open() ? !log_file_.good() : false; }
   bool log_file_open() const { return log_file_.is_open(); }
 
   void Line(std::string_view line) {
@@ -202,6 +200,9 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   }
   log.Subscribe([&printer](std::string_view line) { printer.Line(line); });
 
+  // Declared before the job, which may report to it until it is destroyed.
+  std::optional<CompletionSummary> summary;
+  std::mutex summary_mutex;
   CopyJobEnvironment environment;
   environment.list = &list;
   environment.settings = &settings;
@@ -211,8 +212,6 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   environment.output = *output;
   CopyJob job(std::move(environment));
 
-  std::optional<CompletionSummary> summary;
-  std::mutex summary_mutex;
   job.set_on_finished([&](const CompletionSummary& s) {
     std::scoped_lock lock(summary_mutex);
     summary = s;
