@@ -3,17 +3,27 @@
 namespace corvane::bench {
 namespace {
 
-const char* const kFields[] = {"cid",         "seller_cids",  "price",      "num",
-                               "features",    "item_size",    "item_weight", "valid_thru",
-                               "freight_payer", "ems_fee",    "express_fee", "post_fee",
-                               "list_time",   "props",        "modified",   "approve_status",
-                               "has_warranty", "input_pids",  "input_str",  "outer_id",
+const char* const kFields[] = {"cid",           "seller_cids", "price",       "num",
+                               "features",      "item_size",   "item_weight", "valid_thru",
+                               "freight_payer", "ems_fee",     "express_fee", "post_fee",
+                               "list_time",     "props",       "modified",    "approve_status",
+                               "has_warranty",  "input_pids",  "input_str",   "outer_id",
                                "property_alias"};
 
-const char* const kFoodSecurity[] = {
-    "contact",        "design_code",      "factory",        "factory_site",  "food_additive",
-    "mix",            "period",           "plan_storage",   "prd_license_no", "product_date_end",
-    "product_date_start", "stock_date_end", "stock_date_start", "supplier"};
+const char* const kFoodSecurity[] = {"contact",
+                                     "design_code",
+                                     "factory",
+                                     "factory_site",
+                                     "food_additive",
+                                     "mix",
+                                     "period",
+                                     "plan_storage",
+                                     "prd_license_no",
+                                     "product_date_end",
+                                     "product_date_start",
+                                     "stock_date_end",
+                                     "stock_date_start",
+                                     "supplier"};
 
 constexpr int kItemImgs = 5;
 constexpr int kPropImgs = 4;
@@ -30,7 +40,8 @@ std::string TypicalItemAnswer(int sku_count, size_t desc_bytes) {
       "&lt;p&gt;&lt;span style=&quot;font-size:14px&quot;&gt;2013夏装新款韩版修身显瘦雪纺连衣裙，"
       "面料柔软透气，做工精细。&lt;/span&gt;&lt;/p&gt;"
       "&lt;p&gt;&lt;IMG align=&quot;absmiddle&quot; "
-      "src=&quot;http://img01.taobaocdn.com/imgextra/i1/123456/T2abcDEFGHXXXXXXXX_!!123456.jpg&quot;"
+      "src=&quot;http://img01.taobaocdn.com/imgextra/i1/123456/"
+      "T2abcDEFGHXXXXXXXX_!!123456.jpg&quot;"
       "&gt;&lt;/p&gt;";
   while (desc.size() < desc_bytes) desc += block;
 
@@ -39,8 +50,9 @@ std::string TypicalItemAnswer(int sku_count, size_t desc_bytes) {
   item += Element("nick", "韩衣坊旗舰店");
   item += Element("num_iid", "16754123456");
   item += Element("location", Element("state", "浙江") + Element("city", "杭州"));
-  for (const char* field : kFields) item += Element(field, std::string(field) == "props"
-      ? "1627207:28341;20509:28314;20509:28315;" : "值" + std::string(field) + "123");
+  for (const char* field : kFields)
+    item += Element(field, std::string(field) == "props" ? "1627207:28341;20509:28314;20509:28315;"
+                                                         : "值" + std::string(field) + "123");
   std::string food;
   for (const char* f : kFoodSecurity) food += Element(f, "食品" + std::string(f));
   item += Element("food_security", food);
@@ -57,34 +69,37 @@ std::string TypicalItemAnswer(int sku_count, size_t desc_bytes) {
   item += Element("skus", skus);
   std::string imgs;
   for (int k = 1; k <= kItemImgs; ++k) {
-    imgs += Element("item_img",
-                    Element("id", std::to_string(k)) +
-                        Element("url", "http://img01.taobaocdn.com/bao/uploaded/i" +
-                                           std::to_string(k) + "/T1abc_" + std::to_string(k) +
-                                           ".jpg") +
-                        Element("position", std::to_string(k - 1)));
+    imgs += Element("item_img", Element("id", std::to_string(k)) +
+                                    Element("url", "http://img01.taobaocdn.com/bao/uploaded/i" +
+                                                       std::to_string(k) + "/T1abc_" +
+                                                       std::to_string(k) + ".jpg") +
+                                    Element("position", std::to_string(k - 1)));
   }
   item += Element("item_imgs", imgs);
   std::string props;
   for (int k = 1; k <= kPropImgs; ++k) {
-    props += Element("prop_img",
-                     Element("id", std::to_string(k)) +
-                         Element("url", "http://img02.taobaocdn.com/bao/uploaded/p" +
-                                            std::to_string(k) + ".jpg") +
-                         Element("properties", "1627207:2834" + std::to_string(k)));
+    props += Element("prop_img", Element("id", std::to_string(k)) +
+                                     Element("url", "http://img02.taobaocdn.com/bao/uploaded/p" +
+                                                        std::to_string(k) + ".jpg") +
+                                     Element("properties", "1627207:2834" + std::to_string(k)));
   }
   item += Element("prop_imgs", props);
   item += Element("desc", desc);
-  item += Element("wireless_desc", "&lt;wapDesc&gt;&lt;img&gt;http://img01.taobaocdn.com/w1.jpg"
-                                   "&lt;/img&gt;&lt;/wapDesc&gt;");
+  item += Element("wireless_desc",
+                  "&lt;wapDesc&gt;&lt;img&gt;http://img01.taobaocdn.com/w1.jpg"
+                  "&lt;/img&gt;&lt;/wapDesc&gt;");
   return "<?xml version=\"1.0\" encoding=\"utf-8\" ?>" +
          Element("item_get_response", Element("item", item)) + "<!--top010.example-->";
 }
 
 std::vector<std::string> CopyJobPaths(int sku_count, int item_img_count, int prop_img_count) {
   const std::string base = "item_get_response/item/";
-  std::vector<std::string> paths = {"@1/msg", base + "title", base + "cid", base + "seller_cids",
-                                    base + "location/state", base + "location/city"};
+  std::vector<std::string> paths = {"@1/msg",
+                                    base + "title",
+                                    base + "cid",
+                                    base + "seller_cids",
+                                    base + "location/state",
+                                    base + "location/city"};
   for (const char* field : kFields) paths.push_back(base + field);
   for (const char* f : kFoodSecurity) paths.push_back(base + "food_security/" + f);
   for (int k = sku_count; k >= 1; --k) {

@@ -127,8 +127,9 @@ void BM_LoadLarge(benchmark::State& state) {
     benchmark::DoNotOptimize(xml.Load(data));
   }
   state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * data.size()));
-  state.SetLabel(state.range(0) == 0 ? "5 MB answer"
-                                     : state.range(0) == 1 ? "100k siblings" : "10k nested");
+  state.SetLabel(state.range(0) == 0   ? "5 MB answer"
+                 : state.range(0) == 1 ? "100k siblings"
+                                       : "10k nested");
 }
 BENCHMARK(BM_LoadLarge)->DenseRange(0, 2)->Unit(benchmark::kMillisecond);
 

@@ -31,6 +31,38 @@ bool WriteAll(int fd, std::string_view bytes) {
   return true;
 }
 
+bool WriteThroughTemporary(const std::filesystem::path& path, std::string_view bytes, bool durable,
+                           std::string* error) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temp = path;
+  temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+
+  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  if (fd < 0) {
+    SetError(error, ErrnoText(errno));
+    return false;
+  }
+  // Keep the permissions of the file being replaced.
+  struct stat old_stat;
+  if (::stat(path.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
+
+  bool ok = WriteAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
+  int err = errno;
+  if (::close(fd) != 0 && ok) {
+    ok = false;
+    err = errno;
+  }
+  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
+    ok = false;
+    err = errno;
+  }
+  if (!ok) {
+    ::unlink(temp.c_str());
+    SetError(error, ErrnoText(err));
+  }
+  return ok;
+}
+
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
@@ -47,34 +79,11 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
 
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            std::string* error) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path temp = path;
-  temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+  return WriteThroughTemporary(path, bytes, /*durable=*/true, error);
+}
 
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    SetError(error, ErrnoText(errno));
-    return false;
-  }
-  // Keep the permissions of the file being replaced.
-  struct stat old_stat;
-  if (::stat(path.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
-
-  bool ok = WriteAll(fd, bytes) && ::fsync(fd) == 0;
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetError(error, ErrnoText(err));
-  }
-  return ok;
+bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
+  return WriteThroughTemporary(path, bytes, /*durable=*/false, error);
 }
 
 bool MakeFolder(const std::filesystem::path& path, std::string* error) {

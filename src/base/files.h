@@ -21,6 +21,12 @@ std::optional<std::string> ReadWholeFile(const std::filesystem::path& path);
 bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view bytes,
                            std::string* error = nullptr);
 
+// Writes the file whole: like ReplaceFileAtomically (a reader never sees a part, a failure leaves
+// the old file), but without waiting for the disk. For the many picture files of a job, where
+// the wait would cost more than the download and the package itself is written durably.
+bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes,
+                    std::string* error = nullptr);
+
 // Creates the folder when it does not exist; its parent must exist (one level only). True when
 // the folder exists afterwards.
 bool MakeFolder(const std::filesystem::path& path, std::string* error = nullptr);

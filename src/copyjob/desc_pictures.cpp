@@ -179,7 +179,7 @@ class DescriptionPictures {
     std::string reference = path;
     if (pass.file_prefix) reference = (path.starts_with("/") ? "file://" : "file:///") + path;
     *text = ReplaceIgnoringAsciiCase(*text, "http://" + s, reference);
-    ReplaceFileAtomically(path, bytes);
+    WriteFileWhole(path, bytes);
   }
 
   // One log line: time stamp, " 线程：", worker, lead, item "/" total, middle, k "/" m, tail.

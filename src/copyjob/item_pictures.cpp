@@ -72,7 +72,7 @@ class ItemPictures {
       }
     }
     if (context_.Stopping()) return false;
-    ReplaceFileAtomically(context_.picture_folder + "/" + name + ".tbi", bytes);
+    WriteFileWhole(context_.picture_folder + "/" + name + ".tbi", bytes);
     return true;
   }
 

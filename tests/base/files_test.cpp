@@ -31,12 +31,18 @@ class FilesTest : public ::testing::Test {
 };
 
 TEST_F(FilesTest, ReplaceWritesNewFileAndReplacesOldOneWithoutLeftovers) {
-  const fs::path file = dir_ / "package.csv";
-  ASSERT_TRUE(ReplaceFileAtomically(file, std::string("first\0x", 7)));
-  EXPECT_EQ(ReadWholeFile(file), std::string("first\0x", 7));
-  ASSERT_TRUE(ReplaceFileAtomically(file, "second"));
-  EXPECT_EQ(ReadWholeFile(file), "second");
-  EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+  for (auto write : {&ReplaceFileAtomically, &WriteFileWhole}) {
+    const fs::path file = dir_ / "package.csv";
+    ASSERT_TRUE(write(file, std::string("first\0x", 7), nullptr));
+    EXPECT_EQ(ReadWholeFile(file), std::string("first\0x", 7));
+    ASSERT_TRUE(write(file, "second", nullptr));
+    EXPECT_EQ(ReadWholeFile(file), "second");
+    EXPECT_EQ(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()), 1);
+    std::string error;
+    EXPECT_FALSE(write(dir_ / "missing" / "a.tbi", "x", &error));
+    EXPECT_FALSE(error.empty());
+    fs::remove(file);
+  }
 }
 
 TEST_F(FilesTest, ReplaceInMissingFolderFailsWithReason) {
