@@ -158,11 +158,18 @@ size_t OnHeader(char* data, size_t size, size_t count, void* user) {
   std::string_view line(data, n);
   // Every response of the exchange (a redirect, an interim "100 Continue", a proxy's CONNECT
   // answer) starts with its status line; only the last response's headers are kept.
-  if (line.substr(0, 5) == "HTTP/") state->headers.clear();
+  if (line.substr(0, 5) == "HTTP/") {
+    state->headers.clear();
+    state->headers_too_long = false;
+  }
   while (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.remove_suffix(1);
-  if (state->headers.size() + line.size() + 2 > kMaxResponseHeaderBytes) {
+  // Headers beyond the cap are not kept: the header text (and the cookies read from it) stays
+  // blank, the body still arrives.
+  if (state->headers_too_long ||
+      state->headers.size() + line.size() + 2 > kMaxResponseHeaderBytes) {
     state->headers_too_long = true;
-    return 0;
+    state->headers.clear();
+    return n;
   }
   state->headers.append(line);
   state->headers += "\r\n";
@@ -311,9 +318,6 @@ CurlResponse PerformTransfer(const CurlRequest& request) {
     response.error = "cancelled";
   } else if (state.body_too_long || code == CURLE_FILESIZE_EXCEEDED) {
     response.error = "the body exceeds " + std::to_string(request.max_body_bytes) + " bytes";
-  } else if (state.headers_too_long) {
-    response.error =
-        "the response headers exceed " + std::to_string(kMaxResponseHeaderBytes) + " bytes";
   } else if (code != CURLE_OK) {
     response.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
   } else if (status < 100 || status >= 400) {

@@ -16,7 +16,7 @@ class CancelToken;
 // The agent text every request of the system carries.
 inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
 
-// Raw response headers longer than this fail the transfer.
+// Raw response headers longer than this are not kept: the header text stays blank.
 inline constexpr size_t kMaxResponseHeaderBytes = size_t{256} << 10;
 
 struct CurlRequest {

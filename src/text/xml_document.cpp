@@ -28,6 +28,27 @@ bool IsClosingNameNoise(char c) { return IsBlankChar(c) || c == '/' || c == '>';
 
 char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
+constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
+
+// A leading byte-order mark would stand before the first "<" as text no tag can hold.
+void DropUtf8ByteOrderMark(std::string& data) {
+  if (data.starts_with(kUtf8ByteOrderMark)) data.erase(0, kUtf8ByteOrderMark.size());
+}
+
+// True when "encoding", found at encoding_at, stands inside the XML declaration the document
+// begins with ("<?xml" after an optional byte-order mark and blanks, up to its "?>").
+bool DeclaresEncoding(std::string_view text, size_t encoding_at) {
+  if (encoding_at == std::string_view::npos) return false;
+  size_t start = text.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
+  while (start < text.size() && IsBlankChar(text[start])) ++start;
+  if (text.size() - start < 5) return false;
+  for (size_t i = 0; i < 5; ++i) {
+    if (AsciiLower(text[start + i]) != "<?xml"[i]) return false;
+  }
+  const size_t end = text.find("?>", start);
+  return encoding_at > start && encoding_at < end;
+}
+
 size_t FindIgnoringCase(std::string_view text, std::string_view needle) {
   auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
                         [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
@@ -664,9 +685,17 @@ bool XmlDocument::ConvertEncoding(std::string& data, bool convert_any) {
     } else {
       data = SanitizeUtf8(text);
     }
+    DropUtf8ByteOrderMark(data);
     return true;
   }
-  if (at != std::string_view::npos || !IsValidUtf8(data)) data = GbkToUtf8(data);
+  // Only a document whose own declaration names an encoding is decoded from GBK as declared;
+  // an undeclared one (the word "encoding" may still stand in its text) is GBK unless it is
+  // valid UTF-8 as it stands.
+  if (DeclaresEncoding(text, at) || !IsValidUtf8(data)) {
+    data = GbkToUtf8(data);
+  } else {
+    DropUtf8ByteOrderMark(data);
+  }
   return false;
 }
 

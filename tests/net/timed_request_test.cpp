@@ -66,6 +66,13 @@ class TimedRequestTest : public ::testing::Test {
       res.set_header("Set-Cookie", "sess=9; path=/");
       res.set_content("new", "text/html");
     });
+    // 300 KB of header lines, more than the raw headers are kept for.
+    s.Get("/long-headers", [](const httplib::Request&, httplib::Response& res) {
+      for (int i = 0; i < 300; ++i)
+        res.set_header("X-Pad-" + std::to_string(i), std::string(1000, 'h'));
+      res.set_header("Set-Cookie", "sess=9; path=/");
+      res.set_content("body", "text/html");
+    });
     s.Get("/loop",
           [](const httplib::Request&, httplib::Response& res) { res.set_redirect("/loop"); });
     s.Get("/held", [this](const httplib::Request&, httplib::Response& res) {
@@ -218,6 +225,16 @@ TEST(TimedRequestHttpsTest, AServerWithAnUntrustedCertificateIsRefused) {
   EXPECT_EQ(unverified->body, "secret");
 
   EXPECT_EQ(TimedRequest(server->Url("/")), "");
+}
+
+TEST_F(TimedRequestTest, OverlongHeadersStayBlankButTheBodyArrives) {
+  std::string headers = "unchanged", cookies = "unchanged";
+  TimedRequestOptions options;
+  options.returned_headers = &headers;
+  options.returned_cookies = &cookies;
+  EXPECT_EQ(TimedRequest(server_.Url("/long-headers"), options), "body");
+  EXPECT_EQ(headers, "");
+  EXPECT_EQ(cookies, "");
 }
 
 }  // namespace

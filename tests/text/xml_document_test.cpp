@@ -229,6 +229,30 @@ TEST(XmlDocumentTest, ConvertEncodingFollowsTheDeclaration) {
   }
 }
 
+TEST(XmlDocumentTest, UndeclaredUtf8StaysUtf8EvenWhenItsTextSaysEncoding) {
+  const std::string utf8 = kTitleUtf8;
+  std::string data = "<a><desc>Content encoding " + utf8 + "</desc></a>";
+  EXPECT_FALSE(XmlDocument::ConvertEncoding(data, false));
+  EXPECT_EQ(data, "<a><desc>Content encoding " + utf8 + "</desc></a>");
+  // A document that declares GBK is still decoded as declared.
+  std::string declared =
+      "<?xml version=\"1.0\" encoding=\"gbk\"?><t>" + std::string(kTitleGbk) + "</t>";
+  XmlDocument::ConvertEncoding(declared, false);
+  EXPECT_EQ(declared, "<?xml version=\"1.0\" encoding=\"gbk\"?><t>" + utf8 + "</t>");
+}
+
+TEST(XmlDocumentTest, ByteOrderMarkBeforeAUtf8AnswerIsDropped) {
+  for (const std::string declaration : {"<?xml version=\"1.0\" encoding=\"utf-8\"?>", ""}) {
+    SCOPED_TRACE(declaration);
+    XmlDocument doc;
+    ASSERT_TRUE(doc.Load("\xEF\xBB\xBF" + declaration + "<a>" + kTitleUtf8 + "</a>"));
+    EXPECT_EQ(doc.GetName(0), "a");
+    XmlNode node;
+    ASSERT_TRUE(doc.GetNode(0, node));
+    EXPECT_EQ(node.value, kTitleUtf8);
+  }
+}
+
 TEST(XmlDocumentTest, ConvertedUtf8IsSanitisedAndEndsAtAZeroByte) {
   std::string data = "<?xml encoding=\"utf-8\"?><t>\xFF</t>";
   data += '\0';
