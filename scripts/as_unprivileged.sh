@@ -6,9 +6,12 @@ set -euo pipefail
 if [ "$(id -u)" -ne 0 ]; then
   exec "$@"
 fi
-if ! command -v setpriv >/dev/null; then
-  echo "as_unprivileged: setpriv is missing; running as root" >&2
-  exec "$@"
+# Where the user cannot be switched (no setpriv, a container without the right), the tests
+# cannot run unprivileged here; say so and leave them to their own skip.
+if ! command -v setpriv >/dev/null ||
+   ! setpriv --reuid=65534 --regid=65534 --clear-groups -- true 2>/dev/null; then
+  echo "as_unprivileged: cannot switch to an unprivileged user; not run" >&2
+  exit 0
 fi
 # The binary is copied into a scratch folder of that user's own, since the build folder may lie
 # where it cannot reach (a home folder of mode 700); its temporary files go there too.
