@@ -1,5 +1,7 @@
 #include "item_answer.h"
 
+#include "copyjob/item_fields.h"
+
 namespace corvane::bench {
 namespace {
 
@@ -9,21 +11,6 @@ const char* const kFields[] = {"cid",           "seller_cids", "price",       "n
                                "list_time",     "props",       "modified",    "approve_status",
                                "has_warranty",  "input_pids",  "input_str",   "outer_id",
                                "property_alias"};
-
-const char* const kFoodSecurity[] = {"contact",
-                                     "design_code",
-                                     "factory",
-                                     "factory_site",
-                                     "food_additive",
-                                     "mix",
-                                     "period",
-                                     "plan_storage",
-                                     "prd_license_no",
-                                     "product_date_end",
-                                     "product_date_start",
-                                     "stock_date_end",
-                                     "stock_date_start",
-                                     "supplier"};
 
 constexpr int kItemImgs = 5;
 constexpr int kPropImgs = 4;
@@ -54,7 +41,7 @@ std::string TypicalItemAnswer(int sku_count, size_t desc_bytes) {
     item += Element(field, std::string(field) == "props" ? "1627207:28341;20509:28314;20509:28315;"
                                                          : "值" + std::string(field) + "123");
   std::string food;
-  for (const char* f : kFoodSecurity) food += Element(f, "食品" + std::string(f));
+  for (const char* f : kFoodSecurityKeys) food += Element(f, "食品" + std::string(f));
   item += Element("food_security", food);
   std::string skus;
   for (int k = 1; k <= sku_count; ++k) {
@@ -101,7 +88,7 @@ std::vector<std::string> CopyJobPaths(int sku_count, int item_img_count, int pro
                                     base + "location/state",
                                     base + "location/city"};
   for (const char* field : kFields) paths.push_back(base + field);
-  for (const char* f : kFoodSecurity) paths.push_back(base + "food_security/" + f);
+  for (const char* f : kFoodSecurityKeys) paths.push_back(base + "food_security/" + f);
   for (int k = sku_count; k >= 1; --k) {
     const std::string sku = base + "skus/@" + std::to_string(k);
     for (const char* sub : {"/price", "/quantity", "/outer_id", "/properties"}) {

@@ -237,22 +237,8 @@ std::string FoldSkus(const XmlPath& xml, const SettingsPage& page) {
 }
 
 std::string FoodSecurityText(const XmlPath& xml) {
-  static constexpr const char* kKeys[] = {"contact",
-                                          "design_code",
-                                          "factory",
-                                          "factory_site",
-                                          "food_additive",
-                                          "mix",
-                                          "period",
-                                          "plan_storage",
-                                          "prd_license_no",
-                                          "product_date_end",
-                                          "product_date_start",
-                                          "stock_date_end",
-                                          "stock_date_start",
-                                          "supplier"};
   std::string text;
-  for (const char* key : kKeys) {
+  for (const char* key : kFoodSecurityKeys) {
     text.append(key);
     text.push_back(':');
     text.append(ItemValue(xml, std::string("food_security/") + key));

@@ -85,6 +85,22 @@ std::string ApplyReplacePairs(std::string text,
 // quotes doubled. Without SKUs the result is ";".
 std::string FoldSkus(const XmlPath& xml, const SettingsPage& page);
 
+// The fourteen children of "food_security", in the order the food security text joins them.
+inline constexpr const char* kFoodSecurityKeys[14] = {"contact",
+                                                      "design_code",
+                                                      "factory",
+                                                      "factory_site",
+                                                      "food_additive",
+                                                      "mix",
+                                                      "period",
+                                                      "plan_storage",
+                                                      "prd_license_no",
+                                                      "product_date_end",
+                                                      "product_date_start",
+                                                      "stock_date_end",
+                                                      "stock_date_start",
+                                                      "supplier"};
+
 // The fourteen food security values as "contact:…;design_code:…;…;supplier:…;" with every ","
 // replaced by "，". An item without food security data gets the keys with empty values.
 std::string FoodSecurityText(const XmlPath& xml);
