@@ -11,36 +11,13 @@
 #include <string>
 #include <string_view>
 
-#include "api/credentials.h"
-#include "base/activity_log.h"
 #include "base/clock.h"
-#include "collect/item_list.h"
-#include "collect/output_path.h"
+#include "copyjob/copy_job_environment.h"
 #include "net/cancel_token.h"
-#include "settings/service_config.h"
-#include "settings/settings.h"
 #include "text/regex_matcher.h"
 #include "text/xml_path.h"
 
 namespace corvane {
-
-// Everything a copy job works with and does not own. The front end fills it; list, settings and
-// log must outlive the job. The fetch seams, when set, are called from the worker threads.
-struct CopyJobEnvironment {
-  ItemList* list = nullptr;
-  SettingsStore* settings = nullptr;
-  ActivityLog* log = nullptr;
-  CredentialList credentials;    // never empty when a job can start; read-only while it runs
-  ServiceConfig services;        // gateway_host, proxy_host, mall_host
-  OutputPaths output;            // OutputPath and PictureFolder()
-  const Clock* clock = nullptr;  // nullptr = SystemClock()
-  // Seams (empty = the real calls): FetchItemDetail with the services' hosts; picture downloads.
-  std::function<std::string(const std::string& item_id, const CredentialPair& pair,
-                            const CancelToken* cancel)>
-      fetch_item_detail;
-  std::function<std::string(const std::string& url)> fetch_description_picture;
-  std::function<std::string(const std::string& url)> fetch_item_picture;
-};
 
 // The job's side of a worker. Every call may come from any of the five worker threads at once.
 class ItemWorkerHost {
