@@ -1,24 +1,41 @@
 #include "base/activity_log.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace corvane {
 
 void ActivityLog::Append(std::string line) {
-  std::scoped_lock lock(mutex_);
-  for (const auto& [id, subscriber] : subscribers_) subscriber(line);
-  lines_.push_back(std::move(line));
+  std::unique_lock lock(mutex_);
+  lines_.push_back(line);
+  pending_.push_back(std::move(line));
+  // The thread already delivering takes this line too, after the ones before it.
+  if (delivering_) return;
+  delivering_ = true;
+  while (!pending_.empty()) {
+    const std::string next = std::move(pending_.front());
+    pending_.pop_front();
+    const std::shared_ptr<const SubscriberList> subscribers = subscribers_;
+    lock.unlock();
+    for (const auto& [id, subscriber] : *subscribers) subscriber(next);
+    lock.lock();
+  }
+  delivering_ = false;
 }
 
 int ActivityLog::Subscribe(Subscriber subscriber) {
   std::scoped_lock lock(mutex_);
-  subscribers_.emplace_back(next_id_, std::move(subscriber));
+  auto list = std::make_shared<SubscriberList>(*subscribers_);
+  list->emplace_back(next_id_, std::move(subscriber));
+  subscribers_ = std::move(list);
   return next_id_++;
 }
 
 void ActivityLog::Unsubscribe(int id) {
   std::scoped_lock lock(mutex_);
-  std::erase_if(subscribers_, [id](const auto& entry) { return entry.first == id; });
+  auto list = std::make_shared<SubscriberList>(*subscribers_);
+  std::erase_if(*list, [id](const auto& entry) { return entry.first == id; });
+  subscribers_ = std::move(list);
 }
 
 std::vector<std::string> ActivityLog::Lines() const {

@@ -3,9 +3,14 @@
 // ActivityLog is the sink of the activity lines every job writes ("操作记录"): callers pass whole
 // lines (time stamp first, "\r\n" last) and subscribers see them in the order they arrived, so
 // each worker's lines keep their order. Owned by the front end; safe from any thread.
-// Subscribers are called on the appending thread and must not block or append themselves.
+// Lines are handed to subscribers outside the log's lock, one line at a time and in order: on the
+// appending thread, or, while another thread is already delivering, on that thread (Append may
+// then return before its line is delivered), so a slow subscriber never holds up the other
+// appending threads. Subscribers may call any method of the log, Append included.
 
+#include <deque>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -20,7 +25,8 @@ class ActivityLog {
   // Appends one line and hands it to every subscriber.
   void Append(std::string line);
 
-  // Registers a subscriber; the returned id removes it again.
+  // Registers a subscriber; the returned id removes it again. A subscriber removed while another
+  // thread is delivering may still see the line being delivered.
   int Subscribe(Subscriber subscriber);
   void Unsubscribe(int id);
 
@@ -28,10 +34,16 @@ class ActivityLog {
   std::vector<std::string> Lines() const;
 
  private:
+  using SubscriberList = std::vector<std::pair<int, Subscriber>>;
+
   mutable std::mutex mutex_;
-  std::vector<std::string> lines_;                        // protected by mutex_
-  std::vector<std::pair<int, Subscriber>> subscribers_;  // protected by mutex_
-  int next_id_ = 1;                                       // protected by mutex_
+  std::vector<std::string> lines_;  // protected by mutex_
+  // Replaced, never modified, so that delivery can use a snapshot outside the lock.
+  std::shared_ptr<const SubscriberList> subscribers_ =
+      std::make_shared<const SubscriberList>();  // protected by mutex_
+  int next_id_ = 1;                              // protected by mutex_
+  std::deque<std::string> pending_;              // protected by mutex_
+  bool delivering_ = false;                      // protected by mutex_
 };
 
 }  // namespace corvane

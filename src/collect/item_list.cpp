@@ -29,6 +29,7 @@ int ItemList::Append(ItemRow row) {
     std::scoped_lock lock(mutex_);
     index = static_cast<int>(rows_.size());
     rows_.push_back(std::move(row));
+    ids_.push_back(next_entry_++);
     QueueLocked(Change::kAppended, index);
   }
   Deliver();
@@ -67,19 +68,7 @@ bool ItemList::DeleteAt(int row) {
   {
     std::scoped_lock lock(mutex_);
     if (row < 0 || row >= static_cast<int>(rows_.size())) return false;
-    rows_.erase(rows_.begin() + row);
-    std::set<int> moved;
-    for (int selected : selected_) {
-      if (selected < row) moved.insert(moved.end(), selected);
-      if (selected > row) moved.insert(moved.end(), selected - 1);
-    }
-    selected_ = std::move(moved);
-    if (current_ == row) {
-      current_.reset();
-    } else if (current_ && *current_ > row) {
-      --*current_;
-    }
-    QueueLocked(Change::kRemoved, row);
+    RemoveRowsLocked({row});
   }
   Deliver();
   return true;
@@ -89,6 +78,7 @@ void ItemList::Clear() {
   {
     std::scoped_lock lock(mutex_);
     rows_.clear();
+    ids_.clear();
     selected_.clear();
     current_.reset();
     QueueLocked(Change::kCleared, -1);
@@ -151,21 +141,91 @@ int ItemList::DeleteSelected() {
     std::scoped_lock lock(mutex_);
     deleted = static_cast<int>(selected_.size());
     if (deleted == 0) return 0;
-    // One pass: keep the unselected rows in order and count how far the current row moves up.
-    std::vector<ItemRow> kept;
-    kept.reserve(rows_.size() - selected_.size());
-    std::optional<int> current;
-    for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
-      if (selected_.count(i)) continue;
-      if (current_ == i) current = static_cast<int>(kept.size());
-      kept.push_back(std::move(rows_[i]));
+    RemoveRowsLocked(std::set<int>(selected_));
+  }
+  Deliver();
+  return deleted;
+}
+
+void ItemList::RemoveRowsLocked(const std::set<int>& doomed) {
+  if (doomed.empty()) return;
+  // One pass: keep the other rows in order and move the selection and the current row with them.
+  std::vector<ItemRow> kept;
+  std::vector<EntryId> kept_ids;
+  kept.reserve(rows_.size() - doomed.size());
+  kept_ids.reserve(rows_.size() - doomed.size());
+  std::set<int> selected;
+  std::optional<int> current;
+  for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
+    if (doomed.count(i)) continue;
+    const int index = static_cast<int>(kept.size());
+    if (current_ == i) current = index;
+    if (selected_.count(i)) selected.insert(selected.end(), index);
+    kept.push_back(std::move(rows_[i]));
+    kept_ids.push_back(ids_[i]);
+  }
+  rows_ = std::move(kept);
+  ids_ = std::move(kept_ids);
+  selected_ = std::move(selected);
+  current_ = current;
+  for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) QueueLocked(Change::kRemoved, *it);
+}
+
+EntryId ItemList::EntryAt(int row) const {
+  std::scoped_lock lock(mutex_);
+  if (row < 0 || row >= static_cast<int>(ids_.size())) return 0;
+  return ids_[row];
+}
+
+std::vector<EntryId> ItemList::Entries() const {
+  std::scoped_lock lock(mutex_);
+  return ids_;
+}
+
+std::vector<std::pair<EntryId, ItemRow>> ItemList::EntryRows() const {
+  std::scoped_lock lock(mutex_);
+  std::vector<std::pair<EntryId, ItemRow>> out;
+  out.reserve(rows_.size());
+  for (size_t i = 0; i < rows_.size(); ++i) out.emplace_back(ids_[i], rows_[i]);
+  return out;
+}
+
+std::optional<int> ItemList::IndexOfLocked(EntryId entry) const {
+  // Identities grow with the row index, so the row is found by binary search.
+  const auto it = std::lower_bound(ids_.begin(), ids_.end(), entry);
+  if (it == ids_.end() || *it != entry) return std::nullopt;
+  return static_cast<int>(it - ids_.begin());
+}
+
+std::optional<ItemRow> ItemList::EntryRow(EntryId entry) const {
+  std::scoped_lock lock(mutex_);
+  const std::optional<int> row = IndexOfLocked(entry);
+  if (!row) return std::nullopt;
+  return rows_[*row];
+}
+
+bool ItemList::SelectEntry(EntryId entry) {
+  {
+    std::scoped_lock lock(mutex_);
+    const std::optional<int> row = IndexOfLocked(entry);
+    if (!row) return false;
+    if (!selected_.insert(*row).second) return true;
+    QueueLocked(Change::kSelection, *row);
+  }
+  Deliver();
+  return true;
+}
+
+int ItemList::DeleteEntries(const std::vector<EntryId>& entries) {
+  int deleted = 0;
+  {
+    std::scoped_lock lock(mutex_);
+    std::set<int> doomed;
+    for (EntryId entry : entries) {
+      if (const std::optional<int> row = IndexOfLocked(entry)) doomed.insert(*row);
     }
-    rows_ = std::move(kept);
-    current_ = current;
-    for (auto it = selected_.rbegin(); it != selected_.rend(); ++it) {
-      QueueLocked(Change::kRemoved, *it);
-    }
-    selected_.clear();
+    deleted = static_cast<int>(doomed.size());
+    RemoveRowsLocked(doomed);
   }
   Deliver();
   return deleted;

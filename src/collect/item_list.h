@@ -7,8 +7,11 @@
 // order the changes were made: on the changing thread, or, while another thread is already
 // delivering, on that thread (the changing call may then return before its change is delivered).
 // Subscribers may read or change the list; they must not throw.
+// Every row also carries an entry identity that no other row of the list ever had, so that a job
+// can follow "its" entries while rows before them are deleted, the list is cleared or imported.
 
 #include <array>
+#include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
@@ -17,6 +20,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace corvane {
@@ -25,6 +29,9 @@ namespace corvane {
 enum ItemColumn { kNameColumn = 0, kPriceColumn = 1, kAddressColumn = 2, kIdColumn = 3 };
 
 using ItemRow = std::array<std::string, 4>;
+
+// The identity of one list entry: given when the row is appended, never reused. 0 is no entry.
+using EntryId = std::uint64_t;
 
 class ItemList {
  public:
@@ -66,6 +73,21 @@ class ItemList {
   // one kRemoved per row, highest index first, so each index is valid when it is delivered.
   int DeleteSelected();
 
+  // The identity of the row at the index; 0 for a row that does not exist.
+  EntryId EntryAt(int row) const;
+  // The identities of all rows, in row order.
+  std::vector<EntryId> Entries() const;
+  // The identity and the cells of every row, in row order, read in one step.
+  std::vector<std::pair<EntryId, ItemRow>> EntryRows() const;
+  // The cells of the entry as they are now; nullopt when the entry is no longer in the list.
+  std::optional<ItemRow> EntryRow(EntryId entry) const;
+  // Adds the entry's row to the selection; false when the entry is no longer in the list.
+  bool SelectEntry(EntryId entry);
+  // Deletes the rows of these entries that are still in the list (others are ignored); the
+  // selection and the current row follow as in DeleteAt. Publishes one kRemoved per row, highest
+  // index first. Returns how many were deleted.
+  int DeleteEntries(const std::vector<EntryId>& entries);
+
   // Registers a subscriber; the returned id removes it again. A subscriber removed while
   // another thread is delivering may still see the change being delivered.
   int Subscribe(Subscriber subscriber);
@@ -80,7 +102,16 @@ class ItemList {
   void Deliver();
 
   mutable std::mutex mutex_;
+  // Keeps the rows whose index is in `doomed` (ascending, unique) out of the list, moves the
+  // selection and the current row with the rows that stay and queues one kRemoved per row,
+  // highest index first. Call with mutex_ held.
+  void RemoveRowsLocked(const std::set<int>& doomed);
+  // The row index of the entry; nullopt when it is gone. Call with mutex_ held.
+  std::optional<int> IndexOfLocked(EntryId entry) const;
+
   std::vector<ItemRow> rows_;   // protected by mutex_
+  std::vector<EntryId> ids_;    // protected by mutex_; ids_[i] is the identity of rows_[i]
+  EntryId next_entry_ = 1;      // protected by mutex_
   std::set<int> selected_;      // protected by mutex_
   std::optional<int> current_;  // protected by mutex_
   // Replaced, never modified, so that delivery can use a snapshot outside the lock.

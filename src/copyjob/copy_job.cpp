@@ -1,5 +1,8 @@
 #include "copyjob/copy_job.h"
 
+#include <filesystem>
+#include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -15,8 +18,41 @@ constexpr const char* kCheckFileNameMessage = "请检查保存的文件名是否
 constexpr const char* kTooManyItemsMessage =
     "每次采集数量不超过1000个，如超过，请按帮助拆分为几次分别采集！";
 
-// The job whose worker runs on this thread; null on every other thread.
-thread_local const CopyJob* current_job = nullptr;
+// What the calling thread is doing for a job: inside its Start, one of its workers (or the helper
+// that finishes a worker's Stop), or delivering its end callbacks. Such a thread must never wait
+// for the job to become idle: it is part of what the job waits for.
+enum class Role { kNone, kStarting, kWorker, kStopHelper, kEnding };
+
+struct ThreadRole {
+  const CopyJob* job = nullptr;
+  Role role = Role::kNone;
+};
+
+thread_local ThreadRole current_role;
+
+Role RoleFor(const CopyJob* job) {
+  return current_role.job == job ? current_role.role : Role::kNone;
+}
+
+// Sets the calling thread's role for a scope and restores the previous one.
+class ScopedRole {
+ public:
+  ScopedRole(const CopyJob* job, Role role) : saved_(current_role) { current_role = {job, role}; }
+  ~ScopedRole() { current_role = saved_; }
+  ScopedRole(const ScopedRole&) = delete;
+  ScopedRole& operator=(const ScopedRole&) = delete;
+
+ private:
+  ThreadRole saved_;
+};
+
+bool AllExist(const std::vector<std::string>& paths) {
+  std::error_code ec;
+  for (const std::string& path : paths) {
+    if (!std::filesystem::is_regular_file(path, ec)) return false;
+  }
+  return true;
+}
 
 }  // namespace
 
@@ -31,24 +67,49 @@ CopyJob::CopyJob(CopyJobEnvironment environment)
 
 CopyJob::~CopyJob() {
   Stop(StopAnswer::kNo);
-  JoinWorkers();
+  JoinThreads();
 }
 
-StartOutcome CopyJob::Start() {
+bool CopyJob::HasJournal(const std::string& output_path) {
+  std::error_code ec;
+  return !output_path.empty() &&
+         std::filesystem::is_regular_file(JobJournal::PathFor(output_path), ec);
+}
+
+StartOutcome CopyJob::Start(StartOptions options) {
   if (environment_.list == nullptr || environment_.settings == nullptr ||
-      environment_.log == nullptr || OnWorkerThread()) {
+      environment_.log == nullptr || RoleFor(this) != Role::kNone) {
     return {};
   }
-  // Held until every worker has been started, so that a Stop from another thread joins them all.
-  std::unique_lock threads(threads_mutex_);
   {
     std::scoped_lock lock(control_mutex_);
     if (state_ != State::kIdle) return {};
+    state_ = State::kStarting;
+    pending_stop_.reset();
   }
-  // The threads of the last job have ended or are returning from FinishJob.
-  for (std::thread& worker : workers_) worker.join();
-  workers_.clear();
+  // The threads of the last job have ended or are returning from their callbacks.
+  JoinThreads();
+  ScopedRole role(this, Role::kStarting);
+  StartOutcome outcome = StartClaimed(options);
+  if (outcome.kind != StartOutcome::Kind::kStarted) {
+    AbandonStart();
+    return outcome;
+  }
+  // A stop asked for by a list or log subscriber while the job was being set up.
+  std::optional<StopAnswer> pending;
+  {
+    std::scoped_lock lock(control_mutex_);
+    pending = pending_stop_;
+    pending_stop_.reset();
+  }
+  if (pending) {
+    ScopedRole outside(nullptr, Role::kNone);
+    Stop(*pending);
+  }
+  return outcome;
+}
 
+StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   ItemList& list = *environment_.list;
   const int count = list.RowCount();
   if (count == 0) return {};
@@ -57,14 +118,36 @@ StartOutcome CopyJob::Start() {
   }
   if (count > kMaxItems) return {StartOutcome::Kind::kRefused, kTooManyItemsMessage};
 
-  for (int row = list.RowCount() - 1; row >= 0; --row) {
-    if (list.Cell(row, kIdColumn).empty()) list.DeleteAt(row);
+  const int layout = environment_.settings->record().PackageLayout;
+  const std::vector<std::pair<EntryId, ItemRow>> entry_rows = list.EntryRows();
+  // With a journal, its rows take their entries out of the job.
+  std::vector<JournalRecord> kept;
+  std::vector<EntryId> resumed;
+  resumed_count_ = 0;
+  if (options.resume) {
+    std::string refusal;
+    ResumeFromJournal(entry_rows, layout, &kept, &resumed, &refusal);
+    if (!refusal.empty()) return {StartOutcome::Kind::kRefused, refusal};
   }
-  const int remaining = list.RowCount();
+  const std::set<EntryId> taken(resumed.begin(), resumed.end());
+
+  // Entries without an ID are removed, wherever they stand.
+  std::vector<EntryId> empty_ids;
+  std::vector<JobEntry> entries;
+  for (const auto& [entry, row] : entry_rows) {
+    if (row[kIdColumn].empty()) {
+      empty_ids.push_back(entry);
+    } else if (!taken.count(entry)) {
+      entries.push_back({entry, row[kIdColumn]});
+    }
+  }
+  list.DeleteEntries(empty_ids);
+  const int remaining = static_cast<int>(entries.size() + kept.size());
   environment_.log->Append(LogTimeStamp(clock_) + "  去除空ID宝贝【实际宝贝数量为" +
                            std::to_string(remaining) + "  个宝贝】\r\n");
 
-  total_count_ = remaining;
+  entries_ = std::move(entries);
+  total_count_ = static_cast<int>(entries_.size());
   finished_workers_ = 0;
   next_item_ = 0;
   success_count_ = 0;
@@ -72,12 +155,22 @@ StartOutcome CopyJob::Start() {
   done_count_ = 0;
   package_written_ = false;
   {
+    // The rows kept from the journal come first; their entries leave the list at the end.
     std::scoped_lock lock(job_lock_);
     package_rows_.clear();
+    for (const JournalRecord& record : kept) package_rows_ += record.row;
+    copied_ = std::move(resumed);
+    journal_failed_ = false;
   }
-  // A folder that cannot be made only makes the later picture writes fail.
+
   const std::string picture_folder = environment_.output.PictureFolder();
-  if (!picture_folder.empty()) MakeFolder(picture_folder);
+  std::string error;
+  if (!picture_folder.empty() && !MakeFolder(picture_folder, &error)) {
+    environment_.log->Append(LogTimeStamp(clock_) + "  图片文件夹无法创建：" + picture_folder +
+                             "：" + error + "\r\n");
+  }
+  const std::string journal_path = JobJournal::PathFor(environment_.output.OutputPath);
+  if (!journal_.Open(journal_path, layout, kept, &error)) LogJournalFailure(error);
 
   {
     std::scoped_lock lock(control_mutex_);
@@ -89,18 +182,83 @@ StartOutcome CopyJob::Start() {
   control_changed_.notify_all();
 
   std::vector<int> not_started;
-  for (int worker = 1; worker <= kWorkers; ++worker) {
-    try {
-      workers_.emplace_back(&CopyJob::RunWorker, this, worker);
-    } catch (const std::system_error&) {
-      not_started.push_back(worker);
+  {
+    std::scoped_lock threads(threads_mutex_);
+    for (int worker = 1; worker <= kWorkers; ++worker) {
+      try {
+        workers_.emplace_back(&CopyJob::RunWorker, this, worker);
+      } catch (const std::system_error&) {
+        not_started.push_back(worker);
+      }
     }
   }
-  threads.unlock();
   // A worker the system could not start takes no item; it still counts as finished, so that the
   // job ends.
-  for (int worker : not_started) WorkerFinished(worker, 0);
+  for (int worker : not_started) {
+    ScopedRole as_worker(this, Role::kWorker);
+    WorkerFinished(worker, 0);
+  }
   return {StartOutcome::Kind::kStarted, ""};
+}
+
+void CopyJob::ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& entry_rows,
+                                int layout, std::vector<JournalRecord>* kept,
+                                std::vector<EntryId>* resumed, std::string* refusal) {
+  const std::string path = JobJournal::PathFor(environment_.output.OutputPath);
+  std::string error;
+  std::optional<JournalContents> contents;
+  if (HasJournal(environment_.output.OutputPath)) {
+    contents = JobJournal::Read(path, &error);
+    if (!contents) {
+      *refusal = "任务记录无法继续：" + path + "：" + error;
+      return;
+    }
+  }
+  if (contents && contents->layout != layout) {
+    *refusal = "任务记录是按 " + std::to_string(contents->layout) +
+               ".X 格式写的，当前设置为 " + std::to_string(layout) + ".X 格式，无法继续";
+    return;
+  }
+  // Each journal row takes one list entry with its item number; the others are copied.
+  std::map<std::string, std::vector<EntryId>> open_entries;
+  for (auto it = entry_rows.rbegin(); it != entry_rows.rend(); ++it) {
+    if (!it->second[kIdColumn].empty()) open_entries[it->second[kIdColumn]].push_back(it->first);
+  }
+  int dropped = 0;
+  if (contents) {
+    for (JournalRecord& record : contents->records) {
+      // A row whose pictures are gone would point at nothing: its item is copied again.
+      if (!AllExist(record.pictures)) {
+        ++dropped;
+        continue;
+      }
+      auto found = open_entries.find(record.item_id);
+      if (found != open_entries.end() && !found->second.empty()) {
+        resumed->push_back(found->second.back());
+        found->second.pop_back();
+      }
+      kept->push_back(std::move(record));
+    }
+  }
+  resumed_count_ = static_cast<int>(kept->size());
+  const size_t left = entry_rows.size() - resumed->size();
+  std::string line = LogTimeStamp(clock_) + "  继续未完成的任务：保留 " +
+                     std::to_string(kept->size()) + " 个已完成的宝贝，还需复制 " +
+                     std::to_string(left) + " 个宝贝";
+  if (dropped > 0) line += "（" + std::to_string(dropped) + " 个宝贝的图片已不在，重新复制）";
+  if (contents && contents->damaged_tail) line += "（记录末尾不完整的部分已丢弃）";
+  if (!contents) line = LogTimeStamp(clock_) + "  没有未完成的任务记录，从头开始";
+  environment_.log->Append(line + "\r\n");
+  for (EntryId entry : *resumed) environment_.list->SelectEntry(entry);
+}
+
+void CopyJob::AbandonStart() {
+  {
+    std::scoped_lock lock(control_mutex_);
+    state_ = State::kIdle;
+    pending_stop_.reset();
+  }
+  control_changed_.notify_all();
 }
 
 void CopyJob::Pause() {
@@ -127,16 +285,29 @@ int CopyJob::held_workers() const {
 }
 
 void CopyJob::Stop(StopAnswer answer) {
-  if (answer == StopAnswer::kCancel || OnWorkerThread()) return;
+  if (answer == StopAnswer::kCancel) return;
+  const Role role = RoleFor(this);
   {
     std::unique_lock lock(control_mutex_);
     if (state_ == State::kIdle) return;
+    if (state_ == State::kStarting) {
+      if (role != Role::kNone) {
+        // Asked from inside Start (a list or log subscriber): Start carries the stop out once
+        // the job is set up; a "否" overrides a "是".
+        if (!pending_stop_ || answer == StopAnswer::kNo) pending_stop_ = answer;
+        return;
+      }
+      control_changed_.wait(lock, [this] { return state_ != State::kStarting; });
+      if (state_ == State::kIdle) return;
+    }
     // A "否" overrides a "是" that is still waiting for its workers.
     if (state_ == State::kStopping && answer == StopAnswer::kNo) stop_answer_ = StopAnswer::kNo;
     // The fifth worker counts itself before it claims the end under this lock: from that count
     // on, the normal end has begun and decides how the job ends.
     if (state_ != State::kRunning || finished_workers_.load() == kWorkers) {
-      // The normal end (or another stop) decides how this job ends; wait for it.
+      // The normal end (or another stop) decides how this job ends; wait for it, unless this
+      // thread is part of what it waits for.
+      if (role != Role::kNone) return;
       control_changed_.wait(lock, [this] { return state_ == State::kIdle; });
       return;
     }
@@ -145,6 +316,20 @@ void CopyJob::Stop(StopAnswer answer) {
     cancel_.Cancel();
   }
   control_changed_.notify_all();
+  if (role == Role::kWorker) {
+    // A worker cannot wait for itself: a helper thread waits for the workers and ends the job.
+    std::scoped_lock threads(threads_mutex_);
+    if (stop_helper_.joinable()) stop_helper_.join();
+    stop_helper_ = std::thread([this] {
+      ScopedRole helper(this, Role::kStopHelper);
+      CompleteStop();
+    });
+    return;
+  }
+  CompleteStop();
+}
+
+void CopyJob::CompleteStop() {
   JoinWorkers();
   bool finish = false;
   {
@@ -152,8 +337,12 @@ void CopyJob::Stop(StopAnswer answer) {
     finish = stop_answer_ == StopAnswer::kYes;
     if (finish) state_ = State::kFinishing;
   }
-  if (finish) FinishJob();
-  BecomeIdle();
+  if (finish) {
+    EndJob(FinishJob());
+  } else {
+    journal_.Close();
+    EndJob(std::nullopt);
+  }
 }
 
 bool CopyJob::running() const {
@@ -162,12 +351,12 @@ bool CopyJob::running() const {
 }
 
 void CopyJob::WaitUntilIdle() {
-  if (OnWorkerThread()) return;
+  if (RoleFor(this) != Role::kNone) return;
   {
     std::unique_lock lock(control_mutex_);
     control_changed_.wait(lock, [this] { return state_ == State::kIdle; });
   }
-  JoinWorkers();
+  JoinThreads();
 }
 
 bool CopyJob::WaitUntilIdleFor(std::chrono::milliseconds limit) {
@@ -176,6 +365,8 @@ bool CopyJob::WaitUntilIdleFor(std::chrono::milliseconds limit) {
 }
 
 int CopyJob::TotalCount() const { return total_count_.load(); }
+
+int CopyJob::ResumedCount() const { return resumed_count_.load(); }
 
 int CopyJob::SuccessCount() const { return success_count_.load(); }
 
@@ -197,16 +388,49 @@ void CopyJob::set_on_finished(std::function<void(const CompletionSummary&)> call
   on_finished_ = std::move(callback);
 }
 
+void CopyJob::set_on_idle(std::function<void()> callback) {
+  std::scoped_lock lock(control_mutex_);
+  on_idle_ = std::move(callback);
+}
+
 int CopyJob::ClaimNextItem() {
   const int item = next_item_.fetch_add(1) + 1;
   return item <= total_count_.load() ? item : 0;
 }
 
-void CopyJob::AddFinishedRow(const std::string& row, int item) {
-  std::scoped_lock lock(job_lock_);
-  package_rows_ += row;
-  success_count_.fetch_add(1);
-  environment_.list->AddToSelection(item - 1);
+std::optional<ItemRow> CopyJob::ItemEntry(int item) const {
+  if (item < 1 || item > static_cast<int>(entries_.size())) return std::nullopt;
+  return environment_.list->EntryRow(entries_[item - 1].entry);
+}
+
+void CopyJob::AddFinishedRow(const std::string& row, int item,
+                             const std::vector<std::string>& pictures) {
+  const EntryId entry = entries_[item - 1].entry;
+  JournalRecord record;
+  record.item_id = entries_[item - 1].item_id;
+  record.row = row;
+  record.pictures = pictures;
+  {
+    std::scoped_lock lock(job_lock_);
+    package_rows_ += row;
+    success_count_.fetch_add(1);
+    copied_.push_back(entry);
+  }
+  std::string error;
+  if (!journal_.Append(record, &error)) LogJournalFailure(error);
+  // Marked outside the job's lock: the list's subscribers may read the job.
+  environment_.list->SelectEntry(entry);
+}
+
+void CopyJob::LogJournalFailure(const std::string& reason) {
+  {
+    std::scoped_lock lock(job_lock_);
+    if (journal_failed_) return;
+    journal_failed_ = true;
+  }
+  environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法写入（中断后将无法继续）：" +
+                           JobJournal::PathFor(environment_.output.OutputPath) + "：" + reason +
+                           "\r\n");
 }
 
 bool CopyJob::SafePoint() {
@@ -232,47 +456,59 @@ void CopyJob::WorkerFinished(int worker, int last_item) {
   failure_count_ = total - success;
   environment_.log->Append(
       JobDoneLogLine(LogTimeStamp(clock_), worker, last_item, total, success, total - success));
-  FinishJob();
-  BecomeIdle();
+  EndJob(FinishJob());
 }
 
 void CopyJob::RunWorker(int worker) {
-  current_job = this;
+  ScopedRole role(this, Role::kWorker);
   ItemWorker item_worker(worker, environment_, *this, &cancel_);
   item_worker.Run();
-  current_job = nullptr;
 }
 
-void CopyJob::FinishJob() {
+CompletionSummary CopyJob::FinishJob() {
+  const int resumed = resumed_count_.load();
   CompletionSummary summary;
-  summary.total = total_count_.load();
-  summary.success = success_count_.load();
+  summary.total = total_count_.load() + resumed;
+  summary.success = success_count_.load() + resumed;
   summary.failure = summary.total - summary.success;
   failure_count_ = summary.failure;
-  // WritePackage logs the outcome itself. Only a written package takes its entries off the list:
-  // after a failed write they stay, so that nothing copied is lost with the file.
+  // WritePackage logs the outcome itself. Only a written package takes its entries off the list
+  // and removes the journal: after a failed write both stay, so that nothing copied is lost.
   package_written_ =
       WritePackage(environment_.output.OutputPath, environment_.settings->record().PackageLayout,
                    PackageRows(), *environment_.log, clock_);
-  if (package_written_) environment_.list->DeleteSelected();
+  if (package_written_) {
+    std::vector<EntryId> copied;
+    {
+      std::scoped_lock lock(job_lock_);
+      copied = copied_;
+    }
+    environment_.list->DeleteEntries(copied);
+    std::string error;
+    if (!journal_.Remove(&error)) {
+      environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" +
+                               JobJournal::PathFor(environment_.output.OutputPath) + "：" +
+                               error + "\r\n");
+    }
+  } else {
+    journal_.Close();
+  }
+  return summary;
+}
+
+void CopyJob::EndJob(const std::optional<CompletionSummary>& summary) {
   std::function<void(const CompletionSummary&)> on_finished;
+  std::function<void()> on_idle;
   {
     std::scoped_lock lock(control_mutex_);
     on_finished = on_finished_;
+    on_idle = on_idle_;
   }
-  if (on_finished) on_finished(summary);
-}
-
-void CopyJob::JoinWorkers() {
-  if (OnWorkerThread()) return;
-  std::scoped_lock threads(threads_mutex_);
-  for (std::thread& worker : workers_) {
-    if (worker.joinable()) worker.join();
+  {
+    ScopedRole role(this, Role::kEnding);
+    if (summary && on_finished) on_finished(*summary);
+    if (on_idle) on_idle();
   }
-  workers_.clear();
-}
-
-void CopyJob::BecomeIdle() {
   {
     std::scoped_lock lock(control_mutex_);
     state_ = State::kIdle;
@@ -280,6 +516,24 @@ void CopyJob::BecomeIdle() {
   control_changed_.notify_all();
 }
 
-bool CopyJob::OnWorkerThread() const { return current_job == this; }
+void CopyJob::JoinWorkers() {
+  // A worker cannot wait for the workers; the stop helper and other threads can.
+  if (RoleFor(this) == Role::kWorker) return;
+  std::scoped_lock threads(threads_mutex_);
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+  workers_.clear();
+}
+
+void CopyJob::JoinThreads() {
+  if (RoleFor(this) != Role::kNone) return;
+  std::scoped_lock threads(threads_mutex_);
+  for (std::thread& worker : workers_) {
+    if (worker.joinable()) worker.join();
+  }
+  workers_.clear();
+  if (stop_helper_.joinable()) stop_helper_.join();
+}
 
 }  // namespace corvane

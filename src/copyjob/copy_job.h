@@ -6,6 +6,18 @@
 // end owns the CopyJob and calls it from one thread (the window thread or the command line's main
 // thread). Pause, Resume and Stop take effect at the workers' safe points; Stop also aborts the
 // requests in flight, so it answers within about a second. No thread is ever killed.
+//
+// The job works on the list entries present when it starts, followed by their identity: the user
+// may delete, clear or import rows while it runs. An entry deleted before a worker took it is not
+// copied; one already taken is finished and its row goes to the package. At the end exactly the
+// entries that produced a row leave the list.
+//
+// Every notification (the finish and idle callbacks, the list's changes, the log's lines) is
+// delivered with none of the job's locks held, and Start, Stop, WaitUntilIdle and the queries are
+// safe to call from any thread and from inside any of them.
+//
+// Finished rows are also kept in a journal beside the package (JobJournal), so that a job that was
+// killed can be resumed: Start with resume keeps the journal's rows and copies only the rest.
 
 #include <array>
 #include <atomic>
@@ -17,12 +29,16 @@
 #include <thread>
 #include <vector>
 
+#include <optional>
+
 #include "copyjob/item_worker.h"
+#include "copyjob/job_journal.h"
 #include "net/cancel_token.h"
 
 namespace corvane {
 
-// The counters at the moment FinishJob ran.
+// The counters at the moment FinishJob ran. A resumed job counts the rows it kept from its journal
+// in total and success.
 struct CompletionSummary {
   int total = 0, success = 0, failure = 0;
   // "下载总数： " + total, "成功下载： " + success, "下载失败： " + failure.
@@ -35,8 +51,16 @@ enum class StopAnswer { kYes, kNo, kCancel };
 
 struct StartOutcome {
   enum class Kind { kNothingToDo, kRefused, kStarted } kind = Kind::kNothingToDo;
-  // For kRefused: "请检查保存的文件名是否正确！" or the 1000-entry message (title "提示").
+  // For kRefused: "请检查保存的文件名是否正确！" or the 1000-entry message (title "提示"), or why
+  // a journal cannot be continued.
   std::string message;
+};
+
+struct StartOptions {
+  // Continue the job whose journal lies beside the package: its rows are kept (those whose
+  // picture files are all still there), the list entries they came from are not copied again.
+  // Without a journal the job starts from the beginning.
+  bool resume = false;
 };
 
 class CopyJob : private ItemWorkerHost {
@@ -55,8 +79,12 @@ class CopyJob : private ItemWorkerHost {
   // is still running give kNothingToDo; an empty OutputPath or more than 1000 entries give
   // kRefused with the message to show, and change nothing. Otherwise removes the entries with an
   // empty ID, logs the remaining count, resets the counters, creates PictureFolder (a failure is
-  // ignored), starts the five workers unpaused and returns kStarted at once.
-  StartOutcome Start();
+  // logged), opens the journal, starts the five workers unpaused and returns kStarted at once.
+  // Called from one of the job's own callbacks or worker threads it gives kNothingToDo.
+  StartOutcome Start(StartOptions options = {});
+
+  // True when a journal of an unfinished job lies beside the package at the output path.
+  static bool HasJournal(const std::string& output_path);
 
   // Hold the workers at their next safe point / let them go on. A request in progress completes
   // first. The paused flag is what the pause button shows; Start clears it.
@@ -70,22 +98,27 @@ class CopyJob : private ItemWorkerHost {
   // The answer to the stop question. kCancel changes nothing. kYes and kNo stop the workers at
   // their next safe point, abort their requests and wait until every worker has ended (within
   // about a second); then kYes runs FinishJob on the calling thread (the package holds exactly the
-  // rows finished so far) and kNo goes back to idle without writing or changing anything. A kNo
-  // from another thread while a kYes is still waiting for the workers turns that stop into kNo.
-  // When the normal end has already begun, Stop only waits for it to complete; called from the
-  // finish callback it returns at once. Without a running job it does nothing.
+  // rows finished so far) and kNo goes back to idle without writing anything (the journal is
+  // kept). A kNo from another thread while a kYes is still waiting for the workers turns that stop
+  // into kNo. When the normal end has already begun, Stop only waits for it to complete. Called
+  // on a worker thread (from a log or list subscriber) it starts the stop and returns at once;
+  // a helper thread finishes it. Called from the job's own callbacks it returns at once. Without
+  // a running job it does nothing.
   void Stop(StopAnswer answer);
 
   // True from a successful Start until FinishJob has completed or a stop has ended the job.
   bool running() const;
-  // Blocks until the job has finished or been stopped; returns at once when called from the
-  // finish callback.
+  // Blocks until the job has finished or been stopped and its callbacks have returned; returns at
+  // once when called from one of the job's callbacks or worker threads.
   void WaitUntilIdle();
   // Waits at most the given time for the job to become idle; true when it is.
   bool WaitUntilIdleFor(std::chrono::milliseconds limit);
 
-  // The counters of the current (or last) job; they keep their values after it ends.
+  // The counters of the current (or last) job; they keep their values after it ends. TotalCount
+  // and SuccessCount count the entries this run works on; ResumedCount the rows kept from the
+  // journal.
   int TotalCount() const override;
+  int ResumedCount() const;
   int SuccessCount() const;
   int FailureCount() const;
   // Items that went through every stage so far, with or without a row.
@@ -95,32 +128,52 @@ class CopyJob : private ItemWorkerHost {
   // The rows collected so far, in the placeholder form, in the order the items finished.
   std::string PackageRows() const;
 
-  // Called once per FinishJob, on the thread that runs it (the last worker at the normal end,
-  // the Stop caller after "是"), with the summary to show. It must not block on the thread that
-  // calls Stop or WaitUntilIdle. Set it before Start.
+  // Called once per FinishJob, after the package was written and with no lock held, on the
+  // thread that ran it (the last worker at the normal end, the Stop caller after "是"), with the
+  // summary to show. It must not wait for a thread that is waiting in Stop or WaitUntilIdle.
+  // Set it before Start.
   void set_on_finished(std::function<void(const CompletionSummary&)> callback);
+  // Called once whenever a started job ends (after on_finished, or after a stop with "否"), on
+  // the thread that ended it, with no lock held. Same rules as on_finished.
+  void set_on_idle(std::function<void()> callback);
 
  private:
-  enum class State { kIdle, kRunning, kFinishing, kStopping };
+  enum class State { kIdle, kStarting, kRunning, kFinishing, kStopping };
 
   // ItemWorkerHost, called by the workers.
   int ClaimNextItem() override;
-  void AddFinishedRow(const std::string& row, int item) override;
+  std::optional<ItemRow> ItemEntry(int item) const override;
+  void AddFinishedRow(const std::string& row, int item,
+                      const std::vector<std::string>& pictures) override;
   bool SafePoint() override;
   void WorkerFinished(int worker, int last_item) override;
   void ItemDone() override;
 
+  // The part of Start after the job was claimed; state_ is kStarting.
+  StartOutcome StartClaimed(const StartOptions& options);
+  // Sets the state back to idle after a start that did not start, without callbacks.
+  void AbandonStart();
+  // Reads the journal for a resumed job: the rows to keep, and the entries they came from (one
+  // entry with the row's item number each, where the list has one). *refusal is set when the
+  // journal cannot be continued.
+  void ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& entry_rows, int layout,
+                         std::vector<JournalRecord>* kept, std::vector<EntryId>* resumed,
+                         std::string* refusal);
   void RunWorker(int worker);
-  // Writes the package, removes the selected entries and reports the summary.
-  void FinishJob();
+  // Waits for the stopped workers, then writes the package ("是") or not ("否") and ends the job.
+  void CompleteStop();
+  // Writes the package, removes the copied entries and returns the summary.
+  CompletionSummary FinishJob();
+  // Delivers the callbacks (summary only after a FinishJob), then becomes idle.
+  void EndJob(const std::optional<CompletionSummary>& summary);
   void JoinWorkers();
-  void BecomeIdle();
-  // True on one of this job's worker threads.
-  bool OnWorkerThread() const;
+  // Joins the workers and the stop helper of a job that has ended.
+  void JoinThreads();
+  void LogJournalFailure(const std::string& reason);
 
   const CopyJobEnvironment environment_;
   const Clock& clock_;
-  std::function<void(const CompletionSummary&)> on_finished_;
+  std::function<void(const CompletionSummary&)> on_finished_;  // protected by control_mutex_
 
   std::atomic<int> total_count_{0};
   std::atomic<int> next_item_{0};
@@ -129,21 +182,37 @@ class CopyJob : private ItemWorkerHost {
   std::atomic<int> failure_count_{0};
   std::atomic<int> done_count_{0};
   std::atomic<bool> package_written_{false};
+  std::atomic<int> resumed_count_{0};
 
-  // JobLock: a row, its count and its list mark are added as one step.
+  // The entries of the job, item k at k − 1, with the item number they had at the start; written
+  // by Start before the workers exist, read-only while they run.
+  struct JobEntry {
+    EntryId entry = 0;
+    std::string item_id;
+  };
+  std::vector<JobEntry> entries_;
+
+  // JobLock: a row, its count and the entry it came from are added as one step.
   mutable std::mutex job_lock_;
-  std::string package_rows_;  // protected by job_lock_
+  std::string package_rows_;      // protected by job_lock_
+  std::vector<EntryId> copied_;   // protected by job_lock_; entries that have a row
+  bool journal_failed_ = false;   // protected by job_lock_; its failure was logged once
+  JobJournal journal_;
 
   mutable std::mutex control_mutex_;
   std::condition_variable control_changed_;  // state_ or paused_ changed
   State state_ = State::kIdle;               // protected by control_mutex_
   bool paused_ = false;                      // protected by control_mutex_
   StopAnswer stop_answer_ = StopAnswer::kNo;  // protected by control_mutex_
+  // A stop asked for while Start was still setting the job up; Start carries it out.
+  std::optional<StopAnswer> pending_stop_;   // protected by control_mutex_
+  std::function<void()> on_idle_;            // protected by control_mutex_
   int held_workers_ = 0;                     // protected by control_mutex_
   CancelToken cancel_;
 
   std::mutex threads_mutex_;
   std::vector<std::thread> workers_;  // protected by threads_mutex_
+  std::thread stop_helper_;           // protected by threads_mutex_; finishes a worker's Stop
 };
 
 }  // namespace corvane

@@ -179,7 +179,9 @@ class DescriptionPictures {
     std::string reference = path;
     if (pass.file_prefix) reference = (path.starts_with("/") ? "file://" : "file:///") + path;
     *text = ReplaceIgnoringAsciiCase(*text, "http://" + s, reference);
-    WriteFileWhole(path, bytes);
+    if (WriteFileWhole(path, bytes) && context_.written_pictures != nullptr) {
+      context_.written_pictures->push_back(path);
+    }
   }
 
   // One log line: time stamp, " 线程：", worker, lead, item "/" total, middle, k "/" m, tail.

@@ -72,7 +72,10 @@ class ItemPictures {
       }
     }
     if (context_.Stopping()) return false;
-    WriteFileWhole(context_.picture_folder + "/" + name + ".tbi", bytes);
+    const std::string path = context_.picture_folder + "/" + name + ".tbi";
+    if (WriteFileWhole(path, bytes) && context_.written_pictures != nullptr) {
+      context_.written_pictures->push_back(path);
+    }
     return true;
   }
 

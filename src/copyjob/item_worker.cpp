@@ -62,12 +62,17 @@ bool ItemWorker::CopyItem(int item) {
   const std::string w = Number(worker_);
   const std::string i = Number(item);
   const std::string of_total = i + "/" + Number(host_.TotalCount());
-  const ItemList& list = *environment_.list;
   const SettingsStore& settings = *environment_.settings;
 
-  const std::string item_id = list.Cell(item - 1, kIdColumn);
-  Log("线程：" + w + "  开始下载 第：" + of_total + " 个宝贝:" + list.Cell(item - 1, kNameColumn) +
-      "\r\n");
+  // The entry as it is now: one the user deleted from the list before it was taken is not copied.
+  const std::optional<ItemRow> entry = host_.ItemEntry(item);
+  if (!entry) {
+    Log("线程：" + w + "  第：" + of_total + " 个宝贝已从列表中删除，不再复制\r\n");
+    host_.ItemDone();
+    return true;
+  }
+  const std::string item_id = (*entry)[kIdColumn];
+  Log("线程：" + w + "  开始下载 第：" + of_total + " 个宝贝:" + (*entry)[kNameColumn] + "\r\n");
   if (!host_.SafePoint()) return false;
 
   xml_.Load(Fetch(item_id));
@@ -102,6 +107,7 @@ bool ItemWorker::CopyItem(int item) {
   Log("线程：" + w + "  成功获取 第：" + of_total + "  个宝贝   描述信息！\r\n");
   if (!host_.SafePoint()) return false;
 
+  std::vector<std::string> pictures;
   PictureStageContext context;
   context.worker = worker_;
   context.item = item;
@@ -110,6 +116,7 @@ bool ItemWorker::CopyItem(int item) {
   context.log = environment_.log;
   context.clock = &clock_;
   context.cancel = cancel_;
+  context.written_pictures = &pictures;
   context.safe_point = [this] { return host_.SafePoint(); };
   context.fetch_description_picture = environment_.fetch_description_picture;
   context.fetch_item_picture = environment_.fetch_item_picture;
@@ -128,7 +135,8 @@ bool ItemWorker::CopyItem(int item) {
   // The layout is read again here: a settings save during the job changes the later rows.
   const int layout = settings.record().PackageLayout;
   if (!record.title.empty() && (layout == 4 || layout == 5)) {
-    host_.AddFinishedRow(BuildPackageRow(record, layout, environment_.services.mall_host), item);
+    host_.AddFinishedRow(BuildPackageRow(record, layout, environment_.services.mall_host), item,
+                         pictures);
   }
   Log(" 线程：" + w + " 第：" + of_total + " 个宝贝 下载完成！\r\n");
   host_.ItemDone();

@@ -8,8 +8,10 @@
 // to is ItemWorkerHost, which the CopyJob implements.
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/clock.h"
 #include "copyjob/copy_job_environment.h"
@@ -27,9 +29,13 @@ class ItemWorkerHost {
   virtual int TotalCount() const = 0;
   // Hands out the next item number (1..TotalCount), each exactly once; 0 when none is left.
   virtual int ClaimNextItem() = 0;
-  // Appends the row to the package rows, counts it and marks list row item − 1 selected, as one
-  // step that no other worker can interleave.
-  virtual void AddFinishedRow(const std::string& row, int item) = 0;
+  // The list entry of the item as it is now; nullopt when the user deleted it from the list.
+  virtual std::optional<ItemRow> ItemEntry(int item) const = 0;
+  // Appends the row to the package rows and counts it as one step that no other worker can
+  // interleave, records it with its picture files in the journal and marks the item's list entry
+  // selected.
+  virtual void AddFinishedRow(const std::string& row, int item,
+                              const std::vector<std::string>& pictures) = 0;
   // Blocks while the job is paused. False when the job is stopping: the worker abandons its item
   // and ends without reporting itself finished. Never called while the worker holds a lock.
   virtual bool SafePoint() = 0;

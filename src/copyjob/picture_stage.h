@@ -6,6 +6,7 @@
 
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "base/activity_log.h"
 #include "base/clock.h"
@@ -22,6 +23,8 @@ struct PictureStageContext {
   ActivityLog* log = nullptr;
   const Clock* clock = nullptr;  // nullptr = SystemClock(); used for log stamps and UnixTimeText
   const CancelToken* cancel = nullptr;  // passed to every download
+  // When given, the path of every picture file the stages write is added here.
+  std::vector<std::string>* written_pictures = nullptr;
 
   // True once the job is stopping: a download that came back empty was aborted, not failed.
   bool Stopping() const { return cancel != nullptr && cancel->cancelled(); }

@@ -30,11 +30,19 @@ std::string ItemAnswer(const std::string& title, const std::string& extra = "") 
 // safe point (1-based) and every later one can be made to report a stop.
 class FakeHost : public ItemWorkerHost {
  public:
-  explicit FakeHost(int total) : total_(total) {}
+  FakeHost(int total, const ItemList& list) : total_(total), list_(&list) {}
 
   int TotalCount() const override { return total_; }
   int ClaimNextItem() override { return next_ < total_ ? ++next_ : 0; }
-  void AddFinishedRow(const std::string& row, int item) override { rows.emplace_back(item, row); }
+  std::optional<ItemRow> ItemEntry(int item) const override {
+    if (item < 1 || item > list_->RowCount()) return std::nullopt;
+    return list_->Row(item - 1);
+  }
+  void AddFinishedRow(const std::string& row, int item,
+                      const std::vector<std::string>& written) override {
+    rows.emplace_back(item, row);
+    pictures.insert(pictures.end(), written.begin(), written.end());
+  }
   bool SafePoint() override {
     ++safe_points;
     return stop_at == 0 || safe_points < stop_at;
@@ -46,10 +54,12 @@ class FakeHost : public ItemWorkerHost {
   int stop_at = 0;  // 0: never stop
   int safe_points = 0;
   std::vector<std::pair<int, std::string>> rows;
+  std::vector<std::string> pictures;
   std::vector<std::pair<int, int>> finished;
 
  private:
   int total_;
+  const ItemList* list_;
   int next_ = 0;
 };
 
@@ -102,7 +112,7 @@ class ItemWorkerTest : public ::testing::Test {
     }
   }
   FakeHost RunWorker(int worker, int total, int stop_at = 0) {
-    FakeHost host(total);
+    FakeHost host(total, list_);
     host.stop_at = stop_at;
     ItemWorker(worker, environment_, host, nullptr).Run();
     return host;

@@ -1,0 +1,222 @@
+#include "copyjob/job_journal.h"
+
+#include <unistd.h>
+
+#include <cerrno>
+#include <charconv>
+#include <cstdint>
+#include <cstring>
+#include <string_view>
+#include <system_error>
+
+#include "base/files.h"
+
+namespace corvane {
+namespace {
+
+constexpr std::string_view kMagic = "corvane-journal 1 layout ";
+
+std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
+  for (unsigned char c : bytes) {
+    hash ^= c;
+    hash *= 1099511628211ull;
+  }
+  return hash;
+}
+
+std::string Hex(std::uint64_t value) {
+  char buffer[17];
+  const auto result = std::to_chars(buffer, buffer + 16, value, 16);
+  return std::string(buffer, result.ptr);
+}
+
+// The payload of a record: the item id, the row and the picture paths, each ending in "\n" in
+// the frame; a record is "R <payload length> <checksum>\n" + payload.
+std::string Payload(const JournalRecord& record) {
+  std::string payload = std::to_string(record.item_id.size()) + " " +
+                        std::to_string(record.row.size()) + " " +
+                        std::to_string(record.pictures.size()) + "\n";
+  payload += record.item_id;
+  payload += '\n';
+  payload += record.row;
+  payload += '\n';
+  for (const std::string& picture : record.pictures) {
+    payload += std::to_string(picture.size()) + ":" + picture + "\n";
+  }
+  return payload;
+}
+
+std::string Frame(const JournalRecord& record) {
+  const std::string payload = Payload(record);
+  return "R " + std::to_string(payload.size()) + " " + Hex(Fnv1a(payload)) + "\n" + payload;
+}
+
+// Reads a decimal number ending at `end` from the text at *at; advances past the end mark.
+bool ReadNumber(std::string_view text, size_t* at, char end, size_t* value) {
+  const char* first = text.data() + *at;
+  const char* last = text.data() + text.size();
+  const auto result = std::from_chars(first, last, *value);
+  if (result.ec != std::errc() || result.ptr == last || *result.ptr != end) return false;
+  *at = static_cast<size_t>(result.ptr - text.data()) + 1;
+  return true;
+}
+
+bool Take(std::string_view text, size_t* at, size_t length, std::string* out) {
+  if (length > text.size() - *at) return false;
+  out->assign(text.substr(*at, length));
+  *at += length;
+  return true;
+}
+
+std::optional<JournalRecord> ParsePayload(std::string_view payload) {
+  size_t at = 0, id_length = 0, row_length = 0, picture_count = 0;
+  if (!ReadNumber(payload, &at, ' ', &id_length) || !ReadNumber(payload, &at, ' ', &row_length) ||
+      !ReadNumber(payload, &at, '\n', &picture_count)) {
+    return std::nullopt;
+  }
+  JournalRecord record;
+  std::string mark;
+  if (!Take(payload, &at, id_length, &record.item_id) || !Take(payload, &at, 1, &mark) ||
+      mark != "\n" || !Take(payload, &at, row_length, &record.row) ||
+      !Take(payload, &at, 1, &mark) || mark != "\n") {
+    return std::nullopt;
+  }
+  // Each picture takes at least three bytes, which bounds the count by the payload.
+  if (picture_count > payload.size()) return std::nullopt;
+  for (size_t k = 0; k < picture_count; ++k) {
+    size_t length = 0;
+    std::string picture;
+    if (!ReadNumber(payload, &at, ':', &length) || !Take(payload, &at, length, &picture) ||
+        !Take(payload, &at, 1, &mark) || mark != "\n") {
+      return std::nullopt;
+    }
+    record.pictures.push_back(std::move(picture));
+  }
+  if (at != payload.size()) return std::nullopt;
+  return record;
+}
+
+std::string Reason(int error_number) { return std::generic_category().message(error_number); }
+
+bool WriteAll(std::FILE* file, std::string_view bytes, std::string* error) {
+  if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {
+    if (error != nullptr) *error = Reason(errno);
+    return false;
+  }
+  // On disk, not only in the system's cache: the journal is what survives a power loss.
+  if (::fdatasync(::fileno(file)) != 0) {
+    if (error != nullptr) *error = Reason(errno);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+JobJournal::~JobJournal() { Close(); }
+
+std::string JobJournal::PathFor(const std::string& output_path) { return output_path + ".journal"; }
+
+std::optional<JournalContents> JobJournal::Read(const std::string& path, std::string* error) {
+  const std::optional<std::string> bytes = ReadWholeFile(path);
+  if (!bytes) {
+    if (error != nullptr) *error = "无法读取";
+    return std::nullopt;
+  }
+  const std::string_view text = *bytes;
+  JournalContents contents;
+  size_t layout = 0;
+  if (!text.starts_with(kMagic)) {
+    if (error != nullptr) *error = "不是任务记录文件";
+    return std::nullopt;
+  }
+  size_t at = kMagic.size();
+  if (!ReadNumber(text, &at, '\n', &layout) || (layout != 4 && layout != 5)) {
+    if (error != nullptr) *error = "不是任务记录文件";
+    return std::nullopt;
+  }
+  contents.layout = static_cast<int>(layout);
+  // Each record: "R " + payload length + " " + checksum + "\n" + payload. The first record that
+  // is cut short or does not match its checksum ends the reading.
+  while (at < text.size()) {
+    size_t next = at + 2;
+    size_t length = 0;
+    std::string payload;
+    const size_t line_end = text.find('\n', at);
+    if (!text.substr(at).starts_with("R ") || !ReadNumber(text, &next, ' ', &length) ||
+        line_end == std::string_view::npos || line_end < next || line_end - next > 16) {
+      contents.damaged_tail = true;
+      break;
+    }
+    const std::string checksum(text.substr(next, line_end - next));
+    next = line_end + 1;
+    if (!Take(text, &next, length, &payload) || Hex(Fnv1a(payload)) != checksum) {
+      contents.damaged_tail = true;
+      break;
+    }
+    std::optional<JournalRecord> record = ParsePayload(payload);
+    if (!record) {
+      contents.damaged_tail = true;
+      break;
+    }
+    contents.records.push_back(std::move(*record));
+    at = next;
+  }
+  return contents;
+}
+
+bool JobJournal::Open(const std::string& path, int layout, const std::vector<JournalRecord>& keep,
+                      std::string* error) {
+  Close();
+  std::string text = std::string(kMagic) + std::to_string(layout) + "\n";
+  for (const JournalRecord& record : keep) text += Frame(record);
+  // The kept records reach the disk whole before the old journal is replaced.
+  if (!ReplaceFileAtomically(path, text, error)) return false;
+  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (file == nullptr) {
+    if (error != nullptr) *error = Reason(errno);
+    return false;
+  }
+  std::scoped_lock lock(mutex_);
+  file_ = file;
+  path_ = path;
+  return true;
+}
+
+bool JobJournal::Append(const JournalRecord& record, std::string* error) {
+  const std::string frame = Frame(record);
+  std::scoped_lock lock(mutex_);
+  if (file_ == nullptr) {
+    if (error != nullptr) *error = "任务记录未打开";
+    return false;
+  }
+  return WriteAll(file_, frame, error);
+}
+
+bool JobJournal::Remove(std::string* error) {
+  std::string path;
+  {
+    std::scoped_lock lock(mutex_);
+    path = path_;
+  }
+  Close();
+  if (path.empty()) return true;
+  if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
+    if (error != nullptr) *error = Reason(errno);
+    return false;
+  }
+  return true;
+}
+
+void JobJournal::Close() {
+  std::scoped_lock lock(mutex_);
+  if (file_ != nullptr) std::fclose(file_);
+  file_ = nullptr;
+}
+
+bool JobJournal::is_open() const {
+  std::scoped_lock lock(mutex_);
+  return file_ != nullptr;
+}
+
+}  // namespace corvane

@@ -1,0 +1,74 @@
+#pragma once
+
+// JobJournal keeps a copy job's finished rows on disk while the job runs, so that a job killed
+// half-way (power loss, kill -9, a crash) can be resumed without copying its finished items again.
+// The journal lives beside the package ("NAME.csv.journal"); every finished row is appended and
+// flushed to disk at once, with the item number and the picture files the row refers to. The
+// package itself is still written whole at the end, and a written package removes the journal.
+//
+// Records are framed with their lengths and a checksum: a record cut short by a kill is dropped
+// on reading, together with anything after it, and every record before it is kept.
+// Append may be called from any thread; the other methods from one thread at a time.
+
+#include <cstdio>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace corvane {
+
+// One finished item as the journal holds it.
+struct JournalRecord {
+  std::string item_id;                // the list entry's ID column
+  std::string row;                    // the package row in placeholder form, "\r\n" at the end
+  std::vector<std::string> pictures;  // absolute paths of the picture files the row refers to
+};
+
+// What a journal on disk holds.
+struct JournalContents {
+  int layout = 0;  // the package layout the rows were built for (4 or 5)
+  std::vector<JournalRecord> records;
+  bool damaged_tail = false;  // bytes after the last whole record were dropped
+};
+
+class JobJournal {
+ public:
+  JobJournal() = default;
+  ~JobJournal();
+  JobJournal(const JobJournal&) = delete;
+  JobJournal& operator=(const JobJournal&) = delete;
+
+  // "NAME.csv.journal" for the package "NAME.csv".
+  static std::string PathFor(const std::string& output_path);
+
+  // Reads the journal at the path. nullopt when there is none or it is not a journal (*error
+  // says which, when given); a journal whose tail was cut short gives its whole records.
+  static std::optional<JournalContents> Read(const std::string& path, std::string* error = nullptr);
+
+  // Starts a new journal at the path for rows of the layout, replacing any old one, and writes
+  // the given records (the rows a resumed job keeps) first. False with *error on failure; the
+  // journal is then closed and Append does nothing.
+  bool Open(const std::string& path, int layout, const std::vector<JournalRecord>& keep,
+            std::string* error);
+
+  // Appends one record and flushes it to disk. False with *error when the write failed; the
+  // journal stays open, so a later record may still be written.
+  bool Append(const JournalRecord& record, std::string* error);
+
+  // Closes the journal and deletes its file (the package it stood for has been written).
+  // False with *error when the file could not be removed.
+  bool Remove(std::string* error);
+
+  // Closes the file and keeps it (the job stopped without a package, or the package failed).
+  void Close();
+
+  bool is_open() const;
+
+ private:
+  mutable std::mutex mutex_;
+  std::FILE* file_ = nullptr;  // protected by mutex_
+  std::string path_;           // protected by mutex_
+};
+
+}  // namespace corvane
