@@ -10,6 +10,7 @@
 #include <condition_variable>
 #include <filesystem>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <thread>
@@ -31,6 +32,8 @@ struct HostRoute {
   bool xml_answers = false;  // the malformed-XML fault applies
   Handler serve;
   std::atomic<int> served{0};
+  mutable std::mutex targets_mutex;
+  std::map<std::string, int> targets;  // protected by targets_mutex: requests per target
 };
 
 std::string HostName(const httplib::Request& request) {
@@ -243,6 +246,10 @@ struct Sandbox::Impl {
       return;
     }
     ++route->served;
+    {
+      std::scoped_lock lock(route->targets_mutex);
+      ++route->targets[request.target];
+    }
     std::optional<Fault> fault;
     if (route->faults) {
       if (options.faults.latency_ms > 0 &&
@@ -405,6 +412,16 @@ int Sandbox::ServedCount(std::string_view host) const {
     if (route->name == host) return route->served;
   }
   return 0;
+}
+
+std::map<std::string, int> Sandbox::ServedTargets(std::string_view host) const {
+  for (const auto& route : impl_->routes) {
+    if (route->name == host) {
+      std::scoped_lock lock(route->targets_mutex);
+      return route->targets;
+    }
+  }
+  return {};
 }
 
 int Sandbox::FaultCount(Fault fault) const {

@@ -17,6 +17,7 @@
 // Any other host or path answers 404. Faults (sandbox_options.h) apply to the gateway, the proxy,
 // the picture hosts and, unless spared, the credential service.
 
+#include <map>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -70,6 +71,9 @@ class Sandbox {
   // Requests received per host name ("gw.localhost", "img.localhost", ...; "" counts requests
   // for unknown hosts), faulted ones included.
   int ServedCount(std::string_view host) const;
+
+  // Requests received per request target (path and query) of the host, faulted ones included.
+  std::map<std::string, int> ServedTargets(std::string_view host) const;
 
   // Requests that got the fault.
   int FaultCount(Fault fault) const;

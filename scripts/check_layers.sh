@@ -5,7 +5,8 @@ set -euo pipefail
 cd "$(dirname "$0")/../src"
 
 # Each folder and the folders it may include from (besides itself). The copy job works on the
-# item list store, so copyjob/ may use collect/ (never the other way round).
+# item list store, so copyjob/ may use collect/ (never the other way round). startup/ holds the
+# start-up rules both front ends share.
 declare -A allowed=(
   [base]=""
   [text]="base"
@@ -15,9 +16,10 @@ declare -A allowed=(
   [package]="net text base"
   [copyjob]="collect package api settings net text base"
   [collect]="package api settings net text base"
-  [cli]="copyjob collect package api settings net text base"
-  [app]="ui copyjob collect package api settings net text base"
-  [ui]="copyjob collect package api settings net text base"
+  [startup]="collect package api settings net text base"
+  [cli]="startup copyjob collect package api settings net text base"
+  [app]="ui startup copyjob collect package api settings net text base"
+  [ui]="startup copyjob collect package api settings net text base"
 )
 
 status=0

@@ -20,6 +20,8 @@ std::string CopyUsage() {
          "  --install-id TEXT       --credential-key HEX64\n"
          "  --remaining FILE        write the entries that produced no row (list file format)\n"
          "  --log FILE              append every activity line (UTF-8)\n"
+         "  --resume                continue a job that was interrupted before its package was\n"
+         "                          written (its journal PACKAGE.csv.journal is kept beside it)\n"
          "Exit status: 0 every entry copied; 3 some entries produced no row (package written);\n"
          "             2 bad usage or unreadable list; 1 could not start or package not written.\n";
 }
@@ -78,6 +80,10 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
 
   for (size_t i = 0; i < args.size(); ++i) {
     const std::string& flag = args[i];
+    if (flag == "--resume") {
+      parsed.resume = true;
+      continue;
+    }
     if (flag == "--replace") {
       if (i + 2 >= args.size()) {
         *error = "--replace needs FROM and TO";

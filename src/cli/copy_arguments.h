@@ -16,6 +16,7 @@ struct CopyArguments {
   std::string home;  // empty = the default home folder
   std::string remaining;
   std::string log;
+  bool resume = false;  // continue the job whose journal lies beside the package
   // Overrides of the saved settings for this run; absent = as saved.
   std::optional<int> layout;                  // 4 or 5
   std::optional<int> desc_picture_mode;       // 0 none, 1 all, 2 taobao

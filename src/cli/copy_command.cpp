@@ -13,14 +13,13 @@
 #include "api/credentials.h"
 #include "base/activity_log.h"
 #include "base/files.h"
-#include "base/ini_file.h"
 #include "cli/progress_bar.h"
 #include "collect/item_list.h"
 #include "collect/list_file.h"
 #include "collect/output_path.h"
 #include "copyjob/copy_job.h"
 #include "settings/settings.h"
-#include "settings/settings_file.h"
+#include "startup/startup.h"
 
 namespace corvane {
 namespace {
@@ -56,19 +55,6 @@ void ApplyOverrides(const CopyArguments& args, SettingsStore* store) {
   for (size_t i = 0; i < args.replace.size(); ++i) page.replace_pairs[i] = args.replace[i];
   store->set_page(std::move(page));
   store->set_record(record);
-}
-
-void ApplyOverrides(const CopyArguments& args, ServiceConfig* services) {
-  const auto set = [](const std::optional<std::string>& value, std::string* field) {
-    if (value) *field = *value;
-  };
-  set(args.gateway, &services->gateway_host);
-  set(args.proxy, &services->proxy_host);
-  set(args.credentials, &services->credential_base);
-  set(args.item_host, &services->item_host);
-  set(args.mall_host, &services->mall_host);
-  set(args.install_id, &services->install_id);
-  set(args.credential_key, &services->credential_key);
 }
 
 std::optional<std::string> ReadList(const CopyArguments& args, std::istream* in) {
@@ -147,44 +133,38 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
 
   // The package's path and picture folder.
   std::string message;
-  std::optional<OutputPaths> output = ChangeOutputFile(args.out, &message);
-  if (!output) {
+  // A name without a base name is bad usage; a missing folder means the run cannot start.
+  if (!ChangeOutputFile(args.out, &message)) {
     err << message << "\n";
     return kExitUsage;
   }
-  std::error_code ec;
-  const std::string folder = output->OutputDir.empty() ? "." : output->OutputDir;
-  if (!std::filesystem::is_directory(folder, ec)) {
-    err << "保存文件夹不存在：" << folder << "\n";
+  std::optional<OutputPaths> output = Startup::ResolveOutput(args.out, &message);
+  if (!output) {
+    err << message << "\n";
     return kExitCouldNotStart;
   }
-  // The folder is made absolute, so that the local picture references in the descriptions lead
-  // to the files wherever the package is opened from.
-  const std::filesystem::path absolute_folder = std::filesystem::absolute(folder, ec);
-  if (!ec) {
-    const std::string file_name = output->OutputPath.substr(output->OutputDir.size());
-    output->OutputDir = absolute_folder.lexically_normal().string();
-    if (!output->OutputDir.ends_with('/')) output->OutputDir += '/';
-    output->OutputPath = output->OutputDir + file_name;
-  }
 
-  // Settings and services, with this run's overrides.
-  const std::filesystem::path home =
-      args.home.empty() ? DefaultHome(program_dir) : std::filesystem::path(args.home);
-  // The options folder is made when missing, so that the installation identifier made on the
-  // first run is kept for the next ones.
-  MakeFolder(home);
-  MakeFolder(OptionsFilePath(home).parent_path());
-  IniFile ini(OptionsFilePath(home));
-  SettingsStore settings;
-  LoadSettings(ini, &settings);
+  // Home folder, settings and services, with this run's overrides.
+  StartupRequest request;
+  request.program_dir = program_dir;
+  request.home = args.home;
+  request.gateway_host = args.gateway;
+  request.proxy_host = args.proxy;
+  request.credential_base = args.credentials;
+  request.item_host = args.item_host;
+  request.mall_host = args.mall_host;
+  request.install_id = args.install_id;
+  request.credential_key = args.credential_key;
+  Startup startup;
+  if (!startup.Open(request, &message)) {
+    err << message << "\n";
+    return kExitCouldNotStart;
+  }
+  SettingsStore& settings = startup.settings();
   ApplyOverrides(args, &settings);
-  ServiceConfig services = LoadServiceConfig(ini, MakeInstallId);
-  ApplyOverrides(args, &services);
 
   // Credentials: without one pair nothing can be copied.
-  CredentialList credentials =
-      LoadCredentials(services.credential_base, services.install_id, services.credential_key);
+  CredentialList credentials = startup.LoadCredentialList();
   if (credentials.empty()) {
     err << kNoCredentials << "\n";
     return kExitCouldNotStart;
@@ -208,7 +188,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   environment.settings = &settings;
   environment.log = &log;
   environment.credentials = std::move(credentials);
-  environment.services = services;
+  environment.services = startup.services();
   environment.output = *output;
   CopyJob job(std::move(environment));
 
@@ -217,7 +197,9 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     summary = s;
   });
 
-  const StartOutcome start = job.Start();
+  StartOptions start_options;
+  start_options.resume = args.resume;
+  const StartOutcome start = job.Start(start_options);
   if (start.kind == StartOutcome::Kind::kRefused) {
     err << start.message << "\n";
     return kExitCouldNotStart;

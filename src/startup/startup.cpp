@@ -1,0 +1,92 @@
+#include "startup/startup.h"
+
+#include <system_error>
+
+#include "base/files.h"
+#include "settings/settings_file.h"
+#include "text/time_text.h"
+
+namespace corvane {
+namespace {
+
+void Override(const std::optional<std::string>& value, std::string* field) {
+  if (value) *field = *value;
+}
+
+}  // namespace
+
+Startup::Startup() = default;
+Startup::~Startup() = default;
+
+bool Startup::Open(const StartupRequest& request, std::string* error) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const bool given = !request.home.empty();
+  home_ = given ? request.home : DefaultHome(request.program_dir);
+  if (given && !fs::exists(home_, ec)) {
+    *error = "主目录不存在：" + home_.string();
+    return false;
+  }
+  std::string reason;
+  if (!MakeFolder(home_, &reason) || !fs::is_directory(home_, ec)) {
+    *error = "主目录无法使用：" + home_.string() + (reason.empty() ? "" : "：" + reason);
+    return false;
+  }
+  const fs::path options_path = OptionsFilePath(home_);
+  if (!MakeFolder(options_path.parent_path(), &reason)) {
+    *error = "配置文件夹无法创建：" + options_path.parent_path().string() + "：" + reason;
+    return false;
+  }
+  if (fs::exists(options_path, ec) && !fs::is_regular_file(options_path, ec)) {
+    *error = "配置文件无法使用：" + options_path.string() + "：不是普通文件";
+    return false;
+  }
+  options_ = std::make_unique<IniFile>(options_path);
+  LoadSettings(*options_, &settings_);
+  // A given identifier is used as it is: the file is not touched for it.
+  services_ = LoadServiceConfig(
+      *options_, request.install_id ? std::function<std::string()>() : MakeInstallId);
+  Override(request.gateway_host, &services_.gateway_host);
+  Override(request.proxy_host, &services_.proxy_host);
+  Override(request.credential_base, &services_.credential_base);
+  Override(request.item_host, &services_.item_host);
+  Override(request.mall_host, &services_.mall_host);
+  Override(request.install_id, &services_.install_id);
+  Override(request.credential_key, &services_.credential_key);
+  return true;
+}
+
+CredentialList Startup::LoadCredentialList() const {
+  return LoadCredentials(services_.credential_base, services_.install_id,
+                         services_.credential_key);
+}
+
+std::string Startup::DefaultOutputPath(const Clock& clock) const {
+  return (home_ / ("csv" + UnixTimeText(/*in_seconds=*/true, clock) + ".csv")).string();
+}
+
+std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std::string* error) {
+  namespace fs = std::filesystem;
+  std::optional<OutputPaths> output = ChangeOutputFile(chosen, error);
+  if (!output) return std::nullopt;
+  std::error_code ec;
+  if (fs::is_directory(output->OutputPath, ec)) {
+    *error = "保存路径是一个文件夹：" + output->OutputPath;
+    return std::nullopt;
+  }
+  const std::string folder = output->OutputDir.empty() ? "." : output->OutputDir;
+  if (!fs::is_directory(folder, ec)) {
+    *error = "保存文件夹不存在：" + folder;
+    return std::nullopt;
+  }
+  const fs::path absolute_folder = fs::absolute(folder, ec);
+  if (!ec) {
+    const std::string file_name = output->OutputPath.substr(output->OutputDir.size());
+    output->OutputDir = absolute_folder.lexically_normal().string();
+    if (!output->OutputDir.ends_with('/')) output->OutputDir += '/';
+    output->OutputPath = output->OutputDir + file_name;
+  }
+  return output;
+}
+
+}  // namespace corvane

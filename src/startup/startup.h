@@ -1,0 +1,75 @@
+#pragma once
+
+// Startup holds the rules every front end follows before it can collect or copy: where the home
+// folder is, reading (or creating) options/options.ini, keeping the installation identifier,
+// loading the settings and the [SERVICE] values with this run's overrides, fetching the
+// credential list, the default output path and turning a chosen output path into absolute
+// output paths. `corvane-cli` and the window both use it, so they start alike. Used by one thread
+// at a time; LoadCredentialList blocks on the network and belongs off a window thread.
+
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "api/credentials.h"
+#include "base/clock.h"
+#include "base/ini_file.h"
+#include "collect/output_path.h"
+#include "settings/service_config.h"
+#include "settings/settings.h"
+
+namespace corvane {
+
+class CancelToken;
+
+struct StartupRequest {
+  std::filesystem::path program_dir;  // the folder of the running program
+  std::filesystem::path home;         // empty = DefaultHome(program_dir), made when missing
+  // Values that replace the [SERVICE] values of the file for this run only. A given install_id
+  // is used as it is, and the options file is then never written.
+  std::optional<std::string> gateway_host, proxy_host, credential_base, item_host, mall_host,
+      install_id, credential_key;
+};
+
+class Startup {
+ public:
+  Startup();
+  ~Startup();
+  Startup(const Startup&) = delete;
+  Startup& operator=(const Startup&) = delete;
+
+  // Resolves the home folder and reads the options file. A home folder that was given must
+  // exist; the default one is made when missing, as is its options folder, so that an
+  // installation identifier made now is kept for later runs. The identifier is made and written
+  // back once, unless the request gives one. False with a message for the user in *error when
+  // the home folder is missing or is no folder, or the options file cannot be used.
+  bool Open(const StartupRequest& request, std::string* error);
+
+  const std::filesystem::path& home() const { return home_; }
+  IniFile& options() { return *options_; }
+  SettingsStore& settings() { return settings_; }
+  const ServiceConfig& services() const { return services_; }
+  ServiceConfig& services() { return services_; }
+
+  // The credential list from the configured service; empty when none could be loaded (the
+  // front end then says "预定信息 加载失败，请重新启动--" and ends).
+  CredentialList LoadCredentialList() const;
+
+  // The default package path: the home folder + "/csv" + the seconds time stamp + ".csv".
+  std::string DefaultOutputPath(const Clock& clock) const;
+
+  // The output paths for a chosen package path, made absolute so that the local picture
+  // references in the descriptions lead to the files wherever the package is opened from.
+  // nullopt with a message in *error when the name has no base name ("请检查文件名是否正确！"),
+  // the path is a folder, or its folder does not exist.
+  static std::optional<OutputPaths> ResolveOutput(const std::string& chosen, std::string* error);
+
+ private:
+  std::filesystem::path home_;
+  std::unique_ptr<IniFile> options_;
+  SettingsStore settings_;
+  ServiceConfig services_;
+};
+
+}  // namespace corvane
