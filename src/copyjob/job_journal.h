@@ -23,6 +23,8 @@ struct JournalRecord {
   std::string item_id;                // the list entry's ID column
   std::string row;                    // the package row in placeholder form, "\r\n" at the end
   std::vector<std::string> pictures;  // absolute paths of the picture files the row refers to
+
+  bool operator==(const JournalRecord&) const = default;
 };
 
 // What a journal on disk holds.

@@ -208,5 +208,47 @@ TEST(ItemListTest, AppendsAndSelectionsFromSeveralThreadsAreAllKeptAndPublishedI
   for (int i = 0; i < kThreads * kPerThread; ++i) ASSERT_EQ(appended_rows[i], i);
 }
 
+TEST(ItemListTest, AnEntryKeepsItsIdentityWhileRowsBeforeItComeAndGo) {
+  ItemList list;
+  list.Append(Item("a", "1"));
+  list.Append(Item("b", "2"));
+  list.Append(Item("c", "3"));
+  const EntryId b = list.EntryAt(1);
+  const EntryId c = list.EntryAt(2);
+  ASSERT_NE(b, 0u);
+
+  list.DeleteAt(0);
+  EXPECT_EQ(list.EntryRow(b), Item("b", "2"));
+  EXPECT_TRUE(list.SelectEntry(c));
+  EXPECT_THAT(list.SelectedRows(), ElementsAre(1));
+
+  // A cleared list holds none of the old entries, and new rows never take an old identity.
+  list.Clear();
+  list.Append(Item("b", "2"));
+  EXPECT_EQ(list.EntryRow(b), std::nullopt);
+  EXPECT_FALSE(list.SelectEntry(b));
+  EXPECT_NE(list.EntryAt(0), b);
+  EXPECT_NE(list.EntryAt(0), c);
+}
+
+TEST(ItemListTest, DeleteEntriesRemovesOnlyThoseStillThereAndKeepsTheSelection) {
+  ItemList list;
+  for (const char* id : {"1", "2", "3", "4", "5"}) list.Append(Item(id, id));
+  const std::vector<EntryId> entries = list.Entries();
+  list.AddToSelection(4);
+  list.DeleteAt(1);  // the user deletes "2"
+  std::vector<std::pair<Change, int>> changes;
+  list.Subscribe([&](Change change, int row) { changes.emplace_back(change, row); });
+
+  EXPECT_EQ(list.DeleteEntries({entries[0], entries[1], entries[3]}), 2);
+  EXPECT_EQ(Ids(list), (std::vector<std::string>{"3", "5"}));
+  EXPECT_THAT(list.SelectedRows(), ElementsAre(1));
+  EXPECT_THAT(changes, ElementsAre(std::pair{Change::kRemoved, 2}, std::pair{Change::kRemoved, 0}));
+  const auto rows = list.EntryRows();
+  ASSERT_EQ(rows.size(), 2u);
+  EXPECT_EQ(rows[0], std::pair(entries[2], Item("3", "3")));
+  EXPECT_EQ(rows[1], std::pair(entries[4], Item("5", "5")));
+}
+
 }  // namespace
 }  // namespace corvane

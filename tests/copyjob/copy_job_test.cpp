@@ -7,6 +7,8 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -18,7 +20,9 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "api/item_detail.h"
 #include "base/files.h"
+#include "copyjob/job_journal.h"
 #include "package/package_format.h"
 #include "sandbox/sandbox.h"
 #include "text/time_text.h"
@@ -46,6 +50,25 @@ bool Eventually(Condition condition) {
   return true;
 }
 
+// Runs the action on a thread of its own. A hang (the deadlocks these tests guard against) ends
+// the test binary with a message instead of blocking the suite until its time limit.
+void WithinWatchdog(const char* what, std::function<void()> action) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread runner([action = std::move(action), done] {
+    action();
+    *done = true;
+  });
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
+  while (!*done) {
+    if (std::chrono::steady_clock::now() > deadline) {
+      std::fprintf(stderr, "watchdog: %s does not return (deadlock)\n", what);
+      std::_Exit(1);
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  runner.join();
+}
+
 // Holds fetches until the test opens it or the job cancels their request.
 class Gate {
  public:
@@ -55,6 +78,11 @@ class Gate {
       open_ = true;
     }
     opened_.notify_all();
+  }
+  // Closes the gate again for the next job; nothing may be waiting.
+  void Close() {
+    std::scoped_lock lock(mutex_);
+    open_ = false;
   }
   // True when the gate opened, false when the request was cancelled first.
   bool Pass(const CancelToken* cancel) {
@@ -500,6 +528,208 @@ TEST_F(CopyJobTest, StopAbortsARequestThatTheServerStalls) {
   EXPECT_TRUE(Summaries().empty());
   EXPECT_EQ(list_.RowCount(), 3);
   server.Stop();
+}
+
+TEST_F(CopyJobTest, ASelectionSubscriberMayReadTheJobWhileRowsAreAdded) {
+  AddItems(20);
+  auto job = MakeJob();
+  std::atomic<int> reads{0};
+  list_.Subscribe([&](ItemList::Change change, int) {
+    if (change != ItemList::Change::kSelection) return;
+    // A window's list model reads the job's state when a row turns selected.
+    (void)job->PackageRows();
+    (void)job->SuccessCount();
+    ++reads;
+  });
+  WithinWatchdog("a job whose list subscriber reads PackageRows", [&] {
+    ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+    job->WaitUntilIdle();
+  });
+  EXPECT_EQ(reads.load(), 20);
+  EXPECT_EQ(PackageDataLines().size(), 20u);
+}
+
+TEST_F(CopyJobTest, TheFinishCallbackMayWaitForAndStopItsOwnJob) {
+  for (const bool stopped : {true, false}) {
+    SCOPED_TRACE(stopped ? "after Stop with yes" : "at the normal end");
+    list_.Clear();
+    auto job = StartJobThatRestsAfterFourItems();
+    std::atomic<int> finished{0};
+    job->set_on_finished([&](const CompletionSummary&) {
+      job->WaitUntilIdle();
+      job->Stop(StopAnswer::kYes);
+      job->Stop(StopAnswer::kNo);
+      EXPECT_EQ(job->Start().kind, StartOutcome::Kind::kNothingToDo);
+      ++finished;
+    });
+    WithinWatchdog("a finish callback that waits for its job", [&] {
+      if (stopped) {
+        job->Stop(StopAnswer::kYes);
+      } else {
+        gate_.Open();
+      }
+      job->WaitUntilIdle();
+    });
+    EXPECT_EQ(finished.load(), 1);
+    EXPECT_FALSE(job->running());
+    gate_.Close();
+  }
+}
+
+TEST_F(CopyJobTest, AStopAskedForByALogSubscriberOnAWorkerThreadEndsTheJob) {
+  AddItems(10);
+  answer_ = [this](const std::string& id, const CancelToken* cancel) {
+    if (id > ItemId(4) && !gate_.Pass(cancel)) return std::string();
+    return ItemAnswer("宝贝" + id);
+  };
+  auto job = MakeJob();
+  log_.Subscribe([&](std::string_view line) {
+    // A front end that stops the job when it sees a line, on whatever thread delivers it.
+    if (line.find("开始下载 第：7/10") != std::string_view::npos) job->Stop(StopAnswer::kYes);
+  });
+  WithinWatchdog("a stop asked for on a worker thread", [&] {
+    ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+    ASSERT_TRUE(Eventually([&] { return !job->running(); }));
+    job->WaitUntilIdle();
+  });
+  ASSERT_EQ(Summaries().size(), 1u);
+  const CompletionSummary summary = Summaries()[0];
+  EXPECT_EQ(summary.total, 10);
+  EXPECT_EQ(static_cast<int>(PackageDataLines().size()), summary.success);
+  EXPECT_EQ(list_.RowCount(), 10 - summary.success);
+}
+
+TEST_F(CopyJobTest, DeletingRowsDuringTheJobNeitherLosesNorRepeatsAnEntry) {
+  auto job = StartJobThatRestsAfterFourItems();
+  // Items 1-4 are copied (still in the list, selected), 5-9 are being fetched, 10 waits.
+  list_.DeleteAt(0);  // item 1: copied already
+  list_.DeleteAt(list_.RowCount() - 1);  // item 10: taken by no worker yet
+  const auto item6 = list_.FindByName("宝贝" + ItemId(6));
+  ASSERT_TRUE(item6.has_value());
+  list_.DeleteAt(*item6);  // item 6: in flight
+  gate_.Open();
+  job->WaitUntilIdle();
+
+  // No fetch without a number, none twice; the deleted entry that nobody took is not copied.
+  EXPECT_EQ(Fetches(""), 0);
+  for (int i = 1; i <= 9; ++i) EXPECT_EQ(Fetches(ItemId(i)), 1) << i;
+  EXPECT_EQ(Fetches(ItemId(10)), 0);
+  EXPECT_EQ(CountLogLinesEndingWith("  第：10/10 个宝贝已从列表中删除，不再复制\r\n"), 1);
+  // Items taken before their rows were deleted still reach the package.
+  EXPECT_EQ(ItemsIn(PackageDataLines(), 10), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9}));
+  EXPECT_TRUE(list_.Rows().empty());
+}
+
+TEST_F(CopyJobTest, AUserSelectionIsNotDeletedWithTheCopiedEntries) {
+  AddItems(3);
+  // The user selected item 2's row; only the copied items leave the list.
+  answer_ = [](const std::string& id, const CancelToken*) {
+    return id == ItemId(2) ? std::string() : ItemAnswer("宝贝" + id);
+  };
+  list_.AddToSelection(1);
+  auto job = MakeJob();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+  EXPECT_EQ(ListIds(), (std::vector<std::string>{ItemId(2)}));
+}
+
+// Against the simulated marketplace: the list is cleared or replaced while the workers fetch.
+TEST_F(CopyJobTest, ClearingOrImportingDuringAJobLosesNothing) {
+  sandbox::SandboxOptions options;
+  options.port = 0;
+  options.faults.latency_ms = 20;
+  options.faults.spare_credentials = true;
+  sandbox::Sandbox server(options);
+  std::string error;
+  ASSERT_TRUE(server.Start(&error)) << error;
+  const std::string gateway = "gw.localhost:" + std::to_string(server.port());
+  const std::string proxy = "proxy.localhost:" + std::to_string(server.port());
+
+  for (const bool import : {false, true}) {
+    SCOPED_TRACE(import ? "import" : "clear");
+    list_.Clear();
+    AddItems(30);
+    const std::vector<std::string> ids = ListIds();
+    CopyJobEnvironment environment = Environment();
+    environment.credentials.clear();
+    for (const sandbox::SandboxCredential& c : server.Credentials()) {
+      environment.credentials.push_back({c.app_key, c.app_secret});
+    }
+    environment.fetch_item_detail = [&](const std::string& id, const CredentialPair& pair,
+                                        const CancelToken* cancel) {
+      {
+        std::scoped_lock lock(mutex_);
+        ++fetches_[id];
+      }
+      return FetchItemDetail(id, pair.appKey, pair.appSecret, gateway, proxy, cancel);
+    };
+    {
+      std::scoped_lock lock(mutex_);
+      fetches_.clear();
+    }
+    auto job = MakeJob(environment);
+    ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+    ASSERT_TRUE(Eventually([&] { return job->SuccessCount() >= 3; }));
+    list_.Clear();
+    if (import) {
+      for (int i = 101; i <= 103; ++i) list_.Append({"新" + ItemId(i), "", "", ItemId(i)});
+    }
+    job->WaitUntilIdle();
+
+    // Every entry the job took went to the package once; the rest were removed by the user.
+    const std::vector<std::string> rows = PackageDataLines();
+    std::map<std::string, int> in_package;
+    for (const std::string& id : ids) {
+      for (const std::string& row : rows) in_package[id] += row.find(id) != std::string::npos;
+      EXPECT_LE(in_package[id], 1) << id;
+      EXPECT_EQ(in_package[id], Fetches(id)) << id;
+    }
+    EXPECT_EQ(Fetches(""), 0);
+    EXPECT_GE(rows.size(), 3u);
+    // Imported entries were not part of the job and stay for the next one.
+    EXPECT_EQ(list_.RowCount(), import ? 3 : 0);
+  }
+  server.Stop();
+}
+
+TEST_F(CopyJobTest, AResumedJobKeepsTheJournalsRowsAndCopiesOnlyTheRest) {
+  auto job = StartJobThatRestsAfterFourItems();
+  // Stopped without a package, as a killed job would be: the journal holds items 1-4.
+  job->Stop(StopAnswer::kNo);
+  const std::string journal = (dir_ / "job.csv.journal").string();
+  ASSERT_TRUE(CopyJob::HasJournal((dir_ / "job.csv").string()));
+  EXPECT_EQ(JobJournal::Read(journal)->records.size(), 4u);
+
+  gate_.Open();
+  auto resumed = MakeJob();
+  StartOptions resume;
+  resume.resume = true;
+  ASSERT_EQ(resumed->Start(resume).kind, StartOutcome::Kind::kStarted);
+  resumed->WaitUntilIdle();
+  // Items 1-4 are not fetched again; 5-9 were in flight when the first run stopped.
+  for (int i = 1; i <= 10; ++i) EXPECT_EQ(Fetches(ItemId(i)), i >= 5 && i <= 9 ? 2 : 1) << i;
+  EXPECT_EQ(ItemsIn(PackageDataLines(), 10), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(PackageDataLines().size(), 10u);
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 10, 10, 0);
+  EXPECT_EQ(resumed->ResumedCount(), 4);
+  EXPECT_TRUE(list_.Rows().empty());
+  // A written package ends the journal.
+  EXPECT_FALSE(fs::exists(journal));
+}
+
+TEST_F(CopyJobTest, AJournalOfAnotherLayoutIsNotContinued) {
+  auto job = StartJobThatRestsAfterFourItems();
+  job->Stop(StopAnswer::kNo);
+  Settings record = settings_.record();
+  record.PackageLayout = 4;
+  settings_.set_record(record);
+  StartOptions resume;
+  resume.resume = true;
+  const StartOutcome outcome = MakeJob()->Start(resume);
+  EXPECT_EQ(outcome.kind, StartOutcome::Kind::kRefused);
+  EXPECT_NE(outcome.message.find("5.X"), std::string::npos) << outcome.message;
+  EXPECT_EQ(list_.RowCount(), 10);
 }
 
 TEST(CompletionSummaryTest, LinesCarryTheCountsAfterTheirCaptions) {

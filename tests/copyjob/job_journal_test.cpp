@@ -1,0 +1,98 @@
+#include "copyjob/job_journal.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "base/files.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class JobJournalTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-journal-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+    path_ = JobJournal::PathFor((dir_ / "shop.csv").string());
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // Rows whose text looks like the journal's own framing must not confuse the reader.
+  std::vector<JournalRecord> Records() const {
+    return {
+        {"521000001", "|*|宝贝 1|*|,10.00\r\n", {(dir_ / "shop/a.tbi").string()}},
+        {"521000002", "R 12 abc\nfake frame\r\n", {}},
+        {"521000003", "描述\r\n<P>第二行</P>\r\n", {"/x/1:2.tbi", "/x/b c.jpg"}},
+    };
+  }
+
+  fs::path dir_;
+  std::string path_;
+};
+
+TEST_F(JobJournalTest, RecordsReadBackAsTheyWereAppended) {
+  const std::vector<JournalRecord> records = Records();
+  JobJournal journal;
+  std::string error;
+  ASSERT_TRUE(journal.Open(path_, 4, {records[0]}, &error)) << error;
+  ASSERT_TRUE(journal.Append(records[1], &error)) << error;
+  ASSERT_TRUE(journal.Append(records[2], &error)) << error;
+  journal.Close();
+
+  const std::optional<JournalContents> contents = JobJournal::Read(path_);
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_EQ(contents->layout, 4);
+  EXPECT_FALSE(contents->damaged_tail);
+  EXPECT_EQ(contents->records, records);
+
+  // A new journal over the old one keeps only what it is given.
+  ASSERT_TRUE(journal.Open(path_, 5, {}, &error)) << error;
+  EXPECT_TRUE(JobJournal::Read(path_)->records.empty());
+  EXPECT_TRUE(journal.Remove(&error)) << error;
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+TEST_F(JobJournalTest, ARecordCutShortOrChangedEndsTheReadingAndKeepsTheOnesBefore) {
+  const std::vector<JournalRecord> records = Records();
+  JobJournal journal;
+  std::string error;
+  ASSERT_TRUE(journal.Open(path_, 5, {records[0], records[1]}, &error)) << error;
+  const size_t whole_two = fs::file_size(path_);
+  ASSERT_TRUE(journal.Append(records[2], &error)) << error;
+  journal.Close();
+  const std::string bytes = *ReadWholeFile(path_);
+
+  // A kill can cut the last record at any byte.
+  for (size_t cut = whole_two + 1; cut < bytes.size(); ++cut) {
+    ASSERT_TRUE(ReplaceFileAtomically(path_, bytes.substr(0, cut)));
+    const std::optional<JournalContents> contents = JobJournal::Read(path_);
+    ASSERT_TRUE(contents.has_value()) << cut;
+    EXPECT_TRUE(contents->damaged_tail) << cut;
+    EXPECT_EQ(contents->records, (std::vector<JournalRecord>{records[0], records[1]})) << cut;
+  }
+  // A changed byte inside the last record fails its checksum.
+  std::string changed = bytes;
+  changed[bytes.size() - 3] ^= 0x20;
+  ASSERT_TRUE(ReplaceFileAtomically(path_, changed));
+  EXPECT_EQ(JobJournal::Read(path_)->records.size(), 2u);
+}
+
+TEST_F(JobJournalTest, OtherFilesAreNoJournal) {
+  for (const std::string text : {"", "宝贝名称,宝贝类目\r\n", "corvane-journal 1 layout 7\n"}) {
+    ASSERT_TRUE(ReplaceFileAtomically(path_, text));
+    EXPECT_FALSE(JobJournal::Read(path_).has_value()) << text;
+  }
+  EXPECT_FALSE(JobJournal::Read((dir_ / "missing.journal").string()).has_value());
+}
+
+}  // namespace
+}  // namespace corvane
