@@ -19,6 +19,7 @@
 #include "base/ini_file.h"
 #include "child_process.h"
 #include "collect/list_file.h"
+#include "copyjob/job_journal.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/sandbox.h"
 #include "settings/service_config.h"
@@ -368,6 +369,103 @@ TEST_F(CopyCommandTest, FirstInterruptWritesTheFinishedRowsSecondWritesNothing) 
       EXPECT_EQ(status, 1) << child.err();
       EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
     }
+  }
+}
+
+// The request targets (path and query) of every picture an item refers to: main and property
+// pictures and the addresses inside both descriptions.
+std::set<std::string> PictureTargets(const sandbox::GeneratedItem& item) {
+  std::vector<std::string> urls = item.item_imgs;
+  for (const auto& prop : item.prop_imgs) urls.push_back(prop.url);
+  for (const std::string* text : {&item.desc, &item.wireless_desc}) {
+    for (size_t at = text->find("http://"); at != std::string::npos;
+         at = text->find("http://", at + 1)) {
+      const size_t end = text->find_first_of("\"'<& ", at);
+      std::string url = text->substr(at, end == std::string::npos ? end : end - at);
+      // "&amp;" in the page is fetched as "&".
+      size_t more = end;
+      while (more != std::string::npos && text->compare(more, 5, "&amp;") == 0) {
+        const size_t next = text->find_first_of("\"'<& ", more + 5);
+        url += "&" + text->substr(more + 5, next == std::string::npos ? next : next - more - 5);
+        more = next;
+      }
+      urls.push_back(url);
+    }
+  }
+  std::set<std::string> targets;
+  for (const std::string& url : urls) {
+    const size_t path = url.find('/', 7);
+    if (path != std::string::npos) targets.insert(url.substr(path));
+  }
+  return targets;
+}
+
+TEST_F(CopyCommandTest, AKilledJobResumesWithoutLosingOrRepeatingAnEntry) {
+  SandboxOptions options;
+  options.faults.latency_ms = 40;
+  options.faults.spare_credentials = true;
+  options.picture_bytes = 2048;
+  StartSandbox(options);
+  const std::vector<std::string> ids = WriteList(30);
+  const std::string journal = (dir_ / "pack.csv.journal").string();
+  const auto served = [this] {
+    std::map<std::string, int> all = sandbox_->ServedTargets("img.localhost");
+    for (const auto& [target, count] : sandbox_->ServedTargets("taobao-img.localhost")) {
+      all[target] += count;
+    }
+    return all;
+  };
+
+  // Killed three times at growing points, each run continuing the last one.
+  std::map<std::string, std::map<std::string, int>> fetched_when_journaled;
+  for (const size_t kill_at : {2u, 9u, 17u}) {
+    SCOPED_TRACE(kill_at);
+    std::vector<std::string> args = BaseArgs();
+    args.push_back("--resume");
+    ChildProcess child(CORVANE_CLI_PATH, args);
+    size_t journaled = 0;
+    for (int i = 0; i < 600 && journaled < kill_at; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const auto contents = JobJournal::Read(journal);
+      journaled = contents ? contents->records.size() : 0;
+    }
+    child.Signal(SIGKILL);
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
+    const auto contents = JobJournal::Read(journal);
+    ASSERT_TRUE(contents.has_value());
+    ASSERT_GE(contents->records.size(), kill_at);
+    const std::map<std::string, int> now = served();
+    for (const JournalRecord& record : contents->records) {
+      if (fetched_when_journaled.count(record.item_id)) continue;
+      for (const std::string& target : PictureTargets(sandbox_->Item(record.item_id))) {
+        fetched_when_journaled[record.item_id][target] = now.count(target) ? now.at(target) : 0;
+      }
+    }
+  }
+
+  std::vector<std::string> args = BaseArgs();
+  args.push_back("--resume");
+  ChildProcess child(CORVANE_CLI_PATH, args);
+  EXPECT_EQ(child.Wait(), 0) << child.err();
+  EXPECT_FALSE(fs::exists(journal));
+
+  // Every entry is in the package exactly once, and nothing remains.
+  std::map<std::string, int> in_package;
+  for (const auto& row : PackageRows(3)) ++in_package[row.at(36)];
+  for (const std::string& id : ids) EXPECT_EQ(in_package[id], 1) << id;
+  EXPECT_EQ(in_package.size(), ids.size());
+  EXPECT_TRUE(RemainingIds().empty());
+  // No picture of a journaled row was fetched again by a later run.
+  const std::map<std::string, int> after = served();
+  ASSERT_GE(fetched_when_journaled.size(), 17u);
+  for (const auto& [id, targets] : fetched_when_journaled) {
+    int fetched = 0;
+    for (const auto& [target, count] : targets) {
+      fetched += count;
+      EXPECT_EQ(after.count(target) ? after.at(target) : 0, count) << id << " " << target;
+    }
+    EXPECT_GE(fetched, 1) << "the pictures of " << id << " were found among the requests";
   }
 }
 
