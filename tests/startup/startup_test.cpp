@@ -1,0 +1,117 @@
+#include "startup/startup.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <string>
+
+#include "base/files.h"
+#include "base/ini_file.h"
+#include "settings/settings_file.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+
+class StartupTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-startup-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_ / "program");
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  fs::path dir_;
+};
+
+TEST_F(StartupTest, TheDefaultHomeIsMadeAndKeepsItsInstallationIdentifier) {
+  StartupRequest request;
+  request.program_dir = dir_ / "program";
+  std::string error;
+  Startup first;
+  ASSERT_TRUE(first.Open(request, &error)) << error;
+  EXPECT_EQ(first.home(), dir_ / "program");
+  const std::string id = first.services().install_id;
+  EXPECT_EQ(id.size(), 32u);
+  EXPECT_TRUE(fs::is_regular_file(dir_ / "program" / "options" / "options.ini"));
+
+  Startup second;
+  ASSERT_TRUE(second.Open(request, &error)) << error;
+  EXPECT_EQ(second.services().install_id, id);
+}
+
+TEST_F(StartupTest, AGivenIdentifierAndServiceValuesServeThisRunOnlyAndWriteNothing) {
+  StartupRequest request;
+  request.program_dir = dir_ / "program";
+  request.install_id = "0123456789abcdef0123456789abcdef";
+  request.gateway_host = "gw.localhost:1";
+  std::string error;
+  Startup startup;
+  ASSERT_TRUE(startup.Open(request, &error)) << error;
+  EXPECT_EQ(startup.services().install_id, *request.install_id);
+  EXPECT_EQ(startup.services().gateway_host, "gw.localhost:1");
+  EXPECT_FALSE(fs::exists(dir_ / "program" / "options" / "options.ini"));
+}
+
+TEST_F(StartupTest, AnUnusableHomeOrOptionsFileSaysWhatIsWrong) {
+  fs::create_directories(dir_ / "folder-home" / "options" / "options.ini");
+  ASSERT_TRUE(ReplaceFileAtomically(dir_ / "file-home", "x"));
+  const struct {
+    fs::path home;
+    std::string message;
+  } cases[] = {
+      {dir_ / "missing", "主目录不存在：" + (dir_ / "missing").string()},
+      {dir_ / "file-home", "主目录无法使用：" + (dir_ / "file-home").string()},
+      {dir_ / "folder-home",
+       "配置文件无法使用：" + (dir_ / "folder-home" / "options" / "options.ini").string() +
+           "：不是普通文件"},
+  };
+  for (const auto& c : cases) {
+    StartupRequest request;
+    request.program_dir = dir_ / "program";
+    request.home = c.home;
+    std::string error;
+    Startup startup;
+    EXPECT_FALSE(startup.Open(request, &error)) << c.home;
+    EXPECT_TRUE(error.starts_with(c.message)) << error;
+  }
+}
+
+TEST_F(StartupTest, TheDefaultPackageIsNamedAfterTheSecondsStampInTheHomeFolder) {
+  StartupRequest request;
+  request.program_dir = dir_ / "program";
+  std::string error;
+  Startup startup;
+  ASSERT_TRUE(startup.Open(request, &error)) << error;
+  // 2013-05-16 10:30:15 in a UTC+8 zone.
+  const FixedClock clock(1368671415000, 480);
+  EXPECT_EQ(startup.DefaultOutputPath(clock), (dir_ / "program" / "csv1368671415.csv").string());
+}
+
+TEST_F(StartupTest, AChosenOutputBecomesAbsoluteOrIsRefusedWithItsReason) {
+  fs::create_directories(dir_ / "out" / "shop.csv");
+  std::string error;
+  EXPECT_FALSE(Startup::ResolveOutput((dir_ / "out" / "shop.csv").string(), &error));
+  EXPECT_EQ(error, "保存路径是一个文件夹：" + (dir_ / "out" / "shop.csv").string());
+  EXPECT_FALSE(Startup::ResolveOutput((dir_ / "nowhere" / "a.csv").string(), &error));
+  EXPECT_EQ(error, "保存文件夹不存在：" + (dir_ / "nowhere").string() + "/");
+  EXPECT_FALSE(Startup::ResolveOutput(".csv", &error));
+  EXPECT_EQ(error, "请检查文件名是否正确！");
+
+  const fs::path saved = fs::current_path();
+  fs::current_path(dir_);
+  const std::optional<OutputPaths> output = Startup::ResolveOutput("out/../a.b", &error);
+  fs::current_path(saved);
+  ASSERT_TRUE(output.has_value()) << error;
+  EXPECT_EQ(output->OutputPath, dir_.string() + "/a.b");
+  EXPECT_EQ(output->OutputDir, dir_.string() + "/");
+  EXPECT_EQ(output->PictureFolder(), dir_.string() + "/a");
+}
+
+}  // namespace
+}  // namespace corvane
