@@ -3,26 +3,18 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "support/test_support.h"
+
 namespace corvane {
 namespace {
 
-// Waits for the condition, as a guard against a hang rather than a measure of speed.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing_support::Eventually;
 
 TEST(ActivityLogTest, ASlowSubscriberDoesNotHoldUpOtherAppenders) {
   ActivityLog log;

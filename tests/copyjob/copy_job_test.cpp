@@ -25,6 +25,7 @@
 #include "copyjob/job_journal.h"
 #include "package/package_format.h"
 #include "sandbox/sandbox.h"
+#include "support/test_support.h"
 #include "text/time_text.h"
 
 namespace corvane {
@@ -39,16 +40,7 @@ std::string ItemAnswer(const std::string& title) {
 
 std::string ItemId(int item) { return std::to_string(100000 + item); }
 
-// Waits for the condition, as a guard against a hang rather than a measure of speed.
-template <typename Condition>
-bool Eventually(Condition condition) {
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(60);
-  while (!condition()) {
-    if (std::chrono::steady_clock::now() > deadline) return false;
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
-  }
-  return true;
-}
+using testing_support::Eventually;
 
 // Runs the action on a thread of its own. A hang (the deadlocks these tests guard against) ends
 // the test binary with a message instead of blocking the suite until its time limit.
@@ -58,13 +50,9 @@ void WithinWatchdog(const char* what, std::function<void()> action) {
     action();
     *done = true;
   });
-  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(20);
-  while (!*done) {
-    if (std::chrono::steady_clock::now() > deadline) {
-      std::fprintf(stderr, "watchdog: %s does not return (deadlock)\n", what);
-      std::_Exit(1);
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  if (!Eventually([&] { return done->load(); }, std::chrono::seconds(20))) {
+    std::fprintf(stderr, "watchdog: %s does not return (deadlock)\n", what);
+    std::_Exit(1);
   }
   runner.join();
 }

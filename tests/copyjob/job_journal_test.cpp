@@ -1,13 +1,13 @@
 #include "copyjob/job_journal.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 #include <vector>
 
 #include "base/files.h"
+#include "support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -16,15 +16,7 @@ namespace fs = std::filesystem;
 
 class JobJournalTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-journal-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    path_ = JobJournal::PathFor((dir_ / "shop.csv").string());
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { path_ = JobJournal::PathFor((dir_ / "shop.csv").string()); }
 
   // Rows whose text looks like the journal's own framing must not confuse the reader.
   std::vector<JournalRecord> Records() const {
@@ -35,7 +27,8 @@ class JobJournalTest : public ::testing::Test {
     };
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-journal"};
+  const fs::path dir_ = scratch_.path();
   std::string path_;
 };
 

@@ -1,7 +1,6 @@
 #include "startup/startup.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
@@ -9,6 +8,7 @@
 #include "base/files.h"
 #include "base/ini_file.h"
 #include "settings/settings_file.h"
+#include "support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -17,16 +17,10 @@ namespace fs = std::filesystem;
 
 class StartupTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-startup-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "program");
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { fs::create_directories(dir_ / "program"); }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-startup"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(StartupTest, TheDefaultHomeIsMadeAndKeepsItsInstallationIdentifier) {

@@ -1,0 +1,53 @@
+#pragma once
+
+// Small helpers the tests share: a folder of its own for each test, and waiting for a condition
+// as a guard against a hang (never as a measure of speed).
+
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <string>
+#include <string_view>
+#include <thread>
+
+#include <gtest/gtest.h>
+
+namespace corvane::testing_support {
+
+// A fresh folder named after the prefix, the process and the running test, under the system's
+// temporary folder; removed with everything in it when the object goes.
+class ScratchFolder {
+ public:
+  explicit ScratchFolder(std::string_view prefix)
+      : path_(std::filesystem::temp_directory_path() /
+              (std::string(prefix) + "-" + std::to_string(::getpid()) + "-" +
+               ::testing::UnitTest::GetInstance()->current_test_info()->name())) {
+    std::filesystem::remove_all(path_);
+    std::filesystem::create_directories(path_);
+  }
+  ~ScratchFolder() {
+    std::error_code ec;
+    std::filesystem::remove_all(path_, ec);
+  }
+  ScratchFolder(const ScratchFolder&) = delete;
+  ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+  const std::filesystem::path& path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+// Waits until the condition holds; false when it still does not after the limit.
+template <typename Condition>
+bool Eventually(Condition condition, std::chrono::seconds limit = std::chrono::seconds(60)) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  return true;
+}
+
+}  // namespace corvane::testing_support
