@@ -27,7 +27,7 @@ std::array<std::string, 3> CompletionSummary::Lines() const {
 
 CopyJob::CopyJob(CopyJobEnvironment environment)
     : environment_(std::move(environment)),
-      clock_(environment_.clock != nullptr ? *environment_.clock : SystemClock()) {}
+      clock_(*environment_.clock) {}
 
 CopyJob::~CopyJob() {
   Stop(StopAnswer::kNo);
@@ -70,14 +70,19 @@ StartOutcome CopyJob::Start() {
   success_count_ = 0;
   failure_count_ = 0;
   done_count_ = 0;
+  failed_picture_count_ = 0;
   package_written_ = false;
   {
     std::scoped_lock lock(job_lock_);
     package_rows_.clear();
   }
-  // A folder that cannot be made only makes the later picture writes fail.
+  // A folder that cannot be made makes the later picture writes fail; each is logged and counted.
   const std::string picture_folder = environment_.output.PictureFolder();
-  if (!picture_folder.empty()) MakeFolder(picture_folder);
+  std::string folder_error;
+  if (!picture_folder.empty() && !MakeFolder(picture_folder, &folder_error)) {
+    environment_.log->Append(LogTimeStamp(clock_) + "  图片文件夹创建失败：" + picture_folder +
+                             "：" + folder_error + "\r\n");
+  }
 
   {
     std::scoped_lock lock(control_mutex_);
@@ -185,7 +190,11 @@ int CopyJob::DoneCount() const { return done_count_.load(); }
 
 bool CopyJob::package_written() const { return package_written_.load(); }
 
+int CopyJob::FailedPictureCount() const { return failed_picture_count_.load(); }
+
 void CopyJob::ItemDone() { done_count_.fetch_add(1); }
+
+void CopyJob::PictureFailed() { failed_picture_count_.fetch_add(1); }
 
 std::string CopyJob::PackageRows() const {
   std::scoped_lock lock(job_lock_);

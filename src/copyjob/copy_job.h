@@ -55,7 +55,8 @@ class CopyJob : private ItemWorkerHost {
   // is still running give kNothingToDo; an empty OutputPath or more than 1000 entries give
   // kRefused with the message to show, and change nothing. Otherwise removes the entries with an
   // empty ID, logs the remaining count, resets the counters, creates PictureFolder (a failure is
-  // ignored), starts the five workers unpaused and returns kStarted at once.
+  // logged with its reason; the pictures that then cannot be written are counted as they fail),
+  // starts the five workers unpaused and returns kStarted at once.
   StartOutcome Start();
 
   // Hold the workers at their next safe point / let them go on. A request in progress completes
@@ -90,6 +91,9 @@ class CopyJob : private ItemWorkerHost {
   int FailureCount() const;
   // Items that went through every stage so far, with or without a row.
   int DoneCount() const;
+  // Pictures of this job that did not end up stored: a failed download or a failed write (into
+  // a picture folder that could not be made, say). Each has a log line that says why.
+  int FailedPictureCount() const;
   // Whether the last FinishJob wrote the package file.
   bool package_written() const;
   // The rows collected so far, in the placeholder form, in the order the items finished.
@@ -109,6 +113,7 @@ class CopyJob : private ItemWorkerHost {
   bool SafePoint() override;
   void WorkerFinished(int worker, int last_item) override;
   void ItemDone() override;
+  void PictureFailed() override;
 
   void RunWorker(int worker);
   // Writes the package, removes the selected entries and reports the summary.
@@ -128,6 +133,7 @@ class CopyJob : private ItemWorkerHost {
   std::atomic<int> success_count_{0};
   std::atomic<int> failure_count_{0};
   std::atomic<int> done_count_{0};
+  std::atomic<int> failed_picture_count_{0};
   std::atomic<bool> package_written_{false};
 
   // JobLock: a row, its count and its list mark are added as one step.
