@@ -26,8 +26,7 @@ std::array<std::string, 3> CompletionSummary::Lines() const {
 }
 
 CopyJob::CopyJob(CopyJobEnvironment environment)
-    : environment_(std::move(environment)),
-      clock_(*environment_.clock) {}
+    : environment_(std::move(environment)), clock_(*environment_.clock) {}
 
 CopyJob::~CopyJob() {
   Stop(StopAnswer::kNo);

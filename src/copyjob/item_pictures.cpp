@@ -33,10 +33,7 @@ std::string DoubleQuotes(std::string_view text) {
 class ItemPictures {
  public:
   ItemPictures(const PictureStageContext& context, const ItemRecord& record)
-      : context_(context),
-        clock_(*context.clock),
-        title_(record.title),
-        num_iid_(record.num_iid) {}
+      : context_(context), clock_(*context.clock), title_(record.title), num_iid_(record.num_iid) {}
 
   // A name no other picture of this item has: the MD5 of the millisecond time stamp, the title
   // and the item number. When two pictures fall in the same millisecond the stamp is taken again

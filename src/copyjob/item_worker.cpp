@@ -50,8 +50,8 @@ TransferResult ItemWorker::Fetch(const std::string& item_id) const {
   const CredentialPair& pair = environment_.credentials[credential_ - 1];
   if (environment_.fetch_item_detail) return environment_.fetch_item_detail(item_id, pair, cancel_);
   return FetchItemDetailResult(item_id, pair.appKey, pair.appSecret,
-                               environment_.services.gateway_host,
-                               environment_.services.proxy_host, clock_, cancel_);
+                               environment_.services.gateway_host, environment_.services.proxy_host,
+                               clock_, cancel_);
 }
 
 void ItemWorker::LoadAnswer(const TransferResult& answer, const std::string& item_text) {

@@ -23,7 +23,7 @@ struct PictureStageContext {
   int total = 0;               // N, TotalCount
   std::string picture_folder;  // PictureFolder, no trailing "/"
   ActivityLog* log = nullptr;
-  const Clock* clock;  // never null; log stamps and picture names read it
+  const Clock* clock;                   // never null; log stamps and picture names read it
   const CancelToken* cancel = nullptr;  // passed to every download
 
   // True once the job is stopping: a download that came back empty was aborted, not failed.

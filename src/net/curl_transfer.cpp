@@ -206,8 +206,7 @@ std::string DurationText(long milliseconds) {
 // Why the transfer failed, in words a seller can act on. Only the kind of failure is named:
 // libcurl's own error buffer quotes hosts and ports, and an address may carry a signed query,
 // so neither goes into the text.
-std::string FailureText(CURLcode code, long os_errno, bool connected,
-                        const CurlRequest& request) {
+std::string FailureText(CURLcode code, long os_errno, bool connected, const CurlRequest& request) {
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       if (!connected) return "连接超时";
@@ -302,11 +301,10 @@ TransferResult PerformTransfer(const CurlRequest& request, std::string* headers_
       Set(curl, CURLOPT_FOLLOWLOCATION, 1L) && Set(curl, CURLOPT_MAXREDIRS, 10L) &&
       Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
       Set(curl, CURLOPT_NOSIGNAL, 1L) && Set(curl, CURLOPT_USERAGENT, kUserAgent) &&
-      Set(curl, CURLOPT_HTTPHEADER, headers) &&
-      Set(curl, CURLOPT_WRITEFUNCTION, OnBody) && Set(curl, CURLOPT_WRITEDATA, &state) &&
-      Set(curl, CURLOPT_HEADERFUNCTION, OnHeader) && Set(curl, CURLOPT_HEADERDATA, &state) &&
-      Set(curl, CURLOPT_NOPROGRESS, 0L) && Set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) &&
-      Set(curl, CURLOPT_XFERINFODATA, &state) &&
+      Set(curl, CURLOPT_HTTPHEADER, headers) && Set(curl, CURLOPT_WRITEFUNCTION, OnBody) &&
+      Set(curl, CURLOPT_WRITEDATA, &state) && Set(curl, CURLOPT_HEADERFUNCTION, OnHeader) &&
+      Set(curl, CURLOPT_HEADERDATA, &state) && Set(curl, CURLOPT_NOPROGRESS, 0L) &&
+      Set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) && Set(curl, CURLOPT_XFERINFODATA, &state) &&
       Set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes)) &&
       // An empty proxy also overrides http_proxy and friends from the environment.
       Set(curl, CURLOPT_PROXY, proxy.c_str()) && Set(curl, CURLOPT_NOPROXY, "");

@@ -12,9 +12,9 @@
 namespace corvane {
 
 struct TransferResult {
-  long status = 0;     // status of the final response; 0 when none arrived
-  std::string error;   // why the transfer failed; empty when it succeeded
-  std::string body;    // the whole body; empty when the transfer failed
+  long status = 0;    // status of the final response; 0 when none arrived
+  std::string error;  // why the transfer failed; empty when it succeeded
+  std::string body;   // the whole body; empty when the transfer failed
 
   // True when the transfer succeeded: a final status below 400, no transport error, the body
   // within its cap. A success may still carry an empty body.

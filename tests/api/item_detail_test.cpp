@@ -200,9 +200,9 @@ TEST(FetchItemDetailTest, FailuresGiveEmptyBytesAndSayWhyWithoutTheSecret) {
                                                         c.host, SystemClock(), c.cancel);
     EXPECT_EQ(result.body, "");
     EXPECT_EQ(result.error, c.error);
-    EXPECT_EQ(FetchItemDetail("123", c.app_key, c.app_secret, c.host, c.host, SystemClock(),
-                              c.cancel),
-              "");
+    EXPECT_EQ(
+        FetchItemDetail("123", c.app_key, c.app_secret, c.host, c.host, SystemClock(), c.cancel),
+        "");
   }
   EXPECT_TRUE(server.seen().empty()) << "neither an unsigned nor a cancelled call is sent";
 }

@@ -122,9 +122,7 @@ class CopyJobTest : public ::testing::Test {
       return TransferResult::Success(answer_ ? answer_(id, cancel) : ItemAnswer("宝贝" + id));
     };
     environment.fetch_item_picture = [this](const std::string& url) { return Picture(url); };
-    environment.fetch_description_picture = [this](const std::string& url) {
-      return Picture(url);
-    };
+    environment.fetch_description_picture = [this](const std::string& url) { return Picture(url); };
     return environment;
   }
   std::unique_ptr<CopyJob> MakeJob(CopyJobEnvironment environment) {
@@ -560,20 +558,29 @@ TEST_F(CopyJobTest, FailedPicturesAreLoggedWithTheirReasonAndCounted) {
   struct Case {
     const char* name;
     std::map<std::string, std::string> picture_errors;
-    fs::path blocked;                   // a file stands where this folder belongs
-    std::vector<std::string> reasons;   // tails of the lines that say why, in log order
+    fs::path blocked;                  // a file stands where this folder belongs
+    std::vector<std::string> reasons;  // tails of the lines that say why, in log order
     int failed;
   } cases[] = {
-      {"a main picture that times out", {{"http://img.localhost/1.jpg", "连接超时"}}, {},
-       {"  第1个宝贝 第1张 宝贝主图数据 下载失败：连接超时"}, 1},
+      {"a main picture that times out",
+       {{"http://img.localhost/1.jpg", "连接超时"}},
+       {},
+       {"  第1个宝贝 第1张 宝贝主图数据 下载失败：连接超时"},
+       1},
       {"a description picture the host does not have",
-       {{"http://img.localhost/d.jpg", "HTTP 404"}}, {},
-       {"  第:1/1 个宝贝 描述图片 1/1 下载失败：HTTP 404"}, 1},
-      {"a description folder that cannot be made", {}, desc_folder,
+       {{"http://img.localhost/d.jpg", "HTTP 404"}},
+       {},
+       {"  第:1/1 个宝贝 描述图片 1/1 下载失败：HTTP 404"},
+       1},
+      {"a description folder that cannot be made",
+       {},
+       desc_folder,
        {"  第:1/1 个宝贝 描述图片 文件夹创建失败：" + desc_folder.string() + "：File exists",
         "  第:1/1 个宝贝 描述图片 1/1 写入失败：" + desc_folder.string() + "/"},
        1},
-      {"a picture folder that cannot be made", {}, folder,
+      {"a picture folder that cannot be made",
+       {},
+       folder,
        {"  图片文件夹创建失败：" + folder.string() + "：File exists",
         "  第:1/1 个宝贝 描述图片 文件夹创建失败：" + desc_folder.string() + "：Not a directory",
         "  第:1/1 个宝贝 描述图片 1/1 写入失败：" + desc_folder.string() + "/",

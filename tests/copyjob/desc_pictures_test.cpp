@@ -210,15 +210,26 @@ TEST_F(DescPicturesTest, FailurePoliciesKeepRemoveOrRetryTheAddress) {
       "  第:3/7 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 1/1";
   const Case cases[] = {
       {"keep", 1, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {kReason}, 1, 1},
-      {"unset policy keeps", 0, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {kReason}, 1,
-       1},
+      {"unset policy keeps", 0, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {kReason}, 1, 1},
       {"delete", 2, kImageTag, 9, "<IMG src=\"\"\"\">", {kReason, kDeleted}, 1, 1},
       {"delete wireless", 2, kWireless, 9, "<img></img>", {kReason, kDeleted}, 1, 1},
       {"retry succeeds", 3, kImageTag, 1, "<IMG src=\"\"@\"\">", {kReason, kRetrying}, 2, 0},
-      {"retry fails in image tag", 3, kImageTag, 9, "<IMG src=\"\"\"\">",
-       {kReason, kRetrying, kReason}, 2, 1},
-      {"retry fails in wireless", 3, kWireless, 9, "<img></img>", {kReason, kRetrying, kReason},
-       2, 1},
+      {"retry fails in image tag",
+       3,
+       kImageTag,
+       9,
+       "<IMG src=\"\"\"\">",
+       {kReason, kRetrying, kReason},
+       2,
+       1},
+      {"retry fails in wireless",
+       3,
+       kWireless,
+       9,
+       "<img></img>",
+       {kReason, kRetrying, kReason},
+       2,
+       1},
       {"retry fails in background",
        3,
        kBackground,
@@ -278,12 +289,12 @@ TEST_F(DescPicturesTest, AFolderThatCannotBeMadeIsLoggedOnceAndEveryPictureInItC
     return Line("  第:3/7 个宝贝 描述图片 " + std::to_string(k) + "/" + std::to_string(m) +
                 " 写入失败：" + PicturePath(s, "jpg") + "：Not a directory");
   };
-  EXPECT_EQ(log_.Lines(),
-            (std::vector<std::string>{
-                Line("  第:3/7 个宝贝 描述图片 文件夹创建失败：" + Folder() + "：File exists"),
-                Line(Downloading(1, 2)), write_failed("x/1.jpg", 1, 2), Line(Downloading(2, 2)),
-                write_failed("x/2.jpg", 2, 2), Line(Downloading(1, 1)),
-                write_failed("x/w.jpg", 1, 1)}));
+  EXPECT_EQ(
+      log_.Lines(),
+      (std::vector<std::string>{
+          Line("  第:3/7 个宝贝 描述图片 文件夹创建失败：" + Folder() + "：File exists"),
+          Line(Downloading(1, 2)), write_failed("x/1.jpg", 1, 2), Line(Downloading(2, 2)),
+          write_failed("x/2.jpg", 2, 2), Line(Downloading(1, 1)), write_failed("x/w.jpg", 1, 1)}));
   EXPECT_EQ(failed_, 3);
 }
 
@@ -408,10 +419,9 @@ TEST_F(DescPicturesSandboxTest, MissingPictureIsDeletedUnderTheDeletePolicy) {
   EXPECT_EQ(record_.wireless_desc, "<img></img><img>" + path + "</img>");
   EXPECT_EQ(ReadWholeFile(path), Served("/b.gif"));
   EXPECT_EQ(log_.Lines(),
-            (std::vector<std::string>{Line(Downloading(1, 2)),
-                                      Line("  第:3/7 个宝贝 描述图片 1/2 下载失败：HTTP 404"),
-                                      Line("  第:3/7 个宝贝 描述图片 字节集为0 已经删除 1/2"),
-                                      Line(Downloading(2, 2))}));
+            (std::vector<std::string>{
+                Line(Downloading(1, 2)), Line("  第:3/7 个宝贝 描述图片 1/2 下载失败：HTTP 404"),
+                Line("  第:3/7 个宝贝 描述图片 字节集为0 已经删除 1/2"), Line(Downloading(2, 2))}));
   EXPECT_EQ(failed_, 1);
 }
 
