@@ -71,8 +71,8 @@ class ItemPictures {
     }
     if (context_.Stopping()) return false;
     bool failed = false;
-    if (!download.ok()) {
-      LogFailure(k, kind, "下载失败：" + download.error);
+    if (!download.ok() || download.body.empty()) {
+      LogFailure(k, kind, "下载失败：" + (download.ok() ? "没有收到数据" : download.error));
       failed = true;
     }
     const std::string path = context_.picture_folder + "/" + name + ".tbi";

@@ -179,23 +179,26 @@ TEST_F(ItemPicturesTest, PropertiesAreCopiedWithTheirQuotesDoubled) {
 TEST_F(ItemPicturesTest, PictureWithoutAddressStillGetsItsEntryAndAnEmptyFile) {
   context_.fetch_item_picture = [this](const std::string& url) {
     requested_.push_back(url);
-    return TransferResult::Success("bytes");
+    return TransferResult::Success(url.ends_with("empty.jpg") ? "" : "bytes");
   };
-  ASSERT_TRUE(Run(Answer({"", "http://x/2.jpg"}, {{"1:1", ""}})));
+  ASSERT_TRUE(Run(Answer({"", "http://x/2.jpg", "http://x/empty.jpg"}, {{"1:1", ""}})));
 
   const std::vector<Entry> entries = Entries(record_.PictureList);
-  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].form, "1:0:");
   EXPECT_EQ(Tbi(entries[0].name), "");
   EXPECT_EQ(Tbi(entries[1].name), "bytes");
   EXPECT_EQ(Tbi(entries[2].name), "");
-  EXPECT_EQ(requested_, std::vector<std::string>{"http://x/2.jpg"});
-  // Each picture without an address is a failed picture whose line follows its own.
-  EXPECT_EQ(failed_, 2);
+  EXPECT_EQ(Tbi(entries[3].name), "");
+  EXPECT_EQ(requested_, (std::vector<std::string>{"http://x/2.jpg", "http://x/empty.jpg"}));
+  // A picture without an address or without bytes is a failed picture whose reason follows
+  // its own line.
+  EXPECT_EQ(failed_, 3);
   const std::vector<std::string> lines = log_.Lines();
-  ASSERT_EQ(lines.size(), 9u);
+  ASSERT_EQ(lines.size(), 11u);
   EXPECT_EQ(lines[2], Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 下载失败：没有图片地址"));
-  EXPECT_EQ(lines[7], Line(" 线程：4  第3个宝贝 第1张 销售属性图片数据 下载失败：没有图片地址"));
+  EXPECT_EQ(lines[5], Line(" 线程：4  第3个宝贝 第3张 宝贝主图数据 下载失败：没有收到数据"));
+  EXPECT_EQ(lines[9], Line(" 线程：4  第3个宝贝 第1张 销售属性图片数据 下载失败：没有图片地址"));
 }
 
 TEST_F(ItemPicturesTest, LogShowsEachKindWithItsPictures) {
