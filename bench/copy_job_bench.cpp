@@ -60,7 +60,7 @@ void BM_CopyJob(benchmark::State& state) {
     record.DescPictureFailurePolicy = 1;
     settings.set_record(record);
     ActivityLog log;
-    CopyJobEnvironment environment;
+    CopyJobEnvironment environment(SystemClock());
     environment.list = &list;
     environment.settings = &settings;
     environment.log = &log;

@@ -34,6 +34,6 @@ std::string BuildGatewayUrl(std::string_view gateway_host, std::string_view app_
                             std::string_view app_secret, std::string_view session_key,
                             std::string_view format, std::string_view sign_method,
                             std::string_view method, const std::vector<ParamPair>& params,
-                            const Clock& clock = SystemClock());
+                            const Clock& clock);
 
 }  // namespace corvane

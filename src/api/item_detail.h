@@ -7,6 +7,9 @@
 #include <string>
 #include <string_view>
 
+#include "base/clock.h"
+#include "net/transfer_result.h"
+
 namespace corvane {
 
 class CancelToken;
@@ -24,13 +27,25 @@ inline constexpr std::string_view kItemFields =
 // both values percent-encoded.
 std::string ProxyRequestBody(std::string_view item_number, std::string_view app_secret);
 
+// What a gateway call without a complete credential pair fails with; nothing is sent.
+inline constexpr char kIncompleteCredentialText[] = "应用凭证不完整";
+
 // The answer to "taobao.item.get" for `item_number` as received (XML in whatever encoding the
-// server sent), or empty bytes when nothing was received: a failure, a time-out (90 seconds), a
-// cancelled token, or an empty key or secret on the gateway route. An app key ending in "99" is
-// sent as a POST to "http://" + proxy_host + "/item_get"; any other as a signed GET to
-// "http://" + gateway_host + "/router/rest?".
+// server sent) with its status, or an empty body and the reason when nothing usable was
+// received: a transport failure, a time-out (90 seconds), an HTTP error status, a cancelled
+// token, or an empty key or secret on the gateway route (kIncompleteCredentialText). An app key
+// ending in "99" is sent as a POST to "http://" + proxy_host + "/item_get"; any other as a
+// signed GET to "http://" + gateway_host + "/router/rest?", stamped with the clock's time. The
+// reason never holds the key, the secret or the signed query.
+TransferResult FetchItemDetailResult(std::string_view item_number, std::string_view app_key,
+                                     std::string_view app_secret, std::string_view gateway_host,
+                                     std::string_view proxy_host, const Clock& clock,
+                                     const CancelToken* cancel = nullptr);
+
+// The body of FetchItemDetailResult: empty bytes when nothing usable was received.
 std::string FetchItemDetail(std::string_view item_number, std::string_view app_key,
                             std::string_view app_secret, std::string_view gateway_host,
-                            std::string_view proxy_host, const CancelToken* cancel = nullptr);
+                            std::string_view proxy_host, const Clock& clock,
+                            const CancelToken* cancel = nullptr);
 
 }  // namespace corvane

@@ -183,7 +183,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   // Declared before the job, which may report to it until it is destroyed.
   std::optional<CompletionSummary> summary;
   std::mutex summary_mutex;
-  CopyJobEnvironment environment;
+  CopyJobEnvironment environment(SystemClock());
   environment.list = &list;
   environment.settings = &settings;
   environment.log = &log;

@@ -62,8 +62,7 @@ std::array<std::string, 3> CompletionSummary::Lines() const {
 }
 
 CopyJob::CopyJob(CopyJobEnvironment environment)
-    : environment_(std::move(environment)),
-      clock_(environment_.clock != nullptr ? *environment_.clock : SystemClock()) {}
+    : environment_(std::move(environment)), clock_(*environment_.clock) {}
 
 CopyJob::~CopyJob() {
   Stop(StopAnswer::kNo);
@@ -153,6 +152,7 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   success_count_ = 0;
   failure_count_ = 0;
   done_count_ = 0;
+  failed_picture_count_ = 0;
   package_written_ = false;
   {
     // The rows kept from the journal come first; their entries leave the list at the end.
@@ -163,10 +163,11 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
     journal_failed_ = false;
   }
 
+  // A folder that cannot be made makes the later picture writes fail; each is logged and counted.
   const std::string picture_folder = environment_.output.PictureFolder();
   std::string error;
   if (!picture_folder.empty() && !MakeFolder(picture_folder, &error)) {
-    environment_.log->Append(LogTimeStamp(clock_) + "  图片文件夹无法创建：" + picture_folder +
+    environment_.log->Append(LogTimeStamp(clock_) + "  图片文件夹创建失败：" + picture_folder +
                              "：" + error + "\r\n");
   }
   const std::string journal_path = JobJournal::PathFor(environment_.output.OutputPath);
@@ -376,7 +377,11 @@ int CopyJob::DoneCount() const { return done_count_.load(); }
 
 bool CopyJob::package_written() const { return package_written_.load(); }
 
+int CopyJob::FailedPictureCount() const { return failed_picture_count_.load(); }
+
 void CopyJob::ItemDone() { done_count_.fetch_add(1); }
+
+void CopyJob::PictureFailed() { failed_picture_count_.fetch_add(1); }
 
 std::string CopyJob::PackageRows() const {
   std::scoped_lock lock(job_lock_);

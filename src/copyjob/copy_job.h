@@ -79,7 +79,8 @@ class CopyJob : private ItemWorkerHost {
   // is still running give kNothingToDo; an empty OutputPath or more than 1000 entries give
   // kRefused with the message to show, and change nothing. Otherwise removes the entries with an
   // empty ID, logs the remaining count, resets the counters, creates PictureFolder (a failure is
-  // logged), opens the journal, starts the five workers unpaused and returns kStarted at once.
+  // logged with its reason; the pictures that then cannot be written are counted as they fail),
+  // opens the journal, starts the five workers unpaused and returns kStarted at once.
   // Called from one of the job's own callbacks or worker threads it gives kNothingToDo.
   StartOutcome Start(StartOptions options = {});
 
@@ -123,6 +124,9 @@ class CopyJob : private ItemWorkerHost {
   int FailureCount() const;
   // Items that went through every stage so far, with or without a row.
   int DoneCount() const;
+  // Pictures of this job that did not end up stored: a failed download or a failed write (into
+  // a picture folder that could not be made, say). Each has a log line that says why.
+  int FailedPictureCount() const;
   // Whether the last FinishJob wrote the package file.
   bool package_written() const;
   // The rows collected so far, in the placeholder form, in the order the items finished.
@@ -148,6 +152,7 @@ class CopyJob : private ItemWorkerHost {
   bool SafePoint() override;
   void WorkerFinished(int worker, int last_item) override;
   void ItemDone() override;
+  void PictureFailed() override;
 
   // The part of Start after the job was claimed; state_ is kStarting.
   StartOutcome StartClaimed(const StartOptions& options);
@@ -181,6 +186,7 @@ class CopyJob : private ItemWorkerHost {
   std::atomic<int> success_count_{0};
   std::atomic<int> failure_count_{0};
   std::atomic<int> done_count_{0};
+  std::atomic<int> failed_picture_count_{0};
   std::atomic<bool> package_written_{false};
   std::atomic<int> resumed_count_{0};
 

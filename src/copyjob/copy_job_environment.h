@@ -14,27 +14,33 @@
 #include "collect/item_list.h"
 #include "collect/output_path.h"
 #include "net/cancel_token.h"
+#include "net/transfer_result.h"
 #include "settings/service_config.h"
 #include "settings/settings.h"
 
 namespace corvane {
 
-// Everything a copy job works with and does not own. The front end fills it; list, settings and
-// log must outlive the job. The fetch seams, when set, are called from the worker threads.
+// Everything a copy job works with and does not own. The front end fills it; list, settings,
+// log and clock must outlive the job. The fetch seams, when set, are called from the worker
+// threads.
 struct CopyJobEnvironment {
+  // The clock is required: every time stamp and picture name of the job reads it.
+  explicit CopyJobEnvironment(const Clock& job_clock) : clock(&job_clock) {}
+
   ItemList* list = nullptr;
   SettingsStore* settings = nullptr;
   ActivityLog* log = nullptr;
-  CredentialList credentials;    // never empty when a job can start; read-only while it runs
-  ServiceConfig services;        // gateway_host, proxy_host, mall_host
-  OutputPaths output;            // OutputPath and PictureFolder()
-  const Clock* clock = nullptr;  // nullptr = SystemClock()
-  // Seams (empty = the real calls): FetchItemDetail with the services' hosts; picture downloads.
-  std::function<std::string(const std::string& item_id, const CredentialPair& pair,
-                            const CancelToken* cancel)>
+  CredentialList credentials;  // never empty when a job can start; read-only while it runs
+  ServiceConfig services;      // gateway_host, proxy_host, mall_host
+  OutputPaths output;          // OutputPath and PictureFolder()
+  const Clock* clock;          // never null
+  // Seams (empty = the real calls): FetchItemDetailResult with the services' hosts; picture
+  // downloads. A failed result carries its reason, which goes into the log.
+  std::function<TransferResult(const std::string& item_id, const CredentialPair& pair,
+                               const CancelToken* cancel)>
       fetch_item_detail;
-  std::function<std::string(const std::string& url)> fetch_description_picture;
-  std::function<std::string(const std::string& url)> fetch_item_picture;
+  std::function<TransferResult(const std::string& url)> fetch_description_picture;
+  std::function<TransferResult(const std::string& url)> fetch_item_picture;
 };
 
 }  // namespace corvane

@@ -110,14 +110,14 @@ class DescriptionPictures {
                       ItemRecord* record)
       : context_(context),
         settings_(settings),
-        clock_(context.clock != nullptr ? *context.clock : SystemClock()),
+        clock_(*context.clock),
         folder_(context.picture_folder + "/" + FolderTitle(record->title)) {}
 
   // Runs one pass over its text; false when a safe point said stop.
   bool Run(const Pass& pass, RegexMatcher& matcher, std::string* text) {
     if (!matcher.Create(pass.pattern)) return true;
     const int m = matcher.Execute(*text);
-    if (m > 0) MakeFolder(folder_);
+    if (m > 0) MakeDescriptionFolder();
     for (int k = 1; k <= m; ++k) {
       if (context_.safe_point && !context_.safe_point()) return false;
       const std::string s = matcher.SubMatch(k, 1);
@@ -127,13 +127,14 @@ class DescriptionPictures {
       }
       Log("  正在下载第:", kPicture, k, m, "");
       const std::string address = "http://" + s;
-      std::string bytes = Download(address);
+      TransferResult download = Download(address);
       // A download the stop aborted is no failed picture: the item is abandoned as it stands.
       if (context_.Stopping()) return false;
-      if (!bytes.empty()) {
-        Localise(pass, s, bytes, text);
+      if (!download.body.empty()) {
+        Localise(pass, s, download.body, k, m, text);
         continue;
       }
+      LogDownloadFailure(download, k, m);
       switch (settings_.DescPictureFailurePolicy) {
         case 2:
           *text = ReplaceIgnoringAsciiCase(*text, address, "");
@@ -141,47 +142,81 @@ class DescriptionPictures {
           break;
         case 3:
           Log("  第:", " 个宝贝 描述图片 字节集为0 正在重新下载 ", k, m, "");
-          bytes = Download(address);
+          download = Download(address);
           if (context_.Stopping()) return false;
-          if (!bytes.empty()) {
-            Localise(pass, s, bytes, text);
-          } else {
-            *text = ReplaceIgnoringAsciiCase(*text, address, "");
-            if (pass.log_retry_failed) {
-              Log("  第:", " 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ", k, m, "");
-            }
+          if (!download.body.empty()) {
+            Localise(pass, s, download.body, k, m, text);
+            continue;
+          }
+          LogDownloadFailure(download, k, m);
+          *text = ReplaceIgnoringAsciiCase(*text, address, "");
+          if (pass.log_retry_failed) {
+            Log("  第:", " 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ", k, m, "");
           }
           break;
         default:  // 1 keeps the address; an unset policy does the same
           break;
       }
+      PictureFailed();
     }
     return true;
   }
 
  private:
   // The address is fetched with its "amp;" parts removed, so "&amp;" in the page becomes "&".
-  std::string Download(const std::string& address) const {
+  TransferResult Download(const std::string& address) const {
     const std::string url = RemoveAll(address, "amp;");
     if (context_.fetch_description_picture) return context_.fetch_description_picture(url);
     ComHttpOptions options;
     options.cancel = context_.cancel;
-    return ComHttpClient(url, options);
+    return ComHttpClientResult(url, options);
+  }
+
+  // The folder is made when a pass finds pictures; a failure is logged once per item, and the
+  // writes into the missing folder then fail, are logged and counted one by one.
+  void MakeDescriptionFolder() {
+    std::string error;
+    if (MakeFolder(folder_, &error) || folder_failure_logged_) return;
+    folder_failure_logged_ = true;
+    Line(" 个宝贝 描述图片 文件夹创建失败：" + folder_ + "：" + error);
+  }
+
+  // Why picture k of m came back without bytes, right after the line of the attempt.
+  void LogDownloadFailure(const TransferResult& download, int k, int m) const {
+    const std::string reason = download.ok() ? "没有收到数据" : download.error;
+    Log("  第:", kPicture, k, m, " 下载失败：" + reason);
+  }
+
+  void PictureFailed() const {
+    if (context_.picture_failed) context_.picture_failed();
   }
 
   // Points every occurrence of the address at the local copy and stores the bytes there. The
   // name comes from the address as written in the text; a failed write leaves the text
-  // rewritten all the same.
-  void Localise(const Pass& pass, const std::string& s, const std::string& bytes,
+  // rewritten all the same, and is logged and counted.
+  void Localise(const Pass& pass, const std::string& s, const std::string& bytes, int k, int m,
                 std::string* text) const {
     const std::string name = Md5Text(s, /*middle=*/true) + "." + PictureType(bytes);
     const std::string path = folder_ + "/" + name;
     std::string reference = path;
     if (pass.file_prefix) reference = (path.starts_with("/") ? "file://" : "file:///") + path;
     *text = ReplaceIgnoringAsciiCase(*text, "http://" + s, reference);
-    if (WriteFileWhole(path, bytes) && context_.written_pictures != nullptr) {
+    std::string error;
+    if (!WriteFileWhole(path, bytes, &error)) {
+      Log("  第:", kPicture, k, m, " 写入失败：" + path + "：" + error);
+      PictureFailed();
+    } else if (context_.written_pictures != nullptr) {
       context_.written_pictures->push_back(path);
     }
+  }
+
+  // A line about the item as a whole: time stamp, " 线程：", worker, "  第:", item "/" total,
+  // the text.
+  void Line(std::string_view text) const {
+    if (context_.log == nullptr) return;
+    context_.log->Append(LogTimeStamp(clock_) + " 线程：" + std::to_string(context_.worker) +
+                         "  第:" + std::to_string(context_.item) + "/" +
+                         std::to_string(context_.total) + std::string(text) + "\r\n");
   }
 
   // One log line: time stamp, " 线程：", worker, lead, item "/" total, middle, k "/" m, tail.
@@ -203,6 +238,7 @@ class DescriptionPictures {
   const Settings& settings_;
   const Clock& clock_;
   const std::string folder_;
+  bool folder_failure_logged_ = false;
 };
 
 }  // namespace

@@ -33,10 +33,7 @@ std::string DoubleQuotes(std::string_view text) {
 class ItemPictures {
  public:
   ItemPictures(const PictureStageContext& context, const ItemRecord& record)
-      : context_(context),
-        clock_(context.clock != nullptr ? *context.clock : SystemClock()),
-        title_(record.title),
-        num_iid_(record.num_iid) {}
+      : context_(context), clock_(*context.clock), title_(record.title), num_iid_(record.num_iid) {}
 
   // A name no other picture of this item has: the MD5 of the millisecond time stamp, the title
   // and the item number. When two pictures fall in the same millisecond the stamp is taken again
@@ -57,25 +54,36 @@ class ItemPictures {
   }
 
   // Downloads the address and writes the bytes to name + ".tbi", empty when the download failed
-  // or there is no address. A failed write is not reported: the entry stays in the list. False
-  // when the job is stopping: a download the stop aborted leaves no file for the abandoned item.
-  bool Store(const std::string& name, const std::string& url) const {
-    std::string bytes;
+  // or there is no address. A failed download or write keeps the entry in the list; it is logged
+  // with its reason after the picture's line and counted. False when the job is stopping: a
+  // download the stop aborted leaves no file (and no failure) for the abandoned item.
+  bool Store(int k, std::string_view kind, const std::string& name, const std::string& url) const {
+    TransferResult download = TransferResult::Failure("没有图片地址");
     if (!url.empty()) {
       if (context_.fetch_item_picture) {
-        bytes = context_.fetch_item_picture(url);
+        download = context_.fetch_item_picture(url);
       } else {
         TimedRequestOptions options;
         options.cancel = context_.cancel;
         options.max_body_bytes = kMaxPictureBytes;
-        bytes = TimedRequest(url, options);
+        download = TimedRequestResult(url, options);
       }
     }
     if (context_.Stopping()) return false;
+    bool failed = false;
+    if (!download.ok() || download.body.empty()) {
+      LogFailure(k, kind, "下载失败：" + (download.ok() ? "没有收到数据" : download.error));
+      failed = true;
+    }
     const std::string path = context_.picture_folder + "/" + name + ".tbi";
-    if (WriteFileWhole(path, bytes) && context_.written_pictures != nullptr) {
+    std::string error;
+    if (!WriteFileWhole(path, download.body, &error)) {
+      LogFailure(k, kind, "写入失败：" + path + "：" + error);
+      failed = true;
+    } else if (context_.written_pictures != nullptr) {
       context_.written_pictures->push_back(path);
     }
+    if (failed && context_.picture_failed) context_.picture_failed();
     return true;
   }
 
@@ -91,6 +99,12 @@ class ItemPictures {
   void LogPicture(int k, int n, std::string_view kind) const {
     Log("  正在下载 第：" + std::to_string(k) + "/" + std::to_string(n) + "  张 " +
         std::string(kind) + "... \r\n");
+  }
+
+  // Why picture k of the kind failed. The picture lines carry no worker or item, so this one does.
+  void LogFailure(int k, std::string_view kind, const std::string& reason) const {
+    Log(" 线程：" + std::to_string(context_.worker) + "  第" + std::to_string(context_.item) +
+        "个宝贝 第" + std::to_string(k) + "张 " + std::string(kind) + " " + reason + "\r\n");
   }
 
  private:
@@ -123,7 +137,8 @@ bool DownloadItemPictures(const PictureStageContext& context, const XmlPath& xml
     pictures.LogPicture(k, main_count, kMain);
     const std::string name = pictures.FreshName();
     list += name + main_form + std::to_string(k - 1) + ":|;";
-    if (!pictures.Store(name, xml.GetValue(main_path + "/@" + std::to_string(k) + "/url"))) {
+    if (!pictures.Store(k, kMain, name,
+                        xml.GetValue(main_path + "/@" + std::to_string(k) + "/url"))) {
       return false;
     }
   }
@@ -141,7 +156,7 @@ bool DownloadItemPictures(const PictureStageContext& context, const XmlPath& xml
     const std::string prefix = property_path + "/@" + std::to_string(k);
     // The list is a quoted column of the package row: the answer's own quotes are doubled.
     list += name + property_form + DoubleQuotes(xml.GetValue(prefix + "/properties")) + "|;";
-    if (!pictures.Store(name, xml.GetValue(prefix + "/url"))) return false;
+    if (!pictures.Store(k, kProperty, name, xml.GetValue(prefix + "/url"))) return false;
   }
   pictures.LogItem("  下载完毕 第：", kProperty);
   return true;

@@ -24,7 +24,7 @@ ItemWorker::ItemWorker(int worker, const CopyJobEnvironment& environment, ItemWo
       environment_(environment),
       host_(host),
       cancel_(cancel),
-      clock_(environment.clock != nullptr ? *environment.clock : SystemClock()) {}
+      clock_(*environment.clock) {}
 
 void ItemWorker::Run() {
   while (true) {
@@ -44,13 +44,27 @@ void ItemWorker::AdvanceCredential() {
   ++credential_;
 }
 
-std::string ItemWorker::Fetch(const std::string& item_id) const {
+TransferResult ItemWorker::Fetch(const std::string& item_id) const {
   const int n = static_cast<int>(environment_.credentials.size());
-  if (credential_ < 1 || credential_ > n) return "";
+  if (credential_ < 1 || credential_ > n) return TransferResult::Failure("没有可用的应用凭证");
   const CredentialPair& pair = environment_.credentials[credential_ - 1];
   if (environment_.fetch_item_detail) return environment_.fetch_item_detail(item_id, pair, cancel_);
-  return FetchItemDetail(item_id, pair.appKey, pair.appSecret, environment_.services.gateway_host,
-                         environment_.services.proxy_host, cancel_);
+  return FetchItemDetailResult(item_id, pair.appKey, pair.appSecret,
+                               environment_.services.gateway_host, environment_.services.proxy_host,
+                               clock_, cancel_);
+}
+
+void ItemWorker::LoadAnswer(const TransferResult& answer, const std::string& item_text) {
+  const bool loaded = xml_.Load(answer.body);
+  std::string reason;
+  if (!answer.ok()) {
+    reason = answer.error;
+  } else if (!loaded) {
+    reason = answer.body.empty() ? "回答为空" : "回答无法读取";
+  }
+  if (!reason.empty()) {
+    Log("线程：" + Number(worker_) + "  第" + item_text + "个宝贝 获取失败：" + reason + "\r\n");
+  }
 }
 
 void ItemWorker::Log(std::string text) const {
@@ -75,17 +89,20 @@ bool ItemWorker::CopyItem(int item) {
   Log("线程：" + w + "  开始下载 第：" + of_total + " 个宝贝:" + (*entry)[kNameColumn] + "\r\n");
   if (!host_.SafePoint()) return false;
 
-  xml_.Load(Fetch(item_id));
+  TransferResult answer = Fetch(item_id);
+  // A fetch the stop aborted is abandoned before anything is said about it.
   if (!host_.SafePoint()) return false;
+  LoadAnswer(answer, i);
   // Only an answer that carries an error message is fetched again, each time with the next
   // pair; after n retries the last answer goes on untested.
   int retries = 0;
   while (!xml_.GetValue("@1/msg").empty()) {
     AdvanceCredential();
     ++retries;
-    xml_.Load(Fetch(item_id));
+    answer = Fetch(item_id);
     if (!host_.SafePoint()) return false;
     Log("线程：" + w + "  第" + i + "个宝贝下载失败！正在重试！\r\n");
+    LoadAnswer(answer, i);
     if (retries == n) {
       credential_ = 0;
       Log("线程：" + w + "  第" + i +
@@ -108,16 +125,16 @@ bool ItemWorker::CopyItem(int item) {
   if (!host_.SafePoint()) return false;
 
   std::vector<std::string> pictures;
-  PictureStageContext context;
+  PictureStageContext context(clock_);
   context.worker = worker_;
   context.item = item;
   context.total = host_.TotalCount();
   context.picture_folder = environment_.output.PictureFolder();
   context.log = environment_.log;
-  context.clock = &clock_;
   context.cancel = cancel_;
   context.written_pictures = &pictures;
   context.safe_point = [this] { return host_.SafePoint(); };
+  context.picture_failed = [this] { host_.PictureFailed(); };
   context.fetch_description_picture = environment_.fetch_description_picture;
   context.fetch_item_picture = environment_.fetch_item_picture;
 

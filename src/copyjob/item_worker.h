@@ -44,6 +44,8 @@ class ItemWorkerHost {
   virtual void WorkerFinished(int worker, int last_item) = 0;
   // An item went through every stage (its *item done* line is logged), with or without a row.
   virtual void ItemDone() {}
+  // A picture of the item did not end up stored (a failed download or write); the log says why.
+  virtual void PictureFailed() {}
 };
 
 class ItemWorker {
@@ -62,8 +64,11 @@ class ItemWorker {
   bool CopyItem(int item);
   // The credential index c walks the list 1..n in rotation.
   void AdvanceCredential();
-  // The answer for the item ID with pair c; empty when there is no pair or nothing came back.
-  std::string Fetch(const std::string& item_id) const;
+  // The answer for the item ID with pair c; a failure with its reason when there is no pair or
+  // nothing usable came back.
+  TransferResult Fetch(const std::string& item_id) const;
+  // Loads the answer into the worker's document; when nothing usable came back, logs why.
+  void LoadAnswer(const TransferResult& answer, const std::string& item_text);
   void Log(std::string text) const;
 
   const int worker_;

@@ -11,17 +11,20 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "net/cancel_token.h"
+#include "net/transfer_result.h"
 
 namespace corvane {
 
 // What a worker hands to its picture stages.
 struct PictureStageContext {
+  explicit PictureStageContext(const Clock& stage_clock) : clock(&stage_clock) {}
+
   int worker = 0;              // W, 1..5
   int item = 0;                // I, 1-based item number
   int total = 0;               // N, TotalCount
   std::string picture_folder;  // PictureFolder, no trailing "/"
   ActivityLog* log = nullptr;
-  const Clock* clock = nullptr;  // nullptr = SystemClock(); used for log stamps and UnixTimeText
+  const Clock* clock;                   // never null; log stamps and picture names read it
   const CancelToken* cancel = nullptr;  // passed to every download
   // When given, the path of every picture file the stages write is added here.
   std::vector<std::string>* written_pictures = nullptr;
@@ -31,10 +34,14 @@ struct PictureStageContext {
   // Called between two pictures: blocks while the job is paused; false = the job is stopping,
   // the stage returns at once (the item is abandoned by the caller).
   std::function<bool()> safe_point;
+  // Called once for every picture that did not end up stored: its download failed (after the
+  // retry the policy allows) or its file could not be written. Its log lines say why. A download
+  // the stop aborted is not counted. May be empty.
+  std::function<void()> picture_failed;
   // Download seams: empty = the real transport (ComHttpClient for description pictures,
   // TimedRequest for main and property pictures). Tests inject failures here.
-  std::function<std::string(const std::string& url)> fetch_description_picture;
-  std::function<std::string(const std::string& url)> fetch_item_picture;
+  std::function<TransferResult(const std::string& url)> fetch_description_picture;
+  std::function<TransferResult(const std::string& url)> fetch_item_picture;
 };
 
 }  // namespace corvane

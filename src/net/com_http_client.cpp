@@ -20,14 +20,14 @@ std::string UpperCase(std::string_view text) {
 
 }  // namespace
 
-std::string ComHttpClient(std::string_view url, const ComHttpOptions& options) {
+TransferResult ComHttpClientResult(std::string_view url, const ComHttpOptions& options) {
   CurlRequest request;
   const std::string method = options.method.empty() ? "GET" : UpperCase(options.method);
   if (method == "POST") {
     request.post = true;
     request.post_data = options.post_data;
   } else if (method != "GET") {
-    return {};
+    return TransferResult::Failure(kUnsupportedMethodText);
   }
   request.url = std::string(url);
 
@@ -56,12 +56,16 @@ std::string ComHttpClient(std::string_view url, const ComHttpOptions& options) {
   request.max_body_bytes = options.max_body_bytes;
   request.want_headers = options.returned_cookies != nullptr;
 
-  CurlResponse response = PerformTransfer(request);
-  if (!response.ok) return {};
-  if (options.returned_cookies != nullptr) {
-    AppendSetCookies(response.headers, options.returned_cookies);
+  std::string headers;
+  TransferResult result = PerformTransfer(request, &headers);
+  if (result.ok() && options.returned_cookies != nullptr) {
+    AppendSetCookies(headers, options.returned_cookies);
   }
-  return std::move(response.body);
+  return result;
+}
+
+std::string ComHttpClient(std::string_view url, const ComHttpOptions& options) {
+  return ComHttpClientResult(url, options).body;
 }
 
 }  // namespace corvane

@@ -11,6 +11,7 @@
 #include <string_view>
 
 #include "net/timed_request.h"
+#include "net/transfer_result.h"
 
 namespace corvane {
 
@@ -34,8 +35,13 @@ struct ComHttpOptions {
   size_t max_body_bytes = kMaxPictureBytes;
 };
 
-// The response body, or empty bytes when nothing usable was received (a failed connection, a
-// phase time-out, an HTTP error status, a cut-short or oversized body, cancellation).
+// The response status and body, or, when nothing usable was received (a failed connection, a
+// phase time-out, an HTTP error status, a cut-short or oversized body, cancellation, a method
+// other than GET and POST), an empty body and the reason. Cookies are appended only when the
+// result is ok().
+TransferResult ComHttpClientResult(std::string_view url, const ComHttpOptions& options = {});
+
+// The body of ComHttpClientResult: empty bytes on every failure.
 std::string ComHttpClient(std::string_view url, const ComHttpOptions& options = {});
 
 }  // namespace corvane

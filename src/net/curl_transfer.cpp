@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <cerrno>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -190,26 +191,76 @@ bool Set(CURL* curl, CURLoption option, T value) {
   return curl_easy_setopt(curl, option, value) == CURLE_OK;
 }
 
+// A length in the words of a failure: whole mebibytes as "MB", anything else in bytes.
+std::string SizeText(size_t bytes) {
+  constexpr size_t kMiB = size_t{1} << 20;
+  if (bytes >= kMiB && bytes % kMiB == 0) return std::to_string(bytes / kMiB) + "MB";
+  return std::to_string(bytes) + "字节";
+}
+
+std::string DurationText(long milliseconds) {
+  if (milliseconds % 1000 == 0) return std::to_string(milliseconds / 1000) + "秒";
+  return std::to_string(milliseconds) + "毫秒";
+}
+
+// Why the transfer failed, in words a seller can act on. Only the kind of failure is named:
+// libcurl's own error buffer quotes hosts and ports, and an address may carry a signed query,
+// so neither goes into the text.
+std::string FailureText(CURLcode code, long os_errno, bool connected, const CurlRequest& request) {
+  switch (code) {
+    case CURLE_OPERATION_TIMEDOUT:
+      if (!connected) return "连接超时";
+      if (request.time_limit_ms > 0) {
+        return "超时：" + DurationText(request.time_limit_ms) + "内没有下载完";
+      }
+      return "超时：" + DurationText(request.stall_limit_seconds * 1000L) + "没有收到数据";
+    case CURLE_COULDNT_CONNECT:
+      if (os_errno == ECONNREFUSED) return "连接被拒绝";
+      if (os_errno == ETIMEDOUT) return "连接超时";
+      if (os_errno == ENETUNREACH || os_errno == EHOSTUNREACH) return "网络不通";
+      return "无法连接服务器";
+    case CURLE_COULDNT_RESOLVE_HOST:
+      return "找不到服务器（域名无法解析）";
+    case CURLE_COULDNT_RESOLVE_PROXY:
+      return "找不到代理服务器";
+    case CURLE_SEND_ERROR:
+    case CURLE_RECV_ERROR:
+      return os_errno == ECONNRESET ? "连接被重置" : "连接中断";
+    case CURLE_GOT_NOTHING:
+      return "服务器没有回应就断开了连接";
+    case CURLE_PARTIAL_FILE:
+      return "连接中断，数据不完整";
+    case CURLE_TOO_MANY_REDIRECTS:
+      return "重定向次数过多";
+    case CURLE_PEER_FAILED_VERIFICATION:
+    case CURLE_SSL_CACERT_BADFILE:
+      return "安全连接失败：服务器证书不可信";
+    case CURLE_SSL_CONNECT_ERROR:
+      return "安全连接失败";
+    case CURLE_UNSUPPORTED_PROTOCOL:
+    case CURLE_URL_MALFORMAT:
+      return "地址无效";
+    case CURLE_OUT_OF_MEMORY:
+      return "内存不足";
+    default:
+      return std::string("网络错误：") + curl_easy_strerror(code);
+  }
+}
+
 }  // namespace
 
 bool TransferHandleAvailable() { return ThreadCurl() != nullptr; }
 
-CurlResponse PerformTransfer(const CurlRequest& request) {
-  CurlResponse response;
+TransferResult PerformTransfer(const CurlRequest& request, std::string* headers_out) {
   CURL* curl = ThreadCurl();
-  if (curl == nullptr) {
-    response.error = "no transfer handle";
-    return response;
-  }
+  if (curl == nullptr) return TransferResult::Failure(kNoTransferText);
   if (request.cancel != nullptr && request.cancel->cancelled()) {
-    response.error = "cancelled";
-    return response;
+    return TransferResult::Failure(kCancelledText);
   }
   curl_easy_reset(curl);
 
   TransferState state;
   state.request = &request;
-  char error_text[CURL_ERROR_SIZE] = {};
   const std::string url = EncodeSpaces(request.url);
 
   curl_slist* headers = nullptr;
@@ -250,11 +301,10 @@ CurlResponse PerformTransfer(const CurlRequest& request) {
       Set(curl, CURLOPT_FOLLOWLOCATION, 1L) && Set(curl, CURLOPT_MAXREDIRS, 10L) &&
       Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
       Set(curl, CURLOPT_NOSIGNAL, 1L) && Set(curl, CURLOPT_USERAGENT, kUserAgent) &&
-      Set(curl, CURLOPT_HTTPHEADER, headers) && Set(curl, CURLOPT_ERRORBUFFER, error_text) &&
-      Set(curl, CURLOPT_WRITEFUNCTION, OnBody) && Set(curl, CURLOPT_WRITEDATA, &state) &&
-      Set(curl, CURLOPT_HEADERFUNCTION, OnHeader) && Set(curl, CURLOPT_HEADERDATA, &state) &&
-      Set(curl, CURLOPT_NOPROGRESS, 0L) && Set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) &&
-      Set(curl, CURLOPT_XFERINFODATA, &state) &&
+      Set(curl, CURLOPT_HTTPHEADER, headers) && Set(curl, CURLOPT_WRITEFUNCTION, OnBody) &&
+      Set(curl, CURLOPT_WRITEDATA, &state) && Set(curl, CURLOPT_HEADERFUNCTION, OnHeader) &&
+      Set(curl, CURLOPT_HEADERDATA, &state) && Set(curl, CURLOPT_NOPROGRESS, 0L) &&
+      Set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) && Set(curl, CURLOPT_XFERINFODATA, &state) &&
       Set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes)) &&
       // An empty proxy also overrides http_proxy and friends from the environment.
       Set(curl, CURLOPT_PROXY, proxy.c_str()) && Set(curl, CURLOPT_NOPROXY, "");
@@ -302,7 +352,13 @@ CurlResponse PerformTransfer(const CurlRequest& request) {
   CURLcode code = CURLE_FAILED_INIT;
   if (setup_ok) code = curl_easy_perform(curl);
   long status = 0;
-  if (setup_ok) curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+  long os_errno = 0;
+  curl_off_t connect_time = 0;
+  if (setup_ok) {
+    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
+    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time);
+  }
   // Nothing of this call may outlive it in the handle: the buffers, the header list and the
   // callbacks' state all live on this stack frame. Reset keeps the connection cache. It would
   // also drop the cookie-file list without freeing it, so that list is emptied first (the
@@ -311,23 +367,19 @@ CurlResponse PerformTransfer(const CurlRequest& request) {
   curl_easy_reset(curl);
   curl_slist_free_all(headers);
 
-  response.status = status;
-  if (!setup_ok) {
-    response.error = "the request could not be set up";
-  } else if (state.cancelled) {
-    response.error = "cancelled";
-  } else if (state.body_too_long || code == CURLE_FILESIZE_EXCEEDED) {
-    response.error = "the body exceeds " + std::to_string(request.max_body_bytes) + " bytes";
-  } else if (code != CURLE_OK) {
-    response.error = error_text[0] != '\0' ? error_text : curl_easy_strerror(code);
-  } else if (status < 100 || status >= 400) {
-    response.error = "HTTP status " + std::to_string(status);
-  } else {
-    response.ok = true;
-    response.body = std::move(state.body);
-    response.headers = std::move(state.headers);
+  if (!setup_ok) return TransferResult::Failure(kNoTransferText);
+  if (state.cancelled) return TransferResult::Failure(kCancelledText, status);
+  if (state.body_too_long || code == CURLE_FILESIZE_EXCEEDED) {
+    return TransferResult::Failure("数据过大：超过" + SizeText(request.max_body_bytes), status);
   }
-  return response;
+  if (code != CURLE_OK) {
+    return TransferResult::Failure(FailureText(code, os_errno, connect_time > 0, request), status);
+  }
+  if (status < 100 || status >= 400) {
+    return TransferResult::Failure("HTTP " + std::to_string(status), status);
+  }
+  if (headers_out != nullptr && request.want_headers) *headers_out = std::move(state.headers);
+  return TransferResult::Success(std::move(state.body), status);
 }
 
 }  // namespace corvane

@@ -9,12 +9,19 @@
 #include <string>
 #include <vector>
 
+#include "net/transfer_result.h"
+
 namespace corvane {
 
 class CancelToken;
 
 // The agent text every request of the system carries.
 inline constexpr char kUserAgent[] = "Mozilla/4.0 (compatible; MSIE 6.0; Windows NT 5.0)";
+
+// The failures that happen before anything is sent.
+inline constexpr char kNoTransferText[] = "无法发起网络请求";
+inline constexpr char kCancelledText[] = "已取消";
+inline constexpr char kUnsupportedMethodText[] = "不支持的请求方法";
 
 // Raw response headers longer than this are not kept: the header text stays blank.
 inline constexpr size_t kMaxResponseHeaderBytes = size_t{256} << 10;
@@ -41,21 +48,15 @@ struct CurlRequest {
   bool want_headers = false;  // collect the raw headers of the final response
 };
 
-struct CurlResponse {
-  bool ok = false;      // no transport error, a status below 400, the body within its cap
-  long status = 0;      // status of the final response; 0 when none arrived
-  std::string error;    // why it failed; empty when ok
-  std::string headers;  // with want_headers: status line and header lines, each ending in
-                        // "\r\n", then "\r\n"
-  std::string body;     // empty unless ok
-};
-
 // True when the calling thread has a working transfer handle (libcurl initialised and the
 // thread's handle created). False means no request can be made on this thread.
 bool TransferHandleAvailable();
 
 // Performs the request on the calling thread's handle and blocks until it ends. Never throws;
-// every failure is reported in the response.
-CurlResponse PerformTransfer(const CurlRequest& request);
+// every failure is reported in the result's error text, which names the kind of failure and
+// never the address. With want_headers and a successful transfer, *headers (when given)
+// receives the status line and header lines of the final response, each ending in "\r\n",
+// then "\r\n".
+TransferResult PerformTransfer(const CurlRequest& request, std::string* headers = nullptr);
 
 }  // namespace corvane

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "net/timed_request.h"
+#include "net/transfer_result.h"
 
 namespace corvane {
 
@@ -17,7 +18,7 @@ class CancelToken;
 enum class ExchangeState {
   kRequested,  // filled in by the caller, not yet started
   kConnected,  // the transfer was set up; an exchange that stays here sent nothing usable
-  kComplete,   // the transfer ended; see `succeeded`
+  kComplete,   // the transfer ended; see `result`
 };
 
 struct HttpExchange {
@@ -42,13 +43,13 @@ struct HttpExchange {
 
   // State and response.
   ExchangeState state = ExchangeState::kRequested;
-  bool succeeded = false;        // complete, no transport error, status below 400, body in cap
-  long http_status = 0;          // status of the final response; 0 when none arrived
-  std::string error;             // why the exchange failed, for diagnostics; never secrets
+  // Status, body and, when the exchange failed, why. ok() only when the exchange is complete,
+  // had no transport error, a final status below 400 and a body within the cap; the body is
+  // empty otherwise.
+  TransferResult result = TransferResult::Failure("未完成");
   std::string response_headers;  // status line and header lines of the final response, each
                                  // ending in "\r\n", then "\r\n"; only with want_headers
   std::string response_cookies;  // "name=value; name2=value2"; only with want_cookies
-  std::string body;              // the whole body; empty unless succeeded
 };
 
 }  // namespace corvane

@@ -98,22 +98,19 @@ void AppendSetCookies(std::string_view raw_headers, std::string* cookies) {
 void HttpRequestEngine(HttpExchange& exchange) {
   if (exchange.state != ExchangeState::kRequested) return;
   if (!TransferHandleAvailable()) {
-    exchange.error = "no transfer handle on this thread";
+    exchange.result = TransferResult::Failure(kNoTransferText);
     return;
   }
   exchange.state = ExchangeState::kConnected;
-  exchange.succeeded = false;
-  exchange.http_status = 0;
-  exchange.error.clear();
+  exchange.result = TransferResult::Failure(kNoTransferText);
   exchange.response_headers.clear();
   exchange.response_cookies.clear();
-  exchange.body.clear();
 
   CurlRequest request;
   if (exchange.method == "POST") {
     request.post = true;
   } else if (!exchange.method.empty() && exchange.method != "GET") {
-    exchange.error = "unsupported method";
+    exchange.result = TransferResult::Failure(kUnsupportedMethodText);
     return;
   }
 
@@ -145,14 +142,11 @@ void HttpRequestEngine(HttpExchange& exchange) {
   request.reuse_connection = exchange.reuse_connection;
   request.want_headers = exchange.want_headers || exchange.want_cookies;
 
-  CurlResponse response = PerformTransfer(request);
-  exchange.http_status = response.status;
-  exchange.succeeded = response.ok;
-  exchange.error = std::move(response.error);
-  if (response.ok) {
-    if (exchange.want_cookies) AppendSetCookies(response.headers, &exchange.response_cookies);
-    if (exchange.want_headers) exchange.response_headers = std::move(response.headers);
-    exchange.body = std::move(response.body);
+  std::string headers;
+  exchange.result = PerformTransfer(request, &headers);
+  if (exchange.result.ok()) {
+    if (exchange.want_cookies) AppendSetCookies(headers, &exchange.response_cookies);
+    if (exchange.want_headers) exchange.response_headers = std::move(headers);
   }
   exchange.state = ExchangeState::kComplete;
 }

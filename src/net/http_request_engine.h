@@ -15,9 +15,10 @@ struct HttpExchange;
 // Runs the exchange when its state is requested (otherwise does nothing). The state becomes
 // connected once the transfer is set up and complete when it has ended; it stays requested when
 // this thread cannot make requests at all, and connected for a method other than "GET", "POST"
-// or empty. A complete exchange has succeeded set only when the transfer finished without a
+// or empty. A complete exchange's result is ok() only when the transfer finished without a
 // transport error, the final status is below 400 and the body fits max_body_bytes; otherwise its
-// body, headers and cookies are empty and error says why.
+// body, headers and cookies are empty and the result's error says why (as it does for an
+// exchange left requested or connected).
 void HttpRequestEngine(HttpExchange& exchange);
 
 // The caller's header text (lines ending in "\r\n") followed by the default lines it lacks,

@@ -12,7 +12,7 @@ constexpr int kDefaultTimeLimitSeconds = 90;
 
 }  // namespace
 
-std::string TimedRequest(std::string_view url, const TimedRequestOptions& options) {
+TransferResult TimedRequestResult(std::string_view url, const TimedRequestOptions& options) {
   HttpExchange exchange;
   exchange.url = std::string(url);
   exchange.method = options.method;
@@ -34,14 +34,21 @@ std::string TimedRequest(std::string_view url, const TimedRequestOptions& option
   exchange.reuse_connection = options.reuse_connection;
 
   HttpRequestEngine(exchange);
-  if (exchange.state != ExchangeState::kComplete || !exchange.succeeded) return {};
+  if (exchange.state != ExchangeState::kComplete || !exchange.result.ok()) {
+    exchange.result.body.clear();
+    return std::move(exchange.result);
+  }
   if (options.returned_headers != nullptr) {
     *options.returned_headers = std::move(exchange.response_headers);
   }
   if (options.returned_cookies != nullptr) {
     *options.returned_cookies = std::move(exchange.response_cookies);
   }
-  return std::move(exchange.body);
+  return std::move(exchange.result);
+}
+
+std::string TimedRequest(std::string_view url, const TimedRequestOptions& options) {
+  return TimedRequestResult(url, options).body;
 }
 
 }  // namespace corvane

@@ -9,6 +9,8 @@
 #include <string>
 #include <string_view>
 
+#include "net/transfer_result.h"
+
 namespace corvane {
 
 class CancelToken;
@@ -39,8 +41,12 @@ struct TimedRequestOptions {
   bool reuse_connection = true;           // false: a fresh connection, closed afterwards
 };
 
-// The response body, or empty bytes when the request failed, timed out, was cancelled, the
-// server answered with an HTTP error status, or the body was cut short or exceeded the cap.
+// The response status and body, or, when the request failed, timed out, was cancelled, the server
+// answered with an HTTP error status, or the body was cut short or exceeded the cap, an empty
+// body and the reason. The out arguments are written only when the result is ok().
+TransferResult TimedRequestResult(std::string_view url, const TimedRequestOptions& options = {});
+
+// The body of TimedRequestResult: empty bytes on every failure.
 std::string TimedRequest(std::string_view url, const TimedRequestOptions& options = {});
 
 }  // namespace corvane

@@ -40,6 +40,6 @@ std::string ReplaceQuotePlaceholders(std::string_view text);
 // " 文件写成功！" on success. On failure the file is unchanged, the time stamp + " 文件写失败！" +
 // the reason is logged and the result is false.
 bool WritePackage(const std::string& output_path, int layout, std::string_view package_rows,
-                  ActivityLog& log, const Clock& clock = SystemClock());
+                  ActivityLog& log, const Clock& clock);
 
 }  // namespace corvane

@@ -1,7 +1,6 @@
 #include "text/time_text.h"
 
 #include <cstdint>
-#include <mutex>
 
 namespace corvane {
 namespace {
@@ -9,25 +8,10 @@ namespace {
 // The base of the count: 1970-01-01 08:00:00 read as a local time.
 constexpr int64_t kEpochOffsetSeconds = 8 * 3600;
 
-std::mutex snapshot_mutex;
-LocalTime snapshot;  // protected by snapshot_mutex
-
 }  // namespace
 
-LocalTime RefreshClock(const Clock& clock) {
-  LocalTime now = clock.Now();
-  std::scoped_lock lock(snapshot_mutex);
-  snapshot = now;
-  return now;
-}
-
-LocalTime ClockSnapshot() {
-  std::scoped_lock lock(snapshot_mutex);
-  return snapshot;
-}
-
 std::string UnixTimeText(bool in_seconds, const Clock& clock) {
-  const LocalTime now = RefreshClock(clock);
+  const LocalTime now = clock.Now();
   const int64_t s = CivilSecondsSinceEpoch(now) - kEpochOffsetSeconds;
   return std::to_string(in_seconds ? s : s * 1000 + now.millisecond);
 }

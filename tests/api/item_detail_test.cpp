@@ -118,7 +118,7 @@ TEST(FetchItemDetailTest, KeysEndingIn99GoToTheProxyAndOthersToTheGateway) {
     SCOPED_TRACE(c.app_key);
     RecordingServer server;
     const std::string body =
-        FetchItemDetail("123", c.app_key, kSecret, server.host(), server.host());
+        FetchItemDetail("123", c.app_key, kSecret, server.host(), server.host(), SystemClock());
     const std::vector<SeenRequest> seen = server.seen();
     ASSERT_EQ(seen.size(), 1u);
     EXPECT_EQ(seen[0].host, server.host());
@@ -138,7 +138,7 @@ TEST(FetchItemDetailTest, KeysEndingIn99GoToTheProxyAndOthersToTheGateway) {
 
 TEST(FetchItemDetailTest, GatewayCallCarriesTheItemFieldsAndASignatureTheGatewayAccepts) {
   RecordingServer server;
-  FetchItemDetail("123", "12345678", kSecret, server.host(), "127.0.0.1:1");
+  FetchItemDetail("123", "12345678", kSecret, server.host(), "127.0.0.1:1", SystemClock());
   const std::vector<SeenRequest> seen = server.seen();
   ASSERT_EQ(seen.size(), 1u);
   const auto& params = seen[0].params;
@@ -158,7 +158,8 @@ TEST(FetchItemDetailTest, GatewayCallCarriesTheItemFieldsAndASignatureTheGateway
 
 TEST(FetchItemDetailTest, HostileItemNumberStaysOneParameterAndTheSignatureStillHolds) {
   RecordingServer server;
-  FetchItemDetail("1&v=3&num_iid=9", "12345678", kSecret, server.host(), server.host());
+  FetchItemDetail("1&v=3&num_iid=9", "12345678", kSecret, server.host(), server.host(),
+                  SystemClock());
   const std::vector<SeenRequest> seen = server.seen();
   ASSERT_EQ(seen.size(), 1u);
   const auto& params = seen[0].params;
@@ -169,26 +170,41 @@ TEST(FetchItemDetailTest, HostileItemNumberStaysOneParameterAndTheSignatureStill
   EXPECT_EQ(params.find("sign")->second, GatewaySignature(params));
 }
 
-TEST(FetchItemDetailTest, FailuresGiveEmptyBytes) {
+TEST(FetchItemDetailTest, FailuresGiveEmptyBytesAndSayWhyWithoutTheSecret) {
   RecordingServer server;
-  EXPECT_EQ(FetchItemDetail("123", "12345678", "", server.host(), server.host()), "");
-  EXPECT_EQ(FetchItemDetail("123", "", kSecret, server.host(), server.host()), "");
-  EXPECT_TRUE(server.seen().empty()) << "an unsigned call must not be sent";
-
-  CancelToken cancelled;
-  cancelled.Cancel();
-  EXPECT_EQ(FetchItemDetail("123", "12345678", kSecret, server.host(), server.host(), &cancelled),
-            "");
-  EXPECT_EQ(FetchItemDetail("123", "12345699", kSecret, server.host(), server.host(), &cancelled),
-            "");
-
   std::string closed_host;
   {
     RecordingServer gone;
     closed_host = gone.host();
   }
-  EXPECT_EQ(FetchItemDetail("123", "12345678", kSecret, closed_host, closed_host), "");
-  EXPECT_EQ(FetchItemDetail("123", "12345699", kSecret, closed_host, closed_host), "");
+  CancelToken cancelled;
+  cancelled.Cancel();
+  struct Case {
+    const char* name;
+    std::string app_key;
+    std::string app_secret;
+    std::string host;
+    const CancelToken* cancel;
+    std::string error;
+  } cases[] = {
+      {"no secret", "12345678", "", server.host(), nullptr, kIncompleteCredentialText},
+      {"no key", "", kSecret, server.host(), nullptr, kIncompleteCredentialText},
+      {"cancelled gateway call", "12345678", kSecret, server.host(), &cancelled, "已取消"},
+      {"cancelled proxy call", "12345699", kSecret, server.host(), &cancelled, "已取消"},
+      {"gateway gone", "12345678", kSecret, closed_host, nullptr, "连接被拒绝"},
+      {"proxy gone", "12345699", kSecret, closed_host, nullptr, "连接被拒绝"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    const TransferResult result = FetchItemDetailResult("123", c.app_key, c.app_secret, c.host,
+                                                        c.host, SystemClock(), c.cancel);
+    EXPECT_EQ(result.body, "");
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(
+        FetchItemDetail("123", c.app_key, c.app_secret, c.host, c.host, SystemClock(), c.cancel),
+        "");
+  }
+  EXPECT_TRUE(server.seen().empty()) << "neither an unsigned nor a cancelled call is sent";
 }
 
 }  // namespace

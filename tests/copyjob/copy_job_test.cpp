@@ -40,6 +40,16 @@ std::string ItemAnswer(const std::string& title) {
 
 std::string ItemId(int item) { return std::to_string(100000 + item); }
 
+// An item answer with two main pictures and one description picture.
+std::string ItemAnswerWithPictures(const std::string& title) {
+  return "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response><item><title>" + title +
+         "</title><price>10.00</price><num>3</num>"
+         "<desc>&lt;IMG src=&quot;http://img.localhost/d.jpg&quot;&gt;</desc>"
+         "<item_imgs><item_img><url>http://img.localhost/1.jpg</url></item_img>"
+         "<item_img><url>http://img.localhost/2.jpg</url></item_img></item_imgs>"
+         "</item></item_get_response>";
+}
+
 using testing_support::Eventually;
 
 // Runs the action on a thread of its own. A hang (the deadlocks these tests guard against) ends
@@ -107,11 +117,10 @@ class CopyJobTest : public ::testing::Test {
   void TearDown() override { fs::remove_all(dir_); }
 
   CopyJobEnvironment Environment() {
-    CopyJobEnvironment environment;
+    CopyJobEnvironment environment(clock_);
     environment.list = &list_;
     environment.settings = &settings_;
     environment.log = &log_;
-    environment.clock = &clock_;
     environment.credentials = {{"k1", std::string(32, 'a')}, {"k2", std::string(32, 'b')}};
     environment.services.mall_host = "mall.localhost";
     environment.output.OutputPath = (dir_ / "job.csv").string();
@@ -123,10 +132,13 @@ class CopyJobTest : public ::testing::Test {
         std::scoped_lock lock(mutex_);
         ++fetches_[id];
       }
-      return answer_ ? answer_(id, cancel) : ItemAnswer("宝贝" + id);
+      if (const auto failure = fetch_errors_.find(id); failure != fetch_errors_.end()) {
+        return TransferResult::Failure(failure->second);
+      }
+      return TransferResult::Success(answer_ ? answer_(id, cancel) : ItemAnswer("宝贝" + id));
     };
-    environment.fetch_item_picture = [](const std::string&) { return std::string(); };
-    environment.fetch_description_picture = [](const std::string&) { return std::string(); };
+    environment.fetch_item_picture = [this](const std::string& url) { return Picture(url); };
+    environment.fetch_description_picture = [this](const std::string& url) { return Picture(url); };
     return environment;
   }
   std::unique_ptr<CopyJob> MakeJob(CopyJobEnvironment environment) {
@@ -178,6 +190,21 @@ class CopyJobTest : public ::testing::Test {
     }
     return items;
   }
+  // A picture download: a failure for the addresses in picture_errors_, bytes for the others.
+  TransferResult Picture(const std::string& url) const {
+    if (const auto failure = picture_errors_.find(url); failure != picture_errors_.end()) {
+      return TransferResult::Failure(failure->second);
+    }
+    return TransferResult::Success("\x89PNG\r\n\x1a\n" + url);
+  }
+  // The index of the first log line that ends with the tail; -1 when there is none.
+  int LogLineEndingWith(const std::string& tail) const {
+    const std::vector<std::string> lines = log_.Lines();
+    for (size_t i = 0; i < lines.size(); ++i) {
+      if (lines[i].ends_with(tail)) return static_cast<int>(i);
+    }
+    return -1;
+  }
   int CountLogLinesEndingWith(const std::string& tail) const {
     int count = 0;
     for (const std::string& line : log_.Lines()) count += line.ends_with(tail);
@@ -211,6 +238,9 @@ class CopyJobTest : public ::testing::Test {
   std::string stamp_;
   Gate gate_;
   std::function<std::string(const std::string& id, const CancelToken* cancel)> answer_;
+  // Set before the job starts; read by the workers.
+  std::map<std::string, std::string> fetch_errors_;    // item ID -> why its fetch fails
+  std::map<std::string, std::string> picture_errors_;  // address -> why its download fails
   std::mutex mutex_;
   std::map<std::string, int> fetches_;        // guarded by mutex_
   std::vector<CompletionSummary> summaries_;  // guarded by mutex_
@@ -515,6 +545,8 @@ TEST_F(CopyJobTest, StopAbortsARequestThatTheServerStalls) {
   EXPECT_FALSE(job->running());
   EXPECT_TRUE(Summaries().empty());
   EXPECT_EQ(list_.RowCount(), 3);
+  // A fetch the stop aborted is no failure: no line gives a reason for it.
+  EXPECT_EQ(LogLineEndingWith("获取失败：已取消\r\n"), -1);
   server.Stop();
 }
 
@@ -649,7 +681,8 @@ TEST_F(CopyJobTest, ClearingOrImportingDuringAJobLosesNothing) {
         std::scoped_lock lock(mutex_);
         ++fetches_[id];
       }
-      return FetchItemDetail(id, pair.appKey, pair.appSecret, gateway, proxy, cancel);
+      return FetchItemDetailResult(id, pair.appKey, pair.appSecret, gateway, proxy, clock_,
+                                   cancel);
     };
     {
       std::scoped_lock lock(mutex_);
@@ -718,6 +751,99 @@ TEST_F(CopyJobTest, AJournalOfAnotherLayoutIsNotContinued) {
   EXPECT_EQ(outcome.kind, StartOutcome::Kind::kRefused);
   EXPECT_NE(outcome.message.find("5.X"), std::string::npos) << outcome.message;
   EXPECT_EQ(list_.RowCount(), 10);
+}
+
+TEST_F(CopyJobTest, AFailedItemFetchIsFollowedByItsReasonAndTheEntryStaysInTheList) {
+  AddItems(1);
+  fetch_errors_[ItemId(1)] = "HTTP 500";
+  auto job = MakeJob();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+
+  const int start = LogLineEndingWith("  开始下载 第：1/1 个宝贝:宝贝" + ItemId(1) + "\r\n");
+  const int reason = LogLineEndingWith("  第1个宝贝 获取失败：HTTP 500\r\n");
+  ASSERT_NE(start, -1);
+  EXPECT_EQ(reason, start + 1);
+  EXPECT_TRUE(log_.Lines()[reason].starts_with(stamp_ + "线程："));
+  EXPECT_EQ(LogLineEndingWith("  开始获取 第：1/1 个宝贝   基本信息！\r\n"), reason + 1);
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 1, 0, 1);
+  EXPECT_EQ(ListIds(), std::vector<std::string>{ItemId(1)});
+}
+
+TEST_F(CopyJobTest, FailedPicturesAreLoggedWithTheirReasonAndCounted) {
+  const fs::path folder = dir_ / "job";
+  const fs::path desc_folder = folder / "宝贝";
+  struct Case {
+    const char* name;
+    std::map<std::string, std::string> picture_errors;
+    fs::path blocked;                  // a file stands where this folder belongs
+    std::vector<std::string> reasons;  // tails of the lines that say why, in log order
+    int failed;
+  } cases[] = {
+      {"a main picture that times out",
+       {{"http://img.localhost/1.jpg", "连接超时"}},
+       {},
+       {"  第1个宝贝 第1张 宝贝主图数据 下载失败：连接超时"},
+       1},
+      {"a description picture the host does not have",
+       {{"http://img.localhost/d.jpg", "HTTP 404"}},
+       {},
+       {"  第:1/1 个宝贝 描述图片 1/1 下载失败：HTTP 404"},
+       1},
+      {"a description folder that cannot be made",
+       {},
+       desc_folder,
+       {"  第:1/1 个宝贝 描述图片 文件夹创建失败：" + desc_folder.string() + "：File exists",
+        "  第:1/1 个宝贝 描述图片 1/1 写入失败：" + desc_folder.string() + "/"},
+       1},
+      {"a picture folder that cannot be made",
+       {},
+       folder,
+       {"  图片文件夹创建失败：" + folder.string() + "：File exists",
+        "  第:1/1 个宝贝 描述图片 文件夹创建失败：" + desc_folder.string() + "：Not a directory",
+        "  第:1/1 个宝贝 描述图片 1/1 写入失败：" + desc_folder.string() + "/",
+        "  第1个宝贝 第1张 宝贝主图数据 写入失败：" + folder.string() + "/",
+        "  第1个宝贝 第2张 宝贝主图数据 写入失败：" + folder.string() + "/"},
+       3},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    fs::remove_all(folder);
+    list_.Clear();
+    AddItems(1);
+    Settings record;
+    record.DescPictureMode = 1;
+    record.DescPictureFailurePolicy = 1;
+    settings_.set_record(record);
+    answer_ = [](const std::string&, const CancelToken*) { return ItemAnswerWithPictures("宝贝"); };
+    picture_errors_ = c.picture_errors;
+    if (!c.blocked.empty()) {
+      fs::create_directories(c.blocked.parent_path());
+      ASSERT_TRUE(WriteFileWhole(c.blocked, "in the way"));
+    }
+    ActivityLog log;
+    CopyJobEnvironment environment = Environment();
+    environment.log = &log;
+    auto job = MakeJob(environment);
+    ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+    job->WaitUntilIdle();
+
+    EXPECT_EQ(job->FailedPictureCount(), c.failed);
+    // Failed pictures do not fail the item.
+    EXPECT_EQ(job->SuccessCount(), 1);
+    std::vector<std::string> reasons;
+    for (const std::string& line : log.Lines()) {
+      const bool job_done = line.find("正在写文件") != std::string::npos;
+      if (!job_done && line.find("失败：") != std::string::npos) reasons.push_back(line);
+    }
+    ASSERT_EQ(reasons.size(), c.reasons.size());
+    for (size_t i = 0; i < reasons.size(); ++i) {
+      EXPECT_TRUE(reasons[i].starts_with(stamp_)) << reasons[i];
+      EXPECT_NE(reasons[i].find(c.reasons[i]), std::string::npos) << reasons[i];
+      EXPECT_TRUE(reasons[i].ends_with("\r\n")) << reasons[i];
+    }
+  }
 }
 
 TEST(CompletionSummaryTest, LinesCarryTheCountsAfterTheirCaptions) {

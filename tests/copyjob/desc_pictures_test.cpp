@@ -23,21 +23,24 @@ namespace {
 
 namespace fs = std::filesystem;
 
-// A picture host in memory: answers the bytes set for an address, empty bytes for any other,
-// and fails an address as often as asked before it answers.
+constexpr char kReset[] = "连接被重置";
+
+// A picture host in memory: answers the bytes set for an address and "HTTP 404" for any other,
+// and fails an address with a reset connection as often as asked before it answers.
 struct FakeHost {
   std::map<std::string, std::string> bytes;
   std::map<std::string, int> failures_left;
   std::vector<std::string> requested;
 
-  std::string Fetch(const std::string& url) {
+  TransferResult Fetch(const std::string& url) {
     requested.push_back(url);
     if (failures_left[url] > 0) {
       --failures_left[url];
-      return "";
+      return TransferResult::Failure(kReset);
     }
     auto it = bytes.find(url);
-    return it == bytes.end() ? "" : it->second;
+    if (it == bytes.end()) return TransferResult::Failure("HTTP 404", 404);
+    return TransferResult::Success(it->second);
   }
 };
 
@@ -63,7 +66,7 @@ class DescPicturesTest : public ::testing::Test {
     context_.total = 7;
     context_.picture_folder = (dir_ / "p").string();
     context_.log = &log_;
-    context_.clock = &clock_;
+    context_.picture_failed = [this] { ++failed_; };
     context_.fetch_description_picture = [this](const std::string& url) {
       return host_.Fetch(url);
     };
@@ -94,10 +97,11 @@ class DescPicturesTest : public ::testing::Test {
   FakeHost host_;
   ActivityLog log_;
   FixedClock clock_{1715000000123, 480};
-  PictureStageContext context_;
+  PictureStageContext context_{clock_};
   Settings settings_;
   RegexMatcher matcher_;
   ItemRecord record_;
+  int failed_ = 0;  // pictures the stage reported as failed
 };
 
 TEST_F(DescPicturesTest, ImageTagKeepsItsQuotesAndPointsAtTheStoredFile) {
@@ -197,26 +201,43 @@ TEST_F(DescPicturesTest, FailurePoliciesKeepRemoveOrRetryTheAddress) {
     const char* expected;             // the rewritten text; "@" stands for the file reference
     std::vector<std::string> events;  // the log lines after the downloading line
     int fetches;
+    int failed;  // pictures counted as failed
   };
+  const std::string kReason = "  第:3/7 个宝贝 描述图片 1/1 下载失败：" + std::string(kReset);
   const std::string kDeleted = "  第:3/7 个宝贝 描述图片 字节集为0 已经删除 1/1";
   const std::string kRetrying = "  第:3/7 个宝贝 描述图片 字节集为0 正在重新下载 1/1";
   const std::string kRetryFailed =
       "  第:3/7 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 1/1";
   const Case cases[] = {
-      {"keep", 1, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {}, 1},
-      {"unset policy keeps", 0, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {}, 1},
-      {"delete", 2, kImageTag, 9, "<IMG src=\"\"\"\">", {kDeleted}, 1},
-      {"delete wireless", 2, kWireless, 9, "<img></img>", {kDeleted}, 1},
-      {"retry succeeds", 3, kImageTag, 1, "<IMG src=\"\"@\"\">", {kRetrying}, 2},
-      {"retry fails in image tag", 3, kImageTag, 9, "<IMG src=\"\"\"\">", {kRetrying}, 2},
-      {"retry fails in wireless", 3, kWireless, 9, "<img></img>", {kRetrying}, 2},
+      {"keep", 1, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {kReason}, 1, 1},
+      {"unset policy keeps", 0, kImageTag, 9, "<IMG src=\"\"http://x/a.jpg\"\">", {kReason}, 1, 1},
+      {"delete", 2, kImageTag, 9, "<IMG src=\"\"\"\">", {kReason, kDeleted}, 1, 1},
+      {"delete wireless", 2, kWireless, 9, "<img></img>", {kReason, kDeleted}, 1, 1},
+      {"retry succeeds", 3, kImageTag, 1, "<IMG src=\"\"@\"\">", {kReason, kRetrying}, 2, 0},
+      {"retry fails in image tag",
+       3,
+       kImageTag,
+       9,
+       "<IMG src=\"\"\"\">",
+       {kReason, kRetrying, kReason},
+       2,
+       1},
+      {"retry fails in wireless",
+       3,
+       kWireless,
+       9,
+       "<img></img>",
+       {kReason, kRetrying, kReason},
+       2,
+       1},
       {"retry fails in background",
        3,
        kBackground,
        9,
        "<td background=\"\"\"\">",
-       {kRetrying, kRetryFailed},
-       2},
+       {kReason, kRetrying, kReason, kRetryFailed},
+       2,
+       1},
   };
   const std::string path = PicturePath("x/a.jpg", "jpg");
   for (const Case& c : cases) {
@@ -224,6 +245,7 @@ TEST_F(DescPicturesTest, FailurePoliciesKeepRemoveOrRetryTheAddress) {
     ActivityLog log;
     context_.log = &log;
     host_ = {};
+    failed_ = 0;
     host_.bytes["http://x/a.jpg"] = kJpeg;
     host_.failures_left["http://x/a.jpg"] = c.failures;
     fs::remove_all(Folder());
@@ -247,7 +269,33 @@ TEST_F(DescPicturesTest, FailurePoliciesKeepRemoveOrRetryTheAddress) {
     for (const std::string& event : c.events) lines.push_back(Line(event));
     EXPECT_EQ(log.Lines(), lines);
     EXPECT_EQ(static_cast<int>(host_.requested.size()), c.fetches);
+    EXPECT_EQ(failed_, c.failed);
   }
+}
+
+TEST_F(DescPicturesTest, AFolderThatCannotBeMadeIsLoggedOnceAndEveryPictureInItCounted) {
+  host_.bytes["http://x/1.jpg"] = kJpeg;
+  host_.bytes["http://x/2.jpg"] = kJpeg;
+  host_.bytes["http://x/w.jpg"] = kJpeg;
+  ASSERT_TRUE(WriteFileWhole(Folder(), "a file where the folder belongs"));
+  record_.desc = "<IMG src=\"\"http://x/1.jpg\"\"><IMG src=\"\"http://x/2.jpg\"\">";
+  record_.wireless_desc = "<img>http://x/w.jpg</img>";
+
+  ASSERT_TRUE(Run());
+
+  // The texts are rewritten all the same.
+  EXPECT_EQ(record_.wireless_desc, "<img>" + PicturePath("x/w.jpg", "jpg") + "</img>");
+  const auto write_failed = [&](const std::string& s, int k, int m) {
+    return Line("  第:3/7 个宝贝 描述图片 " + std::to_string(k) + "/" + std::to_string(m) +
+                " 写入失败：" + PicturePath(s, "jpg") + "：Not a directory");
+  };
+  EXPECT_EQ(
+      log_.Lines(),
+      (std::vector<std::string>{
+          Line("  第:3/7 个宝贝 描述图片 文件夹创建失败：" + Folder() + "：File exists"),
+          Line(Downloading(1, 2)), write_failed("x/1.jpg", 1, 2), Line(Downloading(2, 2)),
+          write_failed("x/2.jpg", 2, 2), Line(Downloading(1, 1)), write_failed("x/w.jpg", 1, 1)}));
+  EXPECT_EQ(failed_, 3);
 }
 
 TEST_F(DescPicturesTest, TextWithoutPicturesCreatesNoFolderAndLogsNothing) {
@@ -371,9 +419,10 @@ TEST_F(DescPicturesSandboxTest, MissingPictureIsDeletedUnderTheDeletePolicy) {
   EXPECT_EQ(record_.wireless_desc, "<img></img><img>" + path + "</img>");
   EXPECT_EQ(ReadWholeFile(path), Served("/b.gif"));
   EXPECT_EQ(log_.Lines(),
-            (std::vector<std::string>{Line(Downloading(1, 2)),
-                                      Line("  第:3/7 个宝贝 描述图片 字节集为0 已经删除 1/2"),
-                                      Line(Downloading(2, 2))}));
+            (std::vector<std::string>{
+                Line(Downloading(1, 2)), Line("  第:3/7 个宝贝 描述图片 1/2 下载失败：HTTP 404"),
+                Line("  第:3/7 个宝贝 描述图片 字节集为0 已经删除 1/2"), Line(Downloading(2, 2))}));
+  EXPECT_EQ(failed_, 1);
 }
 
 TEST_F(DescPicturesSandboxTest, StoppedJobLeavesTheTextAndAppliesNoFailurePolicy) {
@@ -389,6 +438,8 @@ TEST_F(DescPicturesSandboxTest, StoppedJobLeavesTheTextAndAppliesNoFailurePolicy
 
   EXPECT_EQ(record_.desc, "<IMG src=\"\"" + address + "\"\">");
   EXPECT_TRUE(fs::is_empty(Folder()));
+  EXPECT_EQ(log_.Lines(), std::vector<std::string>{Line(Downloading(1, 1))});
+  EXPECT_EQ(failed_, 0);
 }
 
 }  // namespace

@@ -84,11 +84,11 @@ class ItemPicturesTest : public ::testing::Test {
     context_.total = 7;
     context_.picture_folder = dir_.string();
     context_.log = &log_;
-    context_.clock = &clock_;
+    context_.picture_failed = [this] { ++failed_; };
     // Every address answers bytes of its own, so a file that another picture overwrote shows.
     context_.fetch_item_picture = [this](const std::string& url) {
       requested_.push_back(url);
-      return "bytes of " + url;
+      return TransferResult::Success("bytes of " + url);
     };
     record_.title = "Title";
     record_.num_iid = "520000001";
@@ -107,10 +107,11 @@ class ItemPicturesTest : public ::testing::Test {
   fs::path dir_;
   ActivityLog log_;
   FixedClock clock_{1715000000123, 480};
-  PictureStageContext context_;
+  PictureStageContext context_{clock_};
   XmlPath xml_;
   ItemRecord record_;
   std::vector<std::string> requested_;
+  int failed_ = 0;  // pictures the stage reported as failed
 };
 
 TEST_F(ItemPicturesTest, EntryFormsFollowTheSavedLayoutAndTheRadioButtonApart) {
@@ -178,16 +179,26 @@ TEST_F(ItemPicturesTest, PropertiesAreCopiedWithTheirQuotesDoubled) {
 TEST_F(ItemPicturesTest, PictureWithoutAddressStillGetsItsEntryAndAnEmptyFile) {
   context_.fetch_item_picture = [this](const std::string& url) {
     requested_.push_back(url);
-    return url.empty() ? "" : "bytes";
+    return TransferResult::Success(url.ends_with("empty.jpg") ? "" : "bytes");
   };
-  ASSERT_TRUE(Run(Answer({"", "http://x/2.jpg"}, {{"1:1", ""}})));
+  ASSERT_TRUE(Run(Answer({"", "http://x/2.jpg", "http://x/empty.jpg"}, {{"1:1", ""}})));
 
   const std::vector<Entry> entries = Entries(record_.PictureList);
-  ASSERT_EQ(entries.size(), 3u);
+  ASSERT_EQ(entries.size(), 4u);
   EXPECT_EQ(entries[0].form, "1:0:");
   EXPECT_EQ(Tbi(entries[0].name), "");
   EXPECT_EQ(Tbi(entries[1].name), "bytes");
   EXPECT_EQ(Tbi(entries[2].name), "");
+  EXPECT_EQ(Tbi(entries[3].name), "");
+  EXPECT_EQ(requested_, (std::vector<std::string>{"http://x/2.jpg", "http://x/empty.jpg"}));
+  // A picture without an address or without bytes is a failed picture whose reason follows
+  // its own line.
+  EXPECT_EQ(failed_, 3);
+  const std::vector<std::string> lines = log_.Lines();
+  ASSERT_EQ(lines.size(), 11u);
+  EXPECT_EQ(lines[2], Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 下载失败：没有图片地址"));
+  EXPECT_EQ(lines[5], Line(" 线程：4  第3个宝贝 第3张 宝贝主图数据 下载失败：没有收到数据"));
+  EXPECT_EQ(lines[9], Line(" 线程：4  第3个宝贝 第1张 销售属性图片数据 下载失败：没有图片地址"));
 }
 
 TEST_F(ItemPicturesTest, LogShowsEachKindWithItsPictures) {
@@ -214,13 +225,19 @@ TEST_F(ItemPicturesTest, ItemWithoutPicturesGetsAnEmptyListAndOnlyTheFourFrameLi
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(ItemPicturesTest, MissingPictureFolderLeavesTheEntries) {
+TEST_F(ItemPicturesTest, MissingPictureFolderLeavesTheEntriesAndLogsAndCountsEachWrite) {
   context_.picture_folder = (dir_ / "gone").string();
 
   ASSERT_TRUE(Run(Answer({"http://x/1.jpg"}, {})));
 
-  EXPECT_EQ(Entries(record_.PictureList).size(), 1u);
+  const std::vector<Entry> entries = Entries(record_.PictureList);
+  ASSERT_EQ(entries.size(), 1u);
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
+  EXPECT_EQ(failed_, 1);
+  const std::string path = (dir_ / "gone" / (entries[0].name + ".tbi")).string();
+  ASSERT_EQ(log_.Lines().size(), 6u);
+  EXPECT_EQ(log_.Lines()[2], Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 写入失败：" + path +
+                                  "：No such file or directory"));
 }
 
 TEST_F(ItemPicturesTest, StopAtASafePointEndsTheStageBeforeTheNextPicture) {
@@ -230,6 +247,7 @@ TEST_F(ItemPicturesTest, StopAtASafePointEndsTheStageBeforeTheNextPicture) {
   EXPECT_FALSE(Run(Answer({"http://x/1.jpg", "http://x/2.jpg"}, {{"1:1", "http://x/p.jpg"}})));
 
   EXPECT_EQ(calls, 2);
+  EXPECT_EQ(failed_, 0);
   EXPECT_EQ(requested_, std::vector<std::string>{"http://x/1.jpg"});
   EXPECT_EQ(log_.Lines().back(), Line("  正在下载 第：1/2  张 宝贝主图数据... "));
 }
@@ -292,6 +310,12 @@ TEST_F(ItemPicturesSandboxTest, FailedDownloadKeepsItsEntryAndWritesAnEmptyTbi) 
   ASSERT_EQ(entries.size(), 2u);
   EXPECT_EQ(Tbi(entries[0].name), "");
   EXPECT_EQ(Tbi(entries[1].name), Served(base + "/b.png"));
+  // The reason follows the failed picture's own line.
+  EXPECT_EQ(failed_, 1);
+  const std::vector<std::string> lines = log_.Lines();
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[1], Line("  正在下载 第：1/2  张 宝贝主图数据... "));
+  EXPECT_EQ(lines[2], Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 下载失败：HTTP 404"));
 }
 
 TEST_F(ItemPicturesSandboxTest, StoppedJobAbandonsThePictureWithoutWritingAFile) {
@@ -307,6 +331,8 @@ TEST_F(ItemPicturesSandboxTest, StoppedJobAbandonsThePictureWithoutWritingAFile)
   const std::vector<Entry> entries = Entries(record_.PictureList);
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_FALSE(fs::exists(fs::path(context_.picture_folder) / (entries[0].name + ".tbi")));
+  EXPECT_EQ(failed_, 0);
+  EXPECT_EQ(log_.Lines().back(), Line("  正在下载 第：1/1  张 宝贝主图数据... "));
 }
 
 }  // namespace

@@ -16,6 +16,8 @@ namespace {
 
 namespace fs = std::filesystem;
 
+constexpr char kTimedOut[] = "超时：90秒内没有下载完";
+
 const std::string kError =
     "<error_response><code>7</code><msg>App Call Limited</msg></error_response>";
 
@@ -76,25 +78,27 @@ class ItemWorkerTest : public ::testing::Test {
     environment_.list = &list_;
     environment_.settings = &settings_;
     environment_.log = &log_;
-    environment_.clock = &clock_;
     environment_.services.mall_host = "mall.localhost";
     environment_.output.OutputPath = (dir_ / "job.csv").string();
     environment_.output.OutputDir = dir_.string() + "/";
     environment_.output.OutputBaseName = "job";
     SetCredentials(3);
-    // Answers are taken in order; once they run out every fetch answers the last one again.
+    // Answers are taken in order; once they run out every fetch answers the last one again. An
+    // empty answer stands for a fetch that timed out.
     environment_.fetch_item_detail = [this](const std::string& id, const CredentialPair& pair,
                                             const CancelToken*) {
       fetched_ids_.push_back(id);
       used_pairs_.push_back(std::stoi(pair.appKey.substr(1)));
-      if (answers_.empty()) return std::string();
-      const size_t index = std::min(fetched_ids_.size(), answers_.size()) - 1;
-      return answers_[index];
+      const size_t index = std::min(fetched_ids_.size(), answers_.size());
+      if (index == 0 || answers_[index - 1].empty()) return TransferResult::Failure(kTimedOut);
+      return TransferResult::Success(answers_[index - 1]);
     };
-    environment_.fetch_item_picture = [](const std::string&) { return std::string("pic"); };
+    environment_.fetch_item_picture = [](const std::string&) {
+      return TransferResult::Success("pic");
+    };
     environment_.fetch_description_picture = [this](const std::string&) {
       ++description_downloads_;
-      return std::string("GIF89a");
+      return TransferResult::Success("GIF89a");
     };
   }
   void TearDown() override { fs::remove_all(dir_); }
@@ -132,7 +136,7 @@ class ItemWorkerTest : public ::testing::Test {
   ActivityLog log_;
   FixedClock clock_{1700000000123, 480};
   std::string stamp_;
-  CopyJobEnvironment environment_;
+  CopyJobEnvironment environment_{clock_};
   std::vector<std::string> answers_;
   std::vector<std::string> fetched_ids_;
   std::vector<int> used_pairs_;
@@ -172,6 +176,7 @@ TEST_F(ItemWorkerTest, OnlyErrorAnswersAreRetriedEachWithTheNextPair) {
     int retry_lines;
     bool give_up;
     bool row;
+    int reason_lines = 0;  // fetches that failed, each followed by a line that says why
   };
   const std::string good = ItemAnswer("好宝贝");
   const Case cases[] = {
@@ -190,7 +195,8 @@ TEST_F(ItemWorkerTest, OnlyErrorAnswersAreRetriedEachWithTheNextPair) {
        2,
        true,
        true},
-      {"an empty answer is not retried", 3, {""}, {1}, 0, false, false},
+      {"a failed fetch is not retried", 3, {""}, {1}, 0, false, false, 1},
+      {"an error, then a failed fetch", 3, {kError, ""}, {1, 2}, 1, false, false, 1},
       {"one pair that answers an error", 1, {kError}, {1, 1}, 1, true, false},
   };
   for (const Case& c : cases) {
@@ -211,8 +217,18 @@ TEST_F(ItemWorkerTest, OnlyErrorAnswersAreRetriedEachWithTheNextPair) {
     const std::string give_up =
         stamp_ +
         "线程：2  第1个宝贝下载失败！####################请联系工具开始页下方的在线客服！\r\n";
+    const std::string start = stamp_ + "线程：2  开始下载 第：1/1 个宝贝:宝贝1\r\n";
+    const std::string reason =
+        stamp_ + "线程：2  第1个宝贝 获取失败：" + std::string(kTimedOut) + "\r\n";
     const std::vector<std::string> lines = fresh.Lines();
     EXPECT_EQ(std::count(lines.begin(), lines.end(), retry), c.retry_lines);
+    EXPECT_EQ(std::count(lines.begin(), lines.end(), reason), c.reason_lines);
+    for (auto at = std::find(lines.begin(), lines.end(), reason); at != lines.end();
+         at = std::find(at + 1, lines.end(), reason)) {
+      // The reason follows the line of the fetch it explains: the start or a retry.
+      ASSERT_NE(at, lines.begin());
+      EXPECT_TRUE(*(at - 1) == start || *(at - 1) == retry) << *(at - 1);
+    }
     EXPECT_EQ(std::count(lines.begin(), lines.end(), give_up), c.give_up ? 1 : 0);
     if (c.give_up) {
       // The give-up line follows the last retry line directly.
@@ -338,6 +354,7 @@ TEST_F(ItemWorkerTest, WorkerWithoutItemsOrCredentialsFinishesQuietly) {
   const FakeHost host = RunWorker(1, 1);
   EXPECT_TRUE(fetched_ids_.empty());
   EXPECT_TRUE(host.rows.empty());
+  EXPECT_TRUE(log_.Lines().at(1).ends_with("线程：1  第1个宝贝 获取失败：没有可用的应用凭证\r\n"));
   EXPECT_EQ(host.finished, (std::vector<std::pair<int, int>>{{1, 1}}));
 }
 

@@ -45,7 +45,8 @@ class SandboxFixture {
   }
   std::string CredentialBase() const { return "http://" + Host("cred"); }
   std::string Fetch(const std::string& item, const CredentialPair& pair) {
-    return FetchItemDetail(item, pair.appKey, pair.appSecret, Host("gw"), Host("proxy"));
+    return FetchItemDetail(item, pair.appKey, pair.appSecret, Host("gw"), Host("proxy"),
+                           SystemClock());
   }
 
  private:

@@ -96,16 +96,19 @@ TEST_F(ComHttpClientTest, AStallLongerThanThePhaseLimitGivesEmptyBytes) {
     int timeout_seconds;
     int stall_seconds;
     std::string expected;
+    std::string error;
   } cases[] = {
-      {"stall beyond the limit", 1, 4, ""},
-      {"0 means the default of 15 seconds", 0, 2, "late"},
+      {"stall beyond the limit", 1, 4, "", "超时：1秒没有收到数据"},
+      {"0 means the default of 15 seconds", 0, 2, "late", ""},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     ComHttpOptions options;
     options.timeout_seconds = c.timeout_seconds;
-    EXPECT_EQ(ComHttpClient(server_.Url("/stall?s=" + std::to_string(c.stall_seconds)), options),
-              c.expected);
+    const TransferResult result =
+        ComHttpClientResult(server_.Url("/stall?s=" + std::to_string(c.stall_seconds)), options);
+    EXPECT_EQ(result.body, c.expected);
+    EXPECT_EQ(result.error, c.error);
   }
 }
 
@@ -125,18 +128,19 @@ TEST_F(ComHttpClientTest, ReturnedCookiesAreAppendedToTheTextPassedIn) {
   EXPECT_EQ(cookies, "a=1; b=2");
 }
 
-TEST_F(ComHttpClientTest, FailedDownloadsGiveEmptyBytes) {
+TEST_F(ComHttpClientTest, FailedDownloadsSayWhyAndGiveEmptyBytes) {
   struct Case {
     const char* name;
     std::string url;
     std::string method;
     size_t max_body_bytes;
+    std::string error;
   } cases[] = {
       {"refused connection", "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/", "",
-       kMaxPictureBytes},
-      {"not found", server_.Url("/missing"), "", kMaxPictureBytes},
-      {"body over the cap", server_.Url("/cookie"), "", 6},
-      {"unsupported method", server_.Url("/cookie"), "PUT", kMaxPictureBytes},
+       kMaxPictureBytes, "连接被拒绝"},
+      {"not found", server_.Url("/missing"), "", kMaxPictureBytes, "HTTP 404"},
+      {"body over the cap", server_.Url("/cookie"), "", 6, "数据过大：超过6字节"},
+      {"unsupported method", server_.Url("/cookie"), "PUT", kMaxPictureBytes, "不支持的请求方法"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -145,6 +149,7 @@ TEST_F(ComHttpClientTest, FailedDownloadsGiveEmptyBytes) {
     options.method = c.method;
     options.max_body_bytes = c.max_body_bytes;
     options.returned_cookies = &cookies;
+    EXPECT_EQ(ComHttpClientResult(c.url, options).error, c.error);
     EXPECT_EQ(ComHttpClient(c.url, options), "");
     EXPECT_EQ(cookies, "a=1");
   }

@@ -90,8 +90,8 @@ TEST_F(HttpRequestEngineTest, PlainGetSendsTheAgentAndTheDefaultHeadersOnly) {
   exchange.url = recorder_.Url("/item.htm?id=7");
   exchange = Run(exchange);
   EXPECT_EQ(exchange.state, ExchangeState::kComplete);
-  EXPECT_TRUE(exchange.succeeded) << exchange.error;
-  EXPECT_EQ(exchange.body, "ok");
+  EXPECT_TRUE(exchange.result.ok()) << exchange.result.error;
+  EXPECT_EQ(exchange.result.body, "ok");
   ASSERT_EQ(recorder_.requests().size(), 1u);
   const std::string request = recorder_.requests()[0];
   EXPECT_THAT(request, StartsWith("GET /item.htm?id=7 HTTP/1.1\r\n"));
@@ -142,7 +142,7 @@ TEST_F(HttpRequestEngineTest, PostCarriesALengthAlwaysAndATypeOnlyWithABody) {
     exchange.post_data = c.post_data;
     exchange.headers = c.headers;
     exchange = Run(exchange);
-    EXPECT_TRUE(exchange.succeeded) << exchange.error;
+    EXPECT_TRUE(exchange.result.ok()) << exchange.result.error;
     const std::string request = recorder_.requests().back();
     EXPECT_THAT(request, StartsWith("POST /item_get HTTP/1.1\r\n"));
     std::vector<std::string> lines = RecordedHeaderLines(request);
@@ -162,7 +162,7 @@ TEST_F(HttpRequestEngineTest, OtherMethodsSendNothingAndLeaveTheExchangeConnecte
     exchange.method = method;
     exchange = Run(exchange);
     EXPECT_EQ(exchange.state, ExchangeState::kConnected);
-    EXPECT_FALSE(exchange.succeeded);
+    EXPECT_FALSE(exchange.result.ok());
   }
   EXPECT_THAT(recorder_.requests(), IsEmpty());
 }
@@ -171,9 +171,9 @@ TEST_F(HttpRequestEngineTest, AnExchangeThatIsNotRequestedIsLeftAlone) {
   HttpExchange exchange;
   exchange.url = recorder_.Url("/x");
   exchange.state = ExchangeState::kComplete;
-  exchange.body = "earlier";
+  exchange.result.body = "earlier";
   exchange = Run(exchange);
-  EXPECT_EQ(exchange.body, "earlier");
+  EXPECT_EQ(exchange.result.body, "earlier");
   EXPECT_THAT(recorder_.requests(), IsEmpty());
 }
 
@@ -181,7 +181,7 @@ TEST_F(HttpRequestEngineTest, ARawSpaceInTheTargetIsSentPercentEncoded) {
   HttpExchange exchange;
   exchange.url = recorder_.Url("/router/rest?timestamp=2024-05-01 08:30:00&v=2.0");
   exchange = Run(exchange);
-  EXPECT_TRUE(exchange.succeeded) << exchange.error;
+  EXPECT_TRUE(exchange.result.ok()) << exchange.result.error;
   ASSERT_EQ(recorder_.requests().size(), 1u);
   EXPECT_THAT(recorder_.requests()[0],
               StartsWith("GET /router/rest?timestamp=2024-05-01%2008:30:00&v=2.0 HTTP/1.1\r\n"));
@@ -192,8 +192,8 @@ TEST_F(HttpRequestEngineTest, AProxyReceivesTheWholeAddress) {
   exchange.url = "http://item.example.invalid/item.htm?id=1";
   exchange.proxy = " 127.0.0.1:" + std::to_string(recorder_.port());
   exchange = Run(exchange);
-  EXPECT_TRUE(exchange.succeeded) << exchange.error;
-  EXPECT_EQ(exchange.body, "ok");
+  EXPECT_TRUE(exchange.result.ok()) << exchange.result.error;
+  EXPECT_EQ(exchange.result.body, "ok");
   ASSERT_EQ(recorder_.requests().size(), 1u);
   EXPECT_THAT(recorder_.requests()[0],
               StartsWith("GET http://item.example.invalid/item.htm?id=1 HTTP/1.1\r\n"));
@@ -235,27 +235,27 @@ TEST_F(ServedExchangeTest, WantedCookiesAreTakenFromTheHeadersWhichStayUnreturne
   exchange.url = server_.Url("/cookies");
   exchange.want_cookies = true;
   HttpRequestEngine(exchange);
-  EXPECT_TRUE(exchange.succeeded) << exchange.error;
+  EXPECT_TRUE(exchange.result.ok()) << exchange.result.error;
   EXPECT_EQ(exchange.response_cookies, "a=1");
   EXPECT_EQ(exchange.response_headers, "");
-  EXPECT_EQ(exchange.body, "cookies");
+  EXPECT_EQ(exchange.result.body, "cookies");
 }
 
 TEST_F(ServedExchangeTest, TheCookieJarKeepsCookiesForLaterJarRequestsOnly) {
   // Cookie names are unique to this test: the jar is shared by the whole process.
-  ASSERT_TRUE(Get("/set?c=jar_sid%3Dabc", /*jar=*/true).succeeded);
-  ASSERT_TRUE(Get("/set?c=unjarred%3D1", /*jar=*/false).succeeded);
+  ASSERT_TRUE(Get("/set?c=jar_sid%3Dabc", /*jar=*/true).result.ok());
+  ASSERT_TRUE(Get("/set?c=unjarred%3D1", /*jar=*/false).result.ok());
 
-  EXPECT_EQ(Get("/echo", /*jar=*/true).body, "jar_sid=abc");
-  EXPECT_EQ(Get("/echo", /*jar=*/false).body, "");
+  EXPECT_EQ(Get("/echo", /*jar=*/true).result.body, "jar_sid=abc");
+  EXPECT_EQ(Get("/echo", /*jar=*/false).result.body, "");
 
   const HttpExchange both = Get("/echo", /*jar=*/true, "given=1");
-  EXPECT_EQ(both.body, "jar_sid=abc; given=1");
+  EXPECT_EQ(both.result.body, "jar_sid=abc; given=1");
 }
 
 TEST_F(ServedExchangeTest, GivenCookiesWithoutTheJarAreSentAlone) {
-  ASSERT_TRUE(Get("/set?c=alone_sid%3Dz", /*jar=*/true).succeeded);
-  EXPECT_EQ(Get("/echo", /*jar=*/false, "given=2").body, "given=2");
+  ASSERT_TRUE(Get("/set?c=alone_sid%3Dz", /*jar=*/true).result.ok());
+  EXPECT_EQ(Get("/echo", /*jar=*/false, "given=2").result.body, "given=2");
 }
 
 }  // namespace

@@ -185,6 +185,12 @@ void RequestRecorder::ServeOne(int connection) {
     std::scoped_lock lock(mutex_);
     requests_.push_back(request);
   }
+  if (reset_) {
+    // Closing with a zero linger time sends a reset instead of an orderly end.
+    const linger abort{1, 0};
+    setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    return;
+  }
   constexpr std::string_view kAnswer =
       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
   send(connection, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);

@@ -65,6 +65,9 @@ class RequestRecorder {
   RequestRecorder() = default;
   ~RequestRecorder();
 
+  // From now on a request is answered by resetting the connection instead. Call before Start().
+  void ResetConnections() { reset_ = true; }
+
   bool Start();
   void Stop();
 
@@ -78,6 +81,7 @@ class RequestRecorder {
 
   int listener_ = -1;
   int port_ = -1;
+  bool reset_ = false;
   std::thread thread_;
   mutable std::mutex mutex_;
   std::vector<std::string> requests_;  // guarded by mutex_

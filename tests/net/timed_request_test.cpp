@@ -96,29 +96,48 @@ TEST_F(TimedRequestTest, AnAnswerAfterTheLimitIsEmptyAndZeroMeansTheDefaultLimit
   struct Case {
     int limit_seconds;
     std::string expected;
-  } cases[] = {{1, ""}, {0, "slow"}, {5, "slow"}};
+    std::string error;
+  } cases[] = {{1, "", "超时：1秒内没有下载完"}, {0, "slow", ""}, {5, "slow", ""}};
   for (const Case& c : cases) {
     SCOPED_TRACE(c.limit_seconds);
     TimedRequestOptions options;
     options.time_limit_seconds = c.limit_seconds;
-    EXPECT_EQ(TimedRequest(server_.Url("/slow"), options), c.expected);
+    const TransferResult result = TimedRequestResult(server_.Url("/slow"), options);
+    EXPECT_EQ(result.body, c.expected);
+    EXPECT_EQ(result.error, c.error);
   }
 }
 
-TEST_F(TimedRequestTest, EveryKindOfFailureGivesEmptyBytesAndLeavesTheOutArgumentsAlone) {
+TEST_F(TimedRequestTest, EveryKindOfFailureSaysWhyGivesEmptyBytesAndLeavesTheOutArgumentsAlone) {
+  RequestRecorder resetting;
+  resetting.ResetConnections();
+  ASSERT_TRUE(resetting.Start());
+  CancelToken cancelled;
+  cancelled.Cancel();
+  // Every address carries a signed query; the exact texts show that none of it is repeated.
+  const std::string query = "?app_key=12345678&sign=SECRETSIGN";
   struct Case {
     const char* name;
     std::string url;
     size_t max_body_bytes;
+    const CancelToken* cancel;
+    std::string error;
+    long status;
   } cases[] = {
-      {"refused connection", "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/",
-       kMaxPageBytes},
-      {"not found", server_.Url("/missing"), kMaxPageBytes},
-      {"server error", server_.Url("/broken"), kMaxPageBytes},
-      {"body cut short", server_.Url("/cut"), kMaxPageBytes},
-      {"announced body over the cap", server_.Url("/sized"), 1999},
-      {"chunked body over the cap", server_.Url("/chunked"), 1999},
-      {"endless redirects", server_.Url("/loop"), kMaxPageBytes},
+      {"refused connection", "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/" + query,
+       kMaxPageBytes, nullptr, "连接被拒绝", 0},
+      {"connection reset", resetting.Url("/" + query), kMaxPageBytes, nullptr, "连接被重置", 0},
+      {"not found", server_.Url("/missing" + query), kMaxPageBytes, nullptr, "HTTP 404", 404},
+      {"server error", server_.Url("/broken" + query), kMaxPageBytes, nullptr, "HTTP 500", 500},
+      {"body cut short", server_.Url("/cut" + query), kMaxPageBytes, nullptr,
+       "连接中断，数据不完整", 200},
+      {"announced body over the cap", server_.Url("/sized" + query), 1999, nullptr,
+       "数据过大：超过1999字节", 200},
+      {"chunked body over the cap", server_.Url("/chunked" + query), 1999, nullptr,
+       "数据过大：超过1999字节", 200},
+      {"endless redirects", server_.Url("/loop" + query), kMaxPageBytes, nullptr, "重定向次数过多",
+       302},
+      {"cancelled", server_.Url("/page" + query), kMaxPageBytes, &cancelled, "已取消", 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -126,8 +145,14 @@ TEST_F(TimedRequestTest, EveryKindOfFailureGivesEmptyBytesAndLeavesTheOutArgumen
     std::string cookies = "unchanged";
     TimedRequestOptions options;
     options.max_body_bytes = c.max_body_bytes;
+    options.cancel = c.cancel;
     options.returned_headers = &headers;
     options.returned_cookies = &cookies;
+    const TransferResult result = TimedRequestResult(c.url, options);
+    EXPECT_FALSE(result.ok());
+    EXPECT_EQ(result.error, c.error);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_EQ(result.body, "");
     EXPECT_EQ(TimedRequest(c.url, options), "");
     EXPECT_EQ(headers, "unchanged");
     EXPECT_EQ(cookies, "unchanged");
@@ -161,7 +186,9 @@ TEST_F(TimedRequestTest, AnUnresolvableHostFailsWithoutWaitingForTheLimit) {
   // The test's own ctest timeout is far below this limit.
   TimedRequestOptions options;
   options.time_limit_seconds = 60;
-  EXPECT_EQ(TimedRequest("http://corvane-test.invalid/item.htm", options), "");
+  const TransferResult result = TimedRequestResult("http://corvane-test.invalid/item.htm", options);
+  EXPECT_EQ(result.body, "");
+  EXPECT_EQ(result.error, "找不到服务器（域名无法解析）");
 }
 
 TEST_F(TimedRequestTest, CancellingFromAnotherThreadEndsARequestInFlight) {

@@ -39,15 +39,6 @@ TEST(UnixTimeTextTest, CountsFromEightOClockLocalTime) {
   }
 }
 
-TEST(UnixTimeTextTest, UpdatesTheProcessSnapshot) {
-  FixedClock clock(1368325230250, kUtc8);
-  UnixTimeText(false, clock);
-  const LocalTime snap = ClockSnapshot();
-  EXPECT_EQ(snap.year, 2013);
-  EXPECT_EQ(snap.hour, 10);
-  EXPECT_EQ(snap.millisecond, 250);
-}
-
 TEST(UnixTimeTextTest, ConcurrentCallersNeverMixTheirReadings) {
   // Each thread reads its own clock; a result that combined another thread's milliseconds with
   // its own seconds would show up as a mismatch.
@@ -60,7 +51,6 @@ TEST(UnixTimeTextTest, ConcurrentCallersNeverMixTheirReadings) {
       const std::string expected = std::to_string(1368325230000 + t * 1111);
       for (int i = 0; i < 2000; ++i) {
         if (UnixTimeText(false, clock) != expected) ++mismatches[t];
-        RefreshClock(clock);
       }
     });
   }
