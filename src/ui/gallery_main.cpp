@@ -104,7 +104,8 @@ std::unique_ptr<QWidget> MakeThemedWindow(corvane::ui::SkinEngine* engine) {
     for (int c = 0; c < 3; ++c) table->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(rows[r][c])));
   }
   table->horizontalHeader()->setStretchLastSection(true);
-  table->setColumnWidth(0, 170);
+  table->setColumnWidth(0, 150);
+  table->setColumnWidth(1, 64);
   table->selectRow(1);
   grid->addWidget(table, 1, 0, 2, 1);
 

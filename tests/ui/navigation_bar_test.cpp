@@ -2,6 +2,8 @@
 
 #include <QColor>
 #include <QEvent>
+#include <QHelpEvent>
+#include <QToolTip>
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
@@ -119,6 +121,23 @@ TEST_F(NavigationBarTest, CallbackMayResetTheBar) {
   Click(Middle(5), Middle(5));
   EXPECT_THAT(clicks_, ElementsAre(5));
   EXPECT_EQ(bar_->TabCount(), 0);
+}
+
+TEST_F(NavigationBarTest, TooltipShowsOverItsTabOnly) {
+  bar_->Attach(host_, 65, 58, 0xFFFFFF, 0x1847B3, {}, 0, 0, 1, 0);
+  bar_->AddTab(NavTab{{}, "甲", 0, {}, 0, 0});
+  bar_->AddTab(NavTab{{}, "乙", 0, "打开设置", 0, 0});
+  window_.show();
+  const auto ask = [&](int x) {
+    QHelpEvent help(QEvent::ToolTip, QPoint(x, 20), bar_->mapToGlobal(QPoint(x, 20)));
+    QApplication::sendEvent(bar_, &help);
+  };
+  ask(Middle(1));
+  EXPECT_FALSE(QToolTip::isVisible());
+  ask(Middle(2));
+  EXPECT_TRUE(QToolTip::isVisible());
+  EXPECT_EQ(QToolTip::text(), QStringLiteral("打开设置"));
+  QToolTip::hideText();
 }
 
 TEST(NavigationBarShapeTest, TopRoundedRectIsAnOpenFigureUpRoundAndDown) {

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <ostream>
 #include <string>
 
 namespace corvane::ui {
@@ -19,6 +20,8 @@ struct BadDescription {
   std::string text;
   const char* message_part;
 };
+
+void PrintTo(const BadDescription& d, std::ostream* os) { *os << d.name; }
 
 class ThemeDescriptionRefusedTest : public ::testing::TestWithParam<BadDescription> {};
 
