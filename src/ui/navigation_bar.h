@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QImage>
+#include <QPointer>
 #include <QWidget>
 
 #include <cstdint>
@@ -131,7 +132,7 @@ class NavigationBar : public QWidget {
   // Announces tab n's selected state to assistive technology.
   void NotifySelection(int n);
 
-  QWidget* host_ = nullptr;
+  QPointer<QWidget> host_;  // null after the host is gone
   int tab_width_ = 0;
   int tab_height_ = 0;
   int bar_width_ = 0;

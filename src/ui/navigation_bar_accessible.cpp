@@ -105,7 +105,9 @@ QAccessibleInterface* NavigationBarAccessible::child(int index) const {
   const auto i = static_cast<size_t>(index);
   if (tab_ids_.size() <= i) tab_ids_.resize(i + 1, 0);
   if (tab_ids_[i] == 0) {
-    tab_ids_[i] = QAccessible::registerAccessibleInterface(new NavTabAccessible(Bar(), index + 1));
+    // Qt's interface cache owns the tab's interface from here; the destructor deletes it by id.
+    auto* tab = new NavTabAccessible(Bar(), index + 1);
+    tab_ids_[i] = QAccessible::registerAccessibleInterface(tab);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
   }
   return QAccessible::accessibleInterface(tab_ids_[i]);
 }

@@ -124,5 +124,36 @@ TEST(GdiPlusLayerTest, GraphicsDrawsOntoABitmapWithArgbColours) {
   EXPECT_EQ(target.pixel(12, 5), 0xFF000000u);
 }
 
+TEST(GdiPlusLayerTest, MeasuredStringFitsItsLayoutAndGrowsWithTheText) {
+  GdiBitmap bitmap;
+  bitmap.CreateEmpty(100, 40);
+  QImage target = bitmap.ToGdiBitmap(0xFF000000);
+  GdiGraphics g;
+  ASSERT_TRUE(g.CreateFromHdc(&target));
+  GdiFontFamily family;
+  ASSERT_TRUE(family.CreateFromName("WenQuanYi Micro Hei"));
+  GdiFont font;
+  ASSERT_TRUE(font.Create(family, 12, 0, 2));
+  GdiStringFormat format;
+  format.Create();
+  format.SetAlignment(1);
+  GdiRectF two;
+  GdiRectF four;
+  ASSERT_TRUE(g.MeasureString("采集", font, {0, 0, 100, 40}, format, &two));
+  ASSERT_TRUE(g.MeasureString("列表采集", font, {0, 0, 100, 40}, format, &four));
+  EXPECT_GT(four.width, two.width * 1.5f);
+  EXPECT_GE(two.height, 12);
+  EXPECT_NEAR(two.x + two.width / 2, 50, 1);  // centred in the layout
+  GdiSolidBrush white;
+  white.Create(0xFFFFFFFF);
+  EXPECT_TRUE(g.DrawString("采集", font, white, {0, 0, 100, 40}, format));
+  g.Delete();
+  int lit = 0;
+  for (int y = 0; y < 40; ++y) {
+    for (int x = 0; x < 100; ++x) lit += qRed(target.pixel(x, y)) > 128 ? 1 : 0;
+  }
+  EXPECT_GT(lit, 20);
+}
+
 }  // namespace
 }  // namespace corvane::ui
