@@ -219,21 +219,22 @@ TEST_F(NavigationBarTest, HoverAddsGlossAndBottomGlowButNotOnTheSelectedTab) {
   EXPECT_EQ(Render().copy(QRect(TabLeft(1), 0, 65, 58)), plain.copy(QRect(TabLeft(1), 0, 65, 58)));
 }
 
-TEST_F(NavigationBarTest, PressedLookGlowsFromTheBottomAndStaysAfterAReleaseOutside) {
+TEST_F(NavigationBarTest, PressedLookStaysAfterAReleaseOutsideUntilTheTabIsRedrawn) {
   const QImage plain = Render();
+  const int x4 = TabLeft(4);
+  const QRect tab4(x4, 0, 65, 58);
   Send(QEvent::MouseMove, Middle(4));
   Send(QEvent::MouseButtonPress, Middle(4));
   const QImage pressed = Render();
-  const int x4 = TabLeft(4);
   // The pressed gloss runs from clear at the top to white at the bottom.
   EXPECT_GT(Lightness(pressed.pixel(x4 + 3, 54)), Lightness(kBackground) + 60);
   EXPECT_LT(Lightness(pressed.pixel(x4 + 3, 4)), Lightness(kBackground) + 30);
-  Send(QEvent::MouseMove, 600);
-  Send(QEvent::MouseButtonRelease, 600);
-  // Moving right of the last tab redraws tab 4 without hover; only a redraw clears the look.
-  const QImage after = Render();
-  EXPECT_EQ(after.copy(QRect(x4, 0, 65, 58)), plain.copy(QRect(x4, 0, 65, 58)));
+  Send(QEvent::MouseButtonRelease, 600);  // released right of the last tab
+  EXPECT_EQ(Render().copy(tab4), pressed.copy(tab4));
+  EXPECT_THAT(clicks_, IsEmpty());
   EXPECT_TRUE(bar_->IsTabSelected(1));
+  Send(QEvent::MouseMove, 600);  // leaving the tab redraws it plain
+  EXPECT_EQ(Render().copy(tab4), plain.copy(tab4));
 }
 
 TEST_F(NavigationBarTest, ClickMovesTheSelectedLook) {
