@@ -13,6 +13,8 @@ packages=(
   libcpp-httplib-dev
   # tests, lint, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev clang-tidy
+  # the window's widgets and drawing, and the CJK font of the banner's captions
+  qt6-base-dev fonts-wqy-microhei
 )
 
 missing=()
