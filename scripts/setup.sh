@@ -13,6 +13,8 @@ packages=(
   libcpp-httplib-dev
   # tests, lint, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev clang-tidy
+  # the in-memory loader's test DLLs (cross compiler and dlltool)
+  gcc-mingw-w64-x86-64
 )
 
 missing=()

@@ -36,7 +36,6 @@ constexpr std::uint16_t kDosSignature = 0x5A4D;     // "MZ"
 constexpr std::uint32_t kNtSignature = 0x00004550;  // "PE\0\0"
 constexpr std::uint16_t kMagicPe32 = 0x010B;
 constexpr std::uint16_t kMagicPe32Plus = 0x020B;
-constexpr std::uint16_t kMachineI386 = 0x014C;
 constexpr std::uint16_t kRelocsStripped = 0x0001;
 constexpr std::size_t kFileHeaderSize = 20;
 constexpr std::size_t kSectionHeaderSize = 40;
@@ -88,7 +87,7 @@ bool TextAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::stri
   return true;
 }
 
-std::size_t PageSize() {
+std::size_t QueryPageSize() {
 #ifdef _WIN32
   SYSTEM_INFO info;
   GetSystemInfo(&info);
@@ -96,6 +95,11 @@ std::size_t PageSize() {
 #else
   return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
 #endif
+}
+
+std::size_t PageSize() {
+  static const std::size_t size = QueryPageSize();
+  return size;
 }
 
 // --- The operating system's virtual memory, in the loader's terms. ---
@@ -236,7 +240,6 @@ struct Headers {
   std::uint64_t image_base = 0;
   std::uint64_t image_base_field = 0;  // offset of ImageBase in the data
   std::uint32_t entry_point = 0;
-  std::uint32_t section_alignment = 0;
   std::uint32_t size_of_image = 0;
   std::uint32_t size_of_headers = 0;
   std::uint32_t size_of_initialized_data = 0;
@@ -293,7 +296,6 @@ bool ParseHeaders(std::span<const std::uint8_t> data, Headers* h, const char** w
     h->image_base = base32;
     h->image_base_field = optional + 28;
   }
-  ReadAt(in_optional, 32, &h->section_alignment);
   ReadAt(in_optional, 56, &h->size_of_image);
   ReadAt(in_optional, 60, &h->size_of_headers);
   ReadAt(in_optional, directories_at - 4, &directory_count);
@@ -339,15 +341,22 @@ std::span<std::uint8_t> Image(LoadedLibrary& library) { return {library.base, li
 
 void CopySections(LoadedLibrary& library, std::span<const std::uint8_t> data, const Headers& h,
                   const char** why) {
+  // Sections follow the headers and each other without overlapping, so at most SizeOfImage
+  // bytes are copied in all.
+  std::uint64_t end = h.size_of_headers;
   for (const Section& s : h.sections) {
+    if (s.virtual_address < end) {
+      *why = "sections overlap or are out of order";
+      return;
+    }
+    end = std::uint64_t{s.virtual_address} + s.raw_size;
     if (s.raw_size == 0) {
+      // A section without data is zero-filled; the mapping already is, so only its place is
+      // checked (writing the zeros again would touch up to SectionAlignment bytes per section).
       if (s.virtual_address > library.size) {
         *why = "section outside the image";
         return;
       }
-      const std::size_t zero =
-          std::min<std::size_t>(h.section_alignment, library.size - s.virtual_address);
-      std::memset(library.base + s.virtual_address, 0, zero);
       continue;
     }
     if (!Fits(s.raw_offset, s.raw_size, data.size())) {
@@ -644,9 +653,10 @@ void* FindExport(const LoadedLibrary& library, std::string_view name) {
       !Readable(library, ordinals, std::uint64_t{name_count} * 2)) {
     return nullptr;
   }
+  // Both arrays were found readable as a whole above.
   for (std::uint64_t i = 0; i < name_count; ++i) {
     std::uint32_t name_rva = 0;
-    ReadMapped(library, names + i * 4, &name_rva);
+    std::memcpy(&name_rva, library.base + names + i * 4, sizeof(name_rva));
     if (!Readable(library, name_rva, name.size() + 1) ||
         std::memcmp(library.base + name_rva, name.data(), name.size()) != 0 ||
         library.base[name_rva + name.size()] != 0) {
@@ -654,7 +664,7 @@ void* FindExport(const LoadedLibrary& library, std::string_view name) {
     }
     std::uint16_t index = 0;
     std::uint32_t function_rva = 0;
-    ReadMapped(library, ordinals + i * 2, &index);
+    std::memcpy(&index, library.base + ordinals + i * 2, sizeof(index));
     if (index >= function_count ||
         !ReadMapped(library, functions + std::uint64_t{index} * 4, &function_rva) ||
         function_rva >= library.size) {

@@ -22,6 +22,7 @@
 //   directory, refuses the image (a block size of 0 would otherwise repeat the same block forever);
 // - an image that must be relocated but says its relocations were stripped is refused;
 // - an image larger than LoadOptions::max_image_size is refused;
+// - sections must follow the headers and each other in ascending order without overlapping;
 // - the entry point and CallExport's function must lie in executable pages of the image.
 
 #include <cstddef>

@@ -9,66 +9,41 @@
 
 #include "ui/loader/loader_test_support.h"
 #include "ui/loader/pe_image_builder.h"
+#include "ui/loader/sample_image.h"
 
 namespace corvane::ui {
 namespace {
 
 using testing::FreeAddress;
 using testing::HostResolver;
+using testing::kAddCode;
 using testing::kCode;
+using testing::kData;
 using testing::kDiscardable;
 using testing::kFileHeader;
+using testing::kFill;
+using testing::kImageSize;
+using testing::kImports;
 using testing::kMachineAmd64;
 using testing::kMachineI386;
 using testing::kOptionalHeader;
 using testing::kPage;
+using testing::kRdata;
 using testing::kReadOnly;
 using testing::kReadWrite;
+using testing::kReloc;
+using testing::kText;
+using testing::kTrap;
 using testing::OccupiedRange;
 using testing::PeImageBuilder;
 using testing::Permissions;
-
-constexpr std::uint32_t kText = 0x1000;
-constexpr std::uint32_t kRdata = 0x2000;
-constexpr std::uint32_t kImports = kRdata + 0x400;
-constexpr std::uint32_t kData = 0x3000;
-constexpr std::uint32_t kReloc = 0x4000;
-constexpr std::uint32_t kImageSize = 0x5000;
-constexpr std::uint64_t kFill = 0x1111111111111111;
-
-// x86-64: mov eax, ecx; add eax, edx; ret. Adds the first two Windows x64 arguments.
-const std::vector<std::uint8_t> kAddCode = {0x89, 0xC8, 0x01, 0xD0, 0xC3};
-// mov eax, imm32; ret.
-std::vector<std::uint8_t> ReturnCode(std::int32_t value) {
-  std::vector<std::uint8_t> code = {0xB8, 0, 0, 0, 0, 0xC3};
-  std::memcpy(code.data() + 1, &value, 4);
-  return code;
-}
-// int3: a test that runs this dies.
-const std::vector<std::uint8_t> kTrap = {0xCC, 0xCC};
+using testing::ReturnCode;
 
 std::uint64_t PeBase(bool pe32_plus) { return pe32_plus ? FreeAddress(kImageSize) : 0x20000000; }
 
-// A DLL with code, exports, imports from host.dll (one by name, one by ordinal), a pointer in
-// .data with its relocation, and a discardable .reloc section. Its preferred base is free.
+// The sample image at a free preferred base.
 PeImageBuilder Sample(bool pe32_plus = true, std::uint16_t machine = kMachineAmd64) {
-  PeImageBuilder b(pe32_plus, machine);
-  b.SetImageBase(PeBase(pe32_plus));
-  b.AddSection(".text", kCode);
-  b.AddSection(".rdata", kReadOnly);
-  b.AddSection(".data", kReadWrite);
-  b.AddSection(".reloc", kReadOnly | kDiscardable);
-  b.PutBytes(kText, kAddCode);
-  b.PutBytes(kText + 0x10, ReturnCode(1));
-  b.AddExports(kRdata, {{"Add", kText}, {"One", kText + 0x10}});
-  b.AddImports(kImports, "host.dll", {{"HostAdd"}, {"", 7}});
-  b.Put<std::uint64_t>(kData, kFill);
-  b.Put<std::uint64_t>(kData + 8, kFill);
-  b.Put<std::uint32_t>(kReloc, kData);
-  b.Put<std::uint32_t>(kReloc + 4, 12);
-  b.Put<std::uint16_t>(kReloc + 8, pe32_plus ? 0xA000 : 0x3000);
-  b.SetDirectory(5, kReloc, 12);
-  return b;
+  return testing::SampleImage(pe32_plus, machine, PeBase(pe32_plus));
 }
 
 struct Loaded {
@@ -309,6 +284,10 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"SectionOutsideImage",
                    [](auto& b) { Put32(b, kSections + 12, kImageSize - 16); },
                    "section outside the image"},
+        DamageCase{"SectionOverHeaders", [](auto& b) { Put32(b, kSections + 12, 0x800); },
+                   "sections overlap or are out of order"},
+        DamageCase{"SectionsOverlap", [](auto& b) { Put32(b, kSections + 40 + 12, kText + 0x800); },
+                   "sections overlap or are out of order"},
         DamageCase{"EmptySectionOutsideImage",
                    [](auto& b) {
                      Put32(b, kSections + 16, 0);
