@@ -150,11 +150,14 @@ TEST_P(RelocationTest, TakenPreferredBaseMapsElsewhereAndRelocates) {
 INSTANTIATE_TEST_SUITE_P(Formats, RelocationTest, ::testing::Values(true, false),
                          [](const auto& info) { return info.param ? "Pe32Plus" : "Pe32"; });
 
-// Loads `builder` with its preferred base taken, so that relocation runs.
-std::unique_ptr<Loaded> LoadMoved(PeImageBuilder& builder, bool pe32_plus = true) {
-  const std::uint64_t preferred = PeBase(pe32_plus);
-  builder.SetImageBase(preferred);
-  OccupiedRange taken(preferred, kPage);
+// Loads `builder` with its preferred base taken, so that relocation runs; *preferred (when
+// given) receives that base.
+std::unique_ptr<Loaded> LoadMoved(PeImageBuilder& builder, bool pe32_plus = true,
+                                  std::uint64_t* preferred = nullptr) {
+  const std::uint64_t base = PeBase(pe32_plus);
+  if (preferred != nullptr) *preferred = base;
+  builder.SetImageBase(base);
+  OccupiedRange taken(base, kPage);
   EXPECT_TRUE(taken.held());
   return Load(builder.Build());
 }
@@ -172,22 +175,25 @@ class ShortBlockTest : public ::testing::TestWithParam<std::uint32_t> {};
 TEST_P(ShortBlockTest, BlockOfEightOrNineBytesHasNoEntries) {
   const std::uint32_t short_size = GetParam();
   PeImageBuilder builder = Sample();
-  // The short block's would-be entry bytes point at kData + 0 as DIR64; the next block starts
-  // right after it and patches kData + 8.
+  // The next block starts right after the short one, at page kData + 0xA0: read as an entry of
+  // the short block, its first byte would make a DIR64 entry for kData + 0.
+  constexpr std::uint32_t kPageOfNext = kData + 0xA0;
+  builder.Put<std::uint64_t>(kPageOfNext, kFill);
   builder.PutBytes(kReloc, std::vector<std::uint8_t>(64, 0));
   builder.Put<std::uint32_t>(kReloc, kData);
   builder.Put<std::uint32_t>(kReloc + 4, short_size);
-  builder.Put<std::uint16_t>(kReloc + 8, 0xA000);
   const std::uint32_t next = kReloc + short_size;
-  builder.Put<std::uint32_t>(next, kData);
+  builder.Put<std::uint32_t>(next, kPageOfNext);
   builder.Put<std::uint32_t>(next + 4, 10);
-  builder.Put<std::uint16_t>(next + 8, 0xA008);
+  builder.Put<std::uint16_t>(next + 8, 0xA000);
   builder.SetDirectory(5, kReloc, short_size + 10);
-  const auto loaded = LoadMoved(builder);
+  std::uint64_t preferred = 0;
+  const auto loaded = LoadMoved(builder, true, &preferred);
   ASSERT_TRUE(loaded->library) << loaded->error;
   const LoadedLibrary& lib = *loaded->library;
   EXPECT_EQ(At<std::uint64_t>(lib, kData), kFill);
-  EXPECT_NE(At<std::uint64_t>(lib, kData + 8), kFill);
+  EXPECT_EQ(At<std::uint64_t>(lib, kPageOfNext),
+            kFill + (reinterpret_cast<std::uint64_t>(lib.base) - preferred));
 }
 
 INSTANTIATE_TEST_SUITE_P(Sizes, ShortBlockTest, ::testing::Values(8u, 9u));
