@@ -4,6 +4,7 @@
 
 #include <cstring>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -236,20 +237,13 @@ class DamagedImageTest : public ::testing::TestWithParam<DamageCase> {};
 
 TEST_P(DamagedImageTest, IsRefusedForItsReason) {
   const DamageCase& c = GetParam();
-  PeImageBuilder builder = Sample();
-  std::unique_ptr<Loaded> loaded;
-  if (c.moved) {
-    const std::uint64_t preferred = PeBase(true);
-    builder.SetImageBase(preferred);
-    std::vector<std::uint8_t> bytes = builder.Build();
-    c.damage(bytes);
-    OccupiedRange taken(preferred, kPage);
-    loaded = Load(bytes);
-  } else {
-    std::vector<std::uint8_t> bytes = builder.Build();
-    c.damage(bytes);
-    loaded = Load(bytes);
-  }
+  std::vector<std::uint8_t> bytes = Sample().Build();
+  std::uint64_t preferred = 0;
+  std::memcpy(&preferred, &bytes[kOptionalHeader + 24], sizeof(preferred));
+  c.damage(bytes);
+  std::optional<OccupiedRange> taken;
+  if (c.moved) taken.emplace(preferred, kPage);
+  const auto loaded = Load(bytes);
   EXPECT_FALSE(loaded->library);
   EXPECT_NE(loaded->error.find(c.reason), std::string::npos) << loaded->error;
 }
