@@ -1,15 +1,22 @@
 #include "ui/memory_library.h"
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <cstring>
 #include <utility>
 
 #ifdef _WIN32
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
 #include <windows.h>
 #else
 #include <sys/mman.h>
 #include <unistd.h>
+#ifndef MAP_FIXED_NOREPLACE
+#define MAP_FIXED_NOREPLACE 0  // a hint only; MapAt checks where the mapping landed
+#endif
 #endif
 
 static_assert(std::endian::native == std::endian::little, "PE images are little-endian");
