@@ -15,14 +15,21 @@
 // Code runs only when the image's machine is the machine this program runs on (x86-64 images on
 // x86-64, called through the Windows x64 convention on other systems too). An image for another
 // machine (an i386 DLL on x86-64) is mapped and its exports can be found, but neither its entry
-// point nor any export is ever called, and none of its pages is executable.
+// point nor any export is ever called, and none of its pages is executable. Outside Windows an
+// image's code runs correctly only when it calls nothing but what the resolver supplies: there is
+// no Windows system beneath it.
 //
-// Deliberate choices beyond the Windows loader's own rules:
-// - a relocation block smaller than its 8-byte header, or one running past the relocation
-//   directory, refuses the image (a block size of 0 would otherwise repeat the same block forever);
+// Deliberate choices beyond a plain mapping of the image:
+// - the relocation walk ends at the end of the relocation directory or at a block for page 0; a
+//   block smaller than its 8-byte header or running past the directory refuses the image (a
+//   block size of 0 would otherwise repeat the same block forever);
 // - an image that must be relocated but says its relocations were stripped is refused;
 // - an image larger than LoadOptions::max_image_size is refused;
 // - sections must follow the headers and each other in ascending order without overlapping;
+// - only SizeOfHeaders bytes of headers are copied, and the section headers in the mapping keep
+//   their sizes (no addresses are written into them);
+// - a writable section is readable too (as write-copy pages are on Windows); "not cached" has no
+//   equivalent outside Windows and is ignored;
 // - the entry point and CallExport's function must lie in executable pages of the image.
 
 #include <cstddef>
