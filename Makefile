@@ -32,7 +32,7 @@ lint: build
 
 fuzz: setup
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS) --target xml_fuzzer text_fuzzer
+	cmake --build --preset fuzz -j $(JOBS) --target xml_fuzzer text_fuzzer loader_fuzzer
 	./scripts/fuzz.sh build/fuzz/fuzz $(FUZZ_SECONDS)
 
 bench: setup
