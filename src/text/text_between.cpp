@@ -107,4 +107,12 @@ std::string TextAfterLast(std::string_view source, std::string_view marker) {
   return std::string(source.substr(found + marker.size()));
 }
 
+std::string_view TrimBlanks(std::string_view text) {
+  constexpr std::string_view kBlanks = " \t\r\n\v\f";
+  const size_t first = text.find_first_not_of(kBlanks);
+  if (first == std::string_view::npos) return {};
+  const size_t last = text.find_last_not_of(kBlanks);
+  return text.substr(first, last - first + 1);
+}
+
 }  // namespace corvane

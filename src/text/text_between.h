@@ -23,4 +23,8 @@ std::string TextBetween(std::string_view source, std::string_view start, std::st
 // a well-formed UTF-8 character.
 std::string TextAfterLast(std::string_view source, std::string_view marker);
 
+// The text without its leading and trailing blanks (spaces, tabs, line breaks, vertical tabs and
+// form feeds).
+std::string_view TrimBlanks(std::string_view text);
+
 }  // namespace corvane
