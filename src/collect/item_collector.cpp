@@ -32,8 +32,8 @@ double LeadingNumber(std::string_view text) {
   text = TrimBlanks(text);
   if (!text.empty() && text.front() == '+') text.remove_prefix(1);
   double value = 0;
-  const auto result = std::from_chars(text.data(), text.data() + text.size(), value,
-                                      std::chars_format::fixed);
+  const auto result =
+      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
   if (result.ec != std::errc() || !std::isfinite(value)) return 0;
   return value;
 }
@@ -182,8 +182,8 @@ void ItemCollector::ReadListing(const std::string& page, ListingTarget target,
     LogLine(environment_, not_found);
     return;
   }
-  LogLine(environment_, "  宝贝页码从第 1 页到第  " + total + "  页下载，总页码数是 " + total +
-                            " 页！\r\n");
+  LogLine(environment_,
+          "  宝贝页码从第 1 页到第  " + total + "  页下载，总页码数是 " + total + " 页！\r\n");
   target.PageCount = static_cast<int>(std::clamp(pages, 0.0, double{kMaxListingPages}));
   job_.Start(std::move(target));
 

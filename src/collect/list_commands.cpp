@@ -23,9 +23,7 @@ using Status = ListCommandOutcome::Status;
 // boundary) rather than failing the whole sheet.
 constexpr size_t kMaxCellBytes = 32767;
 
-ListCommandOutcome Failed(std::string message) {
-  return {Status::kFailed, std::move(message), {}};
-}
+ListCommandOutcome Failed(std::string message) { return {Status::kFailed, std::move(message), {}}; }
 
 std::string CellText(std::string_view text) {
   if (text.size() <= kMaxCellBytes) return std::string(text);
@@ -47,7 +45,8 @@ bool WriteWorkbookFile(const std::vector<ItemRow>& rows, const std::string& path
   format_set_num_format(text, "@");
   lxw_error failure = LXW_NO_ERROR;
   const auto write = [&](lxw_row_t row, lxw_col_t column, std::string_view value) {
-    const lxw_error result = worksheet_write_string(sheet, row, column, CellText(value).c_str(), text);
+    const lxw_error result =
+        worksheet_write_string(sheet, row, column, CellText(value).c_str(), text);
     if (failure == LXW_NO_ERROR) failure = result;
   };
   write(0, 0, "宝贝名称");

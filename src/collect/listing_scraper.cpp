@@ -37,8 +37,8 @@ void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment
     const std::string page = std::to_string(claim->page);
     const AddressMode mode =
         environment.mode != nullptr ? environment.mode->Get() : AddressMode::kNone;
-    const std::optional<std::string> address = ListingPageAddress(mode, *claim->target,
-                                                                  claim->page);
+    const std::optional<std::string> address =
+        ListingPageAddress(mode, *claim->target, claim->page);
     const std::string text = address ? environment.fetch(*address) : std::string();
     LogLine(environment, "  线程：" + thread + "  正在读取宝贝列表 第：  " + page + " /" +
                              std::to_string(claim->target->PageCount) + " 页\r\n");
@@ -64,8 +64,8 @@ void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment
     LogLine(environment, "  线程：" + thread + "  读取成功，成功提取了：  " +
                              std::to_string(list.RowCount()) + "  个宝贝\r\n");
     if (job.AllPagesClaimed()) {
-      LogLine(environment, "  宝贝下载完成 【共提取了：  " + std::to_string(list.RowCount()) +
-                               "  个宝贝】\r\n");
+      LogLine(environment,
+              "  宝贝下载完成 【共提取了：  " + std::to_string(list.RowCount()) + "  个宝贝】\r\n");
     }
   }
 }

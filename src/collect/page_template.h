@@ -13,10 +13,10 @@
 namespace corvane {
 
 enum class TemplateKind {
-  kPlain,     // "普通"
-  kWangpu,    // "旺铺"
-  kStreet,    // "店铺街"
-  kNewMall,   // "新天猫"
+  kPlain,    // "普通"
+  kWangpu,   // "旺铺"
+  kStreet,   // "店铺街"
+  kNewMall,  // "新天猫"
 };
 
 struct PageTemplate {
