@@ -1,11 +1,9 @@
 #include "collect/list_commands.h"
 
-#include <fcntl.h>
 #include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <cerrno>
-#include <cstring>
+#include <atomic>
 #include <optional>
 #include <system_error>
 #include <vector>
@@ -92,13 +90,12 @@ ListCommandOutcome ImportList(ItemList& list, const std::filesystem::path& path)
 ListCommandOutcome WriteListWorkbook(const ItemList& list, const std::filesystem::path& path) {
   // The sheet is written beside the target under a name of its own, then renamed over it, so
   // that a failure never leaves a half-written file where the spreadsheet program looks.
+  static std::atomic<int> serial{0};
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  std::string temporary = (folder / ("." + path.filename().string() + ".XXXXXX")).string();
-  const int fd = mkstemp(temporary.data());
-  if (fd < 0) {
-    return Failed("表格文件写入失败：" + path.string() + "：" + std::strerror(errno));
-  }
-  close(fd);
+  const std::string temporary =
+      (folder / ("." + path.filename().string() + "." + std::to_string(getpid()) + "." +
+                 std::to_string(serial.fetch_add(1)) + ".tmp"))
+          .string();
   std::string error;
   if (!WriteWorkbookFile(list.Rows(), temporary, &error)) {
     unlink(temporary.c_str());
