@@ -9,10 +9,14 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # core libraries
   libre2-dev libssl-dev libcurl4-openssl-dev
+  # the list's spreadsheet export and corvane-cli's argument parser
+  libxlsxwriter-dev libcli11-dev
   # the local marketplace simulator
   libcpp-httplib-dev
   # tests, lint, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev clang-tidy
+  # the tests read the .xlsx export back
+  unzip
 )
 
 missing=()

@@ -29,6 +29,8 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
                                                 std::string* error) {
   CopyArguments parsed;
   CLI::App app("copy");
+  // An option given again replaces its earlier value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   const auto text = [&app](const char* name, std::string* field) { app.add_option(name, *field); };
   const auto optional_text = [&app](const char* name, std::optional<std::string>* field) {
     app.add_option_function<std::string>(name, [field](const std::string& v) { *field = v; });
@@ -53,17 +55,17 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
   optional_text("--install-id", &parsed.install_id);
   optional_text("--credential-key", &parsed.credential_key);
   std::vector<std::string> replace;
-  CLI::Option* replace_option = app.add_option("--replace", replace)
-                                    ->type_size(2)
-                                    ->expected(1)
-                                    ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-                                    ->allow_extra_args(false);
+  app.add_option("--replace", replace)
+      ->type_size(2)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
 
   if (!ParseWithCli11(app, args, error)) {
     if (error->starts_with("--replace")) *error = "--replace needs FROM and TO";
     return std::nullopt;
   }
-  if (replace.size() != 2 * replace_option->count()) {
+  if (replace.size() % 2 != 0) {
     *error = "--replace needs FROM and TO";
     return std::nullopt;
   }

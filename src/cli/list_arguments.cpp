@@ -29,6 +29,8 @@ std::optional<ListArguments> ParseListArguments(const std::vector<std::string>& 
                                                 std::string* error) {
   ListArguments parsed;
   CLI::App app("list");
+  // An option given again replaces its earlier value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
   std::string mode;
   app.add_option("--mode", mode);
   app.add_option("--out", parsed.out);
