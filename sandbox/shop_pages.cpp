@@ -111,22 +111,32 @@ int ShopNumberOfHost(std::string_view host) {
   return FindShop(shop) != nullptr ? shop : 0;
 }
 
-std::vector<ListingEntry> ShopEntries(uint64_t seed, int port, int shop, int category,
-                                      int shop_items) {
+std::vector<std::string> ShopEntryNumbers(int shop, int category, int shop_items) {
   const ShopInfo* info = FindShop(shop);
-  std::vector<ListingEntry> entries;
-  if (info == nullptr || info->empty) return entries;
+  std::vector<std::string> numbers;
+  if (info == nullptr || info->empty) return numbers;
   const int slot = category == 0 ? 0 : category - shop * 100;
-  if (slot < 0 || slot > 2) return entries;
+  if (slot < 0 || slot > 2) return numbers;
   long long number = 5300000000LL + shop * 100000LL;
   for (int i = 0; i < shop_items; ++number) {
-    const std::string id = std::to_string(number);
+    std::string id = std::to_string(number);
     if (id.ends_with("404")) continue;  // the simulator's missing items
-    if (slot == 0 || i % 2 == slot - 1) {
-      const GeneratedItem item = GenerateItem(seed, id, port);
-      entries.push_back({id, item.title, item.price});
-    }
+    if (slot == 0 || i % 2 == slot - 1) numbers.push_back(std::move(id));
     ++i;
+  }
+  return numbers;
+}
+
+ListingEntry EntryOf(uint64_t seed, int port, const std::string& number) {
+  const GeneratedItem item = GenerateItem(seed, number, port);
+  return {number, item.title, item.price};
+}
+
+std::vector<ListingEntry> ShopEntries(uint64_t seed, int port, int shop, int category,
+                                      int shop_items) {
+  std::vector<ListingEntry> entries;
+  for (const std::string& number : ShopEntryNumbers(shop, category, shop_items)) {
+    entries.push_back(EntryOf(seed, port, number));
   }
   return entries;
 }
@@ -213,9 +223,8 @@ ShopAnswer ServeShopPage(uint64_t seed, int port, int shop, int shop_items, std:
   }
 
   const std::string port_text = ":" + std::to_string(port);
-  std::vector<ListingEntry> all = category < 0
-                                      ? std::vector<ListingEntry>()
-                                      : ShopEntries(seed, port, shop, category, shop_items);
+  const std::vector<std::string> all =
+      category < 0 ? std::vector<std::string>() : ShopEntryNumbers(shop, category, shop_items);
   ListingPageView view;
   view.layout = info->layout;
   view.shop_name = std::string(kShopNames[shop - 1]);
@@ -228,7 +237,7 @@ ShopAnswer ServeShopPage(uint64_t seed, int port, int shop, int shop_items, std:
   view.mall_host = std::string(kMallHost) + port_text;
   const size_t first = static_cast<size_t>(page - 1) * kShopItemsPerPage;
   for (size_t i = first; i < all.size() && i < first + kShopItemsPerPage; ++i) {
-    view.entries.push_back(all[i]);
+    view.entries.push_back(EntryOf(seed, port, all[i]));
   }
   for (const std::string& number : DecoyNumbers(shop)) {
     view.decoys.push_back({number, "推荐宝贝" + number.substr(number.size() - 1), "9.90"});

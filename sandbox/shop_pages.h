@@ -54,6 +54,12 @@ struct ListingEntry {
   std::string price;
 };
 
+// The item numbers of the shop (category 0) or of one of its categories, in listing order.
+std::vector<std::string> ShopEntryNumbers(int shop, int category, int shop_items);
+
+// The entry of an item number: its title and price.
+ListingEntry EntryOf(uint64_t seed, int port, const std::string& number);
+
 // The entries of the shop (category 0) or of one of its categories, in listing order, over all
 // pages. `shop_items` is the number of items of a whole shop.
 std::vector<ListingEntry> ShopEntries(uint64_t seed, int port, int shop, int category,
