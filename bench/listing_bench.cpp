@@ -36,6 +36,12 @@ std::string BigListingPage(sandbox::ShopLayout layout) {
          std::to_string(10 + i % 500) + ".00"});
   }
   view.decoys.push_back({"5999000001", "推荐", "9.90"});
+  // Layouts with less markup get more details after each item, so that every page is 1 MB.
+  const size_t bare = RenderListingPage(view).size();
+  const std::string detail = "<div class=\"sale-info\">月销 128 笔 | 评价 56 | 包邮</div>\n";
+  while (bare + view.item_details.size() * kItemsPerPage < (size_t{1} << 20)) {
+    view.item_details += detail;
+  }
   return RenderListingPage(view);
 }
 

@@ -175,7 +175,10 @@ std::string RenderListingPage(const ListingPageView& view) {
       "<div class=\"filter\">排序：<a href=\"?orderType=hotsell_desc\">销量</a> "
       "<a href=\"?orderType=price_asc\">价格</a> <a href=\"?orderType=newOn_desc\">新品</a></div>" +
       nl + "<div class=\"item-list\">" + nl;
-  for (const ListingEntry& entry : view.entries) AppendItem(view.layout, entry, view, &page);
+  for (const ListingEntry& entry : view.entries) {
+    AppendItem(view.layout, entry, view, &page);
+    page += view.item_details;
+  }
   page += "</div>" + nl;
   if (view.total_items > 0) {
     page += "<div class=\"pagination\">";

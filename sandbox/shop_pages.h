@@ -83,6 +83,7 @@ struct ListingPageView {
   std::string meta_charset;  // "" = no <meta> declaration
   std::string item_host;
   std::string mall_host;
+  std::string item_details;  // more markup after each item (ratings, shipping, ...), may be ""
 };
 std::string RenderListingPage(const ListingPageView& view);
 

@@ -2,7 +2,6 @@
 
 #include <re2/re2.h>
 
-#include <memory>
 
 #include "text/text_between.h"
 
@@ -24,7 +23,7 @@ const std::vector<PageTemplate> kTemplates = {
      "<span class=\"c-price\">(.*?)</span>"},
 };
 
-std::unique_ptr<const RE2> Compile(std::string_view pattern) {
+RE2::Options PatternOptions() {
   RE2::Options options;
   options.set_encoding(RE2::Options::EncodingUTF8);
   options.set_case_sensitive(false);
@@ -32,25 +31,29 @@ std::unique_ptr<const RE2> Compile(std::string_view pattern) {
   options.set_log_errors(false);
   // Room for the DFA on megabyte pages; beyond it RE2 falls back to a slower linear engine.
   options.set_max_mem(int64_t{64} << 20);
-  return std::make_unique<const RE2>(re2::StringPiece(pattern.data(), pattern.size()), options);
+  return options;
 }
+
+re2::StringPiece Piece(std::string_view text) { return {text.data(), text.size()}; }
 
 struct CompiledTemplate {
+  explicit CompiledTemplate(const PageTemplate& t)
+      : page_template(&t),
+        item(Piece(t.ItemPattern), PatternOptions()),
+        price(Piece(t.PricePattern), PatternOptions()) {}
+
   const PageTemplate* page_template;
-  std::unique_ptr<const RE2> item;
-  std::unique_ptr<const RE2> price;
+  const RE2 item;
+  const RE2 price;
 };
 
-const std::vector<CompiledTemplate>& Compiled() {
-  static const std::vector<CompiledTemplate>* const compiled = [] {
-    auto* list = new std::vector<CompiledTemplate>;
-    for (const PageTemplate& t : kTemplates) {
-      list->push_back({&t, Compile(t.ItemPattern), Compile(t.PricePattern)});
-    }
-    return list;
-  }();
-  return *compiled;
-}
+// Compiled once; RE2 objects may be used from any number of threads at once.
+const CompiledTemplate kCompiled[] = {
+    CompiledTemplate(kTemplates[0]),
+    CompiledTemplate(kTemplates[1]),
+    CompiledTemplate(kTemplates[2]),
+    CompiledTemplate(kTemplates[3]),
+};
 
 // Every non-overlapping match of the pattern from left to right, as the texts of its groups.
 // An empty match moves on by one byte, so the loop always ends.
@@ -109,10 +112,10 @@ std::string_view CutItemArea(std::string_view page) {
 
 std::vector<ListedItem> ExtractListedItems(std::string_view text, const PageTemplate** used) {
   if (used != nullptr) *used = nullptr;
-  for (const CompiledTemplate& t : Compiled()) {
-    const std::vector<std::vector<std::string>> items = AllMatches(*t.item, text);
+  for (const CompiledTemplate& t : kCompiled) {
+    const std::vector<std::vector<std::string>> items = AllMatches(t.item, text);
     if (items.empty()) continue;
-    const std::vector<std::vector<std::string>> prices = AllMatches(*t.price, text);
+    const std::vector<std::vector<std::string>> prices = AllMatches(t.price, text);
     if (used != nullptr) *used = t.page_template;
     std::vector<ListedItem> listed;
     for (size_t i = 0; i < items.size(); ++i) {
