@@ -96,5 +96,12 @@ TEST(TextAfterLastTest, TakesTheTextAfterTheLastMarker) {
   }
 }
 
+TEST(TrimBlanksTest, BlanksGoFromBothEndsOnly) {
+  EXPECT_EQ(TrimBlanks(" \t\r\n 12 3\v\f "), "12 3");
+  EXPECT_EQ(TrimBlanks("\u3000宝贝"), "\u3000宝贝");  // a full-width space is no blank
+  EXPECT_EQ(TrimBlanks(" \n "), "");
+  EXPECT_EQ(TrimBlanks(""), "");
+}
+
 }  // namespace
 }  // namespace corvane
