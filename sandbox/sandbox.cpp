@@ -198,10 +198,10 @@ struct Sandbox::Impl {
   void ServeShop(const httplib::Request& request, httplib::Response& response) {
     if (request.method != "GET") return;
     const int shop = ShopNumberOfHost(HostName(request));
-    ShopAnswer answer = ServeShopPage(options.seed, options.port, shop, options.shop_items,
-                                      request.path, request.params);
+    const ShopAnswer answer = ServeShopPage(options.seed, options.port, shop, options.shop_items,
+                                            request.path, request.params);
     response.status = answer.status;
-    response.set_content(std::move(answer.body), answer.content_type);
+    response.set_content(answer.body, answer.content_type);
   }
 
   void ServeHelp(const httplib::Request& request, httplib::Response& response) {
