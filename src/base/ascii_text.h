@@ -15,6 +15,9 @@ std::string AsciiLowerCopy(std::string_view text);
 // True when the two texts are equal once ASCII letters are compared without regard to case.
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 
+// Spaces, tabs, line breaks, vertical tabs and form feeds.
+inline constexpr std::string_view kAsciiWhiteSpace = " \t\r\n\v\f";
+
 // The text without the given blank bytes at its start and end (by default spaces and tabs).
 std::string_view TrimBlanks(std::string_view text, std::string_view blanks = " \t");
 

@@ -20,6 +20,7 @@ TEST(AsciiTextTest, TrimTakesOnlyTheGivenBlanksAtBothEnds) {
   EXPECT_EQ(TrimBlanks("\r\n x\r\n", " \r\n"), "x");
   EXPECT_EQ(TrimBlanks("   "), "");
   EXPECT_EQ(TrimBlanks("　全角　"), "　全角　");  // a full-width space is no ASCII blank
+  EXPECT_EQ(TrimBlanks(" \t\r\n 12 3\v\f ", kAsciiWhiteSpace), "12 3");
 }
 
 TEST(AsciiTextTest, HexDigitsReadBothCasesAndWriteTheChosenOne) {
