@@ -1,0 +1,59 @@
+#include "sandbox_job.h"
+
+#include <unistd.h>
+
+#include <utility>
+
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "collect/item_list.h"
+
+namespace corvane::bench {
+
+namespace fs = std::filesystem;
+
+SandboxJob::SandboxJob(sandbox::SandboxOptions options) {
+  options.port = 0;
+  marketplace_ = std::make_unique<sandbox::Sandbox>(std::move(options));
+  if (!marketplace_->Start()) return;
+  const std::string port = std::to_string(marketplace_->port());
+  services_.gateway_host = "gw.localhost:" + port;
+  services_.proxy_host = "proxy.localhost:" + port;
+  services_.mall_host = "mall.localhost:" + port;
+  dir_ = fs::temp_directory_path() / ("corvane-bench-" + std::to_string(getpid()));
+  fs::create_directories(dir_);
+  std::string message;
+  output_ = *ChangeOutputFile((dir_ / "pack.csv").string(), &message);
+  credentials_ = LoadCredentials("http://cred.localhost:" + port,
+                                 "00112233445566778899aabbccddeeff", services_.credential_key);
+}
+
+SandboxJob::~SandboxJob() {
+  marketplace_->Stop();
+  if (!dir_.empty()) fs::remove_all(dir_);
+}
+
+int SandboxJob::Copy(int items, const Settings& record, const TransferSettings& transfer) {
+  fs::remove_all(output_.PictureFolder());
+  ItemList list;
+  for (int i = 0; i < items; ++i) {
+    list.Append({"宝贝", "", "", std::to_string(16754100000LL + 7919 * i)});
+  }
+  SettingsStore settings;
+  settings.set_record(record);
+  settings.set_transfer(transfer);
+  ActivityLog log;
+  CopyJobEnvironment environment(SystemClock());
+  environment.list = &list;
+  environment.settings = &settings;
+  environment.log = &log;
+  environment.credentials = credentials_;
+  environment.services = services_;
+  environment.output = output_;
+  CopyJob job(std::move(environment));
+  job.Start();
+  job.WaitUntilIdle();
+  return job.SuccessCount();
+}
+
+}  // namespace corvane::bench
