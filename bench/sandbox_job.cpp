@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cstdio>
 #include <utility>
 
 #include "base/activity_log.h"
@@ -36,8 +37,10 @@ SandboxJob::~SandboxJob() {
 int SandboxJob::Copy(int items, const Settings& record, const TransferSettings& transfer) {
   fs::remove_all(output_.PictureFolder());
   ItemList list;
-  for (int i = 0; i < items; ++i) {
-    list.Append({"宝贝", "", "", std::to_string(16754100000LL + 7919 * i)});
+  for (long long i = 0; list.RowCount() < items; ++i) {
+    const std::string id = std::to_string(16754100000LL + 7919 * i);
+    // The sandbox answers numbers ending in "404" as missing items.
+    if (!id.ends_with("404")) list.Append({"宝贝", "", "", id});
   }
   SettingsStore settings;
   settings.set_record(record);
@@ -53,6 +56,13 @@ int SandboxJob::Copy(int items, const Settings& record, const TransferSettings& 
   CopyJob job(std::move(environment));
   job.Start();
   job.WaitUntilIdle();
+  if (job.SuccessCount() != items) {
+    // Why, in the job's own words.
+    int shown = 0;
+    for (const std::string& line : log.Lines()) {
+      if (line.find("失败") != std::string::npos && shown++ < 5) std::fputs(line.c_str(), stderr);
+    }
+  }
   return job.SuccessCount();
 }
 
