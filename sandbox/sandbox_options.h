@@ -55,6 +55,8 @@ struct SandboxOptions {
   size_t picture_bytes = 0;
   // When given, every item has exactly these pictures (see item_generator.h).
   std::optional<PictureCounts> picture_counts;
+  // Items of each shop (shop_pages.h), 10 to a listing page.
+  int shop_items = 30;
 };
 
 }  // namespace corvane::sandbox

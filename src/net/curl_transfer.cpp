@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "net/cancel_token.h"
 
 namespace corvane {
@@ -89,13 +90,6 @@ std::string WithoutSpaces(std::string_view text) {
     if (c != ' ') out.push_back(c);
   }
   return out;
-}
-
-std::string Trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(begin, end - begin + 1));
 }
 
 // A header line may not break the request: line breaks inside it become spaces.
@@ -294,7 +288,7 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
   const bool with_cookies = !IsBlank(request.cookies);
   s.share = request.cookie_jar ? SharedCookies() : nullptr;
   if (with_cookies && s.share == nullptr) {
-    add_header("Cookie: " + OneLine(Trimmed(request.cookies)));
+    add_header("Cookie: " + OneLine(TrimBlanks(request.cookies, " \t\r\n")));
   }
 
   const std::string proxy_host = WithoutSpaces(request.proxy);
@@ -324,7 +318,7 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
   if (s.share != nullptr) {
     ok = ok && Set(curl, CURLOPT_COOKIEFILE, "");
     if (with_cookies) {
-      s.cookies = OneLine(Trimmed(request.cookies));
+      s.cookies = OneLine(TrimBlanks(request.cookies, " \t\r\n"));
       ok = ok && Set(curl, CURLOPT_COOKIE, s.cookies.c_str());
     }
   }
