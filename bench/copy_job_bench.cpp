@@ -24,13 +24,10 @@ void BM_CopyJob(benchmark::State& state) {
     state.SkipWithError("the sandbox did not start");
     return;
   }
-  Settings record;
-  record.DescPictureMode = 1;
-  record.DescPictureFailurePolicy = 1;
 
   int64_t bytes = 0;
   for (auto _ : state) {
-    if (job.Copy(items, record, TransferSettings()) != items) {
+    if (job.Copy(items, TransferSettings()) != items) {
       state.SkipWithError("not every item was copied");
     }
     state.PauseTiming();

@@ -53,16 +53,13 @@ void BM_PictureConcurrency(benchmark::State& state) {
     state.SkipWithError("the sandbox did not start");
     return;
   }
-  Settings record;
-  record.DescPictureMode = 1;
-  record.DescPictureFailurePolicy = 1;
 
   double seconds = 0;
   double peak = 0;
   for (auto _ : state) {
     ResetPeakMemory();
     const auto begin = std::chrono::steady_clock::now();
-    if (job.Copy(items, record, transfer) != items) {
+    if (job.Copy(items, transfer) != items) {
       state.SkipWithError("not every item was copied");
     }
     seconds += std::chrono::duration<double>(std::chrono::steady_clock::now() - begin).count();

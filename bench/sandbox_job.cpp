@@ -34,7 +34,14 @@ SandboxJob::~SandboxJob() {
   if (!dir_.empty()) fs::remove_all(dir_);
 }
 
-int SandboxJob::Copy(int items, const Settings& record, const TransferSettings& transfer) {
+Settings SandboxJob::AllPictures() {
+  Settings record;
+  record.DescPictureMode = 1;
+  record.DescPictureFailurePolicy = 1;
+  return record;
+}
+
+int SandboxJob::Copy(int items, const TransferSettings& transfer, const Settings& record) {
   fs::remove_all(output_.PictureFolder());
   ItemList list;
   for (long long i = 0; list.RowCount() < items; ++i) {

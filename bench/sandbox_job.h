@@ -26,9 +26,12 @@ class SandboxJob {
   bool ok() const { return !credentials_.empty(); }
   const OutputPaths& output() const { return output_; }
 
+  // Every description picture downloaded; a failed one keeps its address.
+  static Settings AllPictures();
+
   // Copies `items` sandbox items with the settings into a fresh picture folder and waits for
   // the end; the number of items copied.
-  int Copy(int items, const Settings& record, const TransferSettings& transfer);
+  int Copy(int items, const TransferSettings& transfer, const Settings& record = AllPictures());
 
  private:
   std::unique_ptr<sandbox::Sandbox> marketplace_;

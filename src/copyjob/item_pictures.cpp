@@ -42,10 +42,12 @@ class ItemPictures {
   // A name no other picture of this item has: the MD5 of the millisecond time stamp, the title
   // and the item number. When two pictures fall in the same millisecond the stamp is taken again
   // a millisecond later; a clock that does not move (a fixed clock in tests) ends in "#" and a
-  // counter appended to the digest's input instead.
+  // counter appended to the digest's input instead. With several pictures at once the counter
+  // comes at once: a wait here would hold up the item's other pictures.
   std::string FreshName() {
     std::string name;
-    for (int attempt = 0; attempt < kStampTries; ++attempt) {
+    const int tries = context_.picture_concurrency > 1 ? 1 : kStampTries;
+    for (int attempt = 0; attempt < tries; ++attempt) {
       if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       name = Md5Text(UnixTimeText(/*in_seconds=*/false, clock_) + title_ + num_iid_);
       if (used_.insert(name).second) return name;

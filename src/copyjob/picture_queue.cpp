@@ -56,10 +56,9 @@ void PictureQueue::Fetch(uint64_t id, PictureFetch fetch) {
 }
 
 void PictureQueue::Deliver(uint64_t id, PictureDownload download) {
-  {
-    std::scoped_lock lock(mutex_);
-    completed_.emplace_back(id, std::move(download));
-  }
+  // Notified under the lock: once the worker has taken the last outcome the queue may be gone.
+  std::scoped_lock lock(mutex_);
+  completed_.emplace_back(id, std::move(download));
   arrived_.notify_one();
 }
 

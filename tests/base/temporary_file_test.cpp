@@ -1,12 +1,12 @@
 #include "base/temporary_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <string>
 
 #include "base/files.h"
+#include "support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -15,20 +15,12 @@ namespace fs = std::filesystem;
 
 class TemporaryFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-temporary-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
   int FilesInFolder() const {
     return static_cast<int>(std::distance(fs::directory_iterator(dir_), fs::directory_iterator()));
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-temporary"};
+  const fs::path& dir_ = scratch_.path();
 };
 
 TEST_F(TemporaryFileTest, CommittedBytesReplaceTheTargetAndNothingElseStays) {

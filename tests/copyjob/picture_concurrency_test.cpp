@@ -166,6 +166,21 @@ class PictureConcurrencyTest : public ::testing::Test {
     return outcome;
   }
 
+  // Every description picture downloaded, with the failure policy.
+  static Settings AllPictures(int policy) {
+    Settings record;
+    record.DescPictureMode = 1;
+    record.DescPictureFailurePolicy = policy;
+    return record;
+  }
+
+  static TransferSettings AtOnce(int pictures, int host_connections = 16) {
+    TransferSettings transfer;
+    transfer.picture_concurrency = pictures;
+    transfer.host_connections = host_connections;
+    return transfer;
+  }
+
   int LogLinesWith(const std::string& text) const {
     int count = 0;
     for (const std::string& line : log_->Lines()) count += line.find(text) != std::string::npos;
@@ -188,16 +203,11 @@ TEST_F(PictureConcurrencyTest, PackageFolderAndLogDoNotDependOnHowManyPicturesGo
   // Every failure policy: some descriptions hold a missing picture (404).
   for (int policy : {1, 2, 3}) {
     SCOPED_TRACE("failure policy " + std::to_string(policy));
-    Settings record;
-    record.DescPictureMode = 1;
-    record.DescPictureFailurePolicy = policy;
     std::map<int, JobOutcome> outcomes;
     for (int at_once : {1, 4}) {
-      TransferSettings transfer;
-      transfer.picture_concurrency = at_once;
       // The same place both times: the descriptions name the folder.
       fs::remove_all(scratch_.path() / "out");
-      outcomes[at_once] = Copy(12, record, transfer, scratch_.path() / "out");
+      outcomes[at_once] = Copy(12, AllPictures(policy), AtOnce(at_once), scratch_.path() / "out");
     }
     const JobOutcome& one = outcomes[1];
     EXPECT_EQ(one.success, 12);
@@ -221,14 +231,8 @@ TEST_F(PictureConcurrencyTest, NoPictureHostEverHasMoreConnectionsThanTheLimit) 
   // Every request waits a little, so that the transfers of the five workers overlap.
   options.faults.latency_ms = 20;
   StartSandbox(options);
-  Settings record;
-  record.DescPictureMode = 1;
-  record.DescPictureFailurePolicy = 1;
-  TransferSettings transfer;
-  transfer.picture_concurrency = 4;
-  transfer.host_connections = 2;
 
-  const JobOutcome outcome = Copy(10, record, transfer, scratch_.path() / "out");
+  const JobOutcome outcome = Copy(10, AllPictures(1), AtOnce(4, 2), scratch_.path() / "out");
 
   EXPECT_EQ(outcome.success, 10);
   EXPECT_EQ(outcome.failed_pictures, 0);
@@ -246,14 +250,8 @@ TEST_F(PictureConcurrencyTest, FaultsOnOneRequestInSevenLoseNothing) {
   options.faults.error500_share = 0.05;
   options.faults.truncate_share = 0.05;
   StartSandbox(options);
-  Settings record;
-  record.DescPictureMode = 1;
-  record.DescPictureFailurePolicy = 1;
-  TransferSettings transfer;
-  transfer.picture_concurrency = 4;
-  const fs::path out = scratch_.path() / "out";
 
-  const JobOutcome outcome = Copy(20, record, transfer, out);
+  const JobOutcome outcome = Copy(20, AllPictures(1), AtOnce(4), scratch_.path() / "out");
 
   // Every item ends in a row or stays in the list; no row is there twice.
   EXPECT_EQ(static_cast<int>(outcome.rows.size()), outcome.success);
@@ -277,13 +275,8 @@ TEST_F(PictureConcurrencyTest, StopWithTwentyTransfersInFlightEndsAtOnce) {
   options.faults.stall_share = 1.0;
   options.faults.stall_seconds = 600;
   StartSandbox(options);
-  Settings record;
-  record.DescPictureMode = 1;
-  record.DescPictureFailurePolicy = 3;
-  settings_.set_record(record);
-  TransferSettings transfer;
-  transfer.picture_concurrency = 4;
-  settings_.set_transfer(transfer);
+  settings_.set_record(AllPictures(3));
+  settings_.set_transfer(AtOnce(4));
   Fill(10);
   CopyJobEnvironment environment = Environment(scratch_.path() / "out");
   // The answers come without the network, so that every worker reaches its pictures.
