@@ -11,8 +11,7 @@ namespace corvane::app {
 DemoMarketplace::DemoMarketplace() = default;
 DemoMarketplace::~DemoMarketplace() = default;
 
-bool DemoMarketplace::Start(std::string* error) {
-  sandbox::SandboxOptions options;
+bool DemoMarketplace::Start(std::string* error, sandbox::SandboxOptions options) {
   options.port = 0;
   sandbox_ = std::make_unique<sandbox::Sandbox>(options);
   if (!sandbox_->Start(error)) {

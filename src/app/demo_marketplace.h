@@ -9,6 +9,7 @@
 #include <memory>
 #include <string>
 
+#include "sandbox/sandbox_options.h"
 #include "settings/service_config.h"
 
 namespace corvane::sandbox {
@@ -35,9 +36,11 @@ class DemoMarketplace {
   DemoMarketplace(const DemoMarketplace&) = delete;
   DemoMarketplace& operator=(const DemoMarketplace&) = delete;
 
-  // Starts the simulator on a free port of 127.0.0.1. False with the reason in *error.
-  bool Start(std::string* error);
+  // Starts the simulator on a free port of 127.0.0.1 (whatever port the options name). False
+  // with the reason in *error.
+  bool Start(std::string* error, sandbox::SandboxOptions options = {});
   int port() const;
+  sandbox::Sandbox* simulator() { return sandbox_.get(); }
 
   // Points the request's service hosts, credential service and key at the simulator, with an
   // installation identifier of this run (so the options file is not written for it).

@@ -177,6 +177,10 @@ MainWindow::~MainWindow() {
   // The job reports to the list, the log and this window: it goes first.
   job_.reset();
   if (tray_ != nullptr) tray_->hide();
+  // The pages and the model subscribe to the list and the log, which are members: they go
+  // before the members do (children are otherwise deleted after them).
+  delete pages_;
+  delete model_;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -616,27 +620,36 @@ void MainWindow::ImportList() {}
 
 void MainWindow::ExportList() {}
 
+void MainWindow::OpenInSpreadsheet() {}
+
 std::string MainWindow::CurrentCell(int column) const {
   const std::optional<int> row = list_.CurrentRow();
   return row ? list_.Cell(*row, column) : std::string();
 }
 
-void MainWindow::ShowListMenu(const QPoint& at) {
-  QMenu menu(U("列表菜单"), this);
-  menu.setObjectName(U("列表菜单"));
-  connect(menu.addAction(U("导出宝贝列表")), &QAction::triggered, this, &MainWindow::ExportList);
-  connect(menu.addAction(U("用IE打开宝贝链接")), &QAction::triggered, this,
+QMenu* MainWindow::ListMenu() {
+  delete list_menu_;
+  auto* menu = new QMenu(U("列表菜单"), this);
+  list_menu_ = menu;
+  menu->setObjectName(U("列表菜单"));
+  connect(menu->addAction(U("导出宝贝列表")), &QAction::triggered, this, &MainWindow::ExportList);
+  connect(menu->addAction(U("用IE打开宝贝链接")), &QAction::triggered, this,
           [this] { context_.seam->OpenUrl(QUrl(Q(CurrentCell(kAddressColumn)))); });
-  connect(menu.addAction(U("用EXCEL打开宝贝列表")), &QAction::triggered, this, [] {});
-  menu.addSeparator();
-  connect(menu.addAction(U("复制宝贝地址")), &QAction::triggered, this,
+  connect(menu->addAction(U("用EXCEL打开宝贝列表")), &QAction::triggered, this,
+          &MainWindow::OpenInSpreadsheet);
+  menu->addSeparator();
+  connect(menu->addAction(U("复制宝贝地址")), &QAction::triggered, this,
           [this] { QApplication::clipboard()->setText(Q(CurrentCell(kAddressColumn))); });
-  connect(menu.addAction(U("复制宝贝名称")), &QAction::triggered, this,
+  connect(menu->addAction(U("复制宝贝名称")), &QAction::triggered, this,
           [this] { QApplication::clipboard()->setText(Q(CurrentCell(kNameColumn))); });
-  connect(menu.addAction(U("删除选中宝贝")), &QAction::triggered, this,
+  connect(menu->addAction(U("删除选中宝贝")), &QAction::triggered, this,
           &MainWindow::DeleteSelected);
-  menu.addSeparator();
-  menu.exec(list_view_->viewport()->mapToGlobal(at));
+  menu->addSeparator();
+  return menu;
+}
+
+void MainWindow::ShowListMenu(const QPoint& at) {
+  ListMenu()->popup(list_view_->viewport()->mapToGlobal(at));
 }
 
 // ---------------------------------------------------------------------------------------------

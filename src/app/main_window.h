@@ -97,9 +97,13 @@ class MainWindow : public QWidget {
   void ClearList();
   void ImportList();
   void ExportList();
+  void OpenInSpreadsheet();
   void StartJob();
   void PauseOrResume();
   void StopJob();
+
+  // The popup menu "列表菜单" of the list, owned by the window until the next one is made.
+  QMenu* ListMenu();
 
   // Opens the exit confirmation; true when "确 定" ended the program.
   bool ConfirmExit();
@@ -188,6 +192,7 @@ class MainWindow : public QWidget {
 
   QSystemTrayIcon* tray_ = nullptr;
   QMenu* tray_menu_ = nullptr;  // "系统菜单"
+  QPointer<QMenu> list_menu_;   // "列表菜单"
   bool tray_seen_ = false;
   QTimer* trim_timer_ = nullptr;
   QTimer* progress_timer_ = nullptr;
