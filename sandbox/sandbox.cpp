@@ -19,6 +19,7 @@
 #include "sandbox/item_page.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/seeded_random.h"
+#include "sandbox/shop_pages.h"
 
 namespace corvane::sandbox {
 namespace {
@@ -196,6 +197,16 @@ struct Sandbox::Impl {
                          "text/html; charset=gbk");
   }
 
+  // The shops' search and category pages (shop_pages.h).
+  void ServeShop(const httplib::Request& request, httplib::Response& response) {
+    if (request.method != "GET") return;
+    const int shop = ShopNumberOfHost(HostName(request));
+    const ShopAnswer answer = ServeShopPage(options.seed, options.port, shop, options.shop_items,
+                                            request.path, request.params);
+    response.status = answer.status;
+    response.set_content(answer.body, answer.content_type);
+  }
+
   void ServeHelp(const httplib::Request& request, httplib::Response& response) {
     static const std::array<std::pair<std::string_view, std::string_view>, 4> kPages = {{
         {"/help.html", "使用帮助"},
@@ -231,6 +242,9 @@ struct Sandbox::Impl {
     add(kHelpHost, false, false, &Impl::ServeHelp);
     add(kItemHost, true, false, &Impl::ServeItemPage);
     add(kMallHost, true, false, &Impl::ServeItemPage);
+    for (const ShopInfo& shop : Shops()) {
+      add(ShopHostName(shop.number), true, false, &Impl::ServeShop);
+    }
   }
 
   void Dispatch(const httplib::Request& request, httplib::Response& response) {

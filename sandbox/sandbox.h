@@ -14,6 +14,10 @@
 //   img.localhost,
 //   taobao-img.localhost   GET <path>.jpg|.jpeg|.png|.gif see picture_maker.h; other paths 404
 //   help.localhost         GET /help.html, /news.html, /link.html, /failure.html
+//   item.localhost,
+//   mall.localhost         GET /item.htm?id=N               see item_page.h
+//   shop1.localhost ...
+//   shop8.localhost        GET /search.htm, /category-C.htm see shop_pages.h
 // Any other host or path answers 404. Faults (sandbox_options.h) apply to the gateway, the proxy,
 // the picture hosts and, unless spared, the credential service.
 

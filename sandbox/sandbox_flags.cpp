@@ -56,6 +56,7 @@ bool ParseSandboxFlags(const std::vector<std::string>& args, SandboxCommandLine&
        [&](std::string_view v) { return ParseNumber<uint64_t>(v, 0, UINT64_MAX, o.seed); }},
       {"--credentials",
        [&](std::string_view v) { return ParseNumber(v, 0, 1000, o.credential_count); }},
+      {"--shop-items", [&](std::string_view v) { return ParseNumber(v, 0, 100000, o.shop_items); }},
       {"--picture-bytes",
        [&](std::string_view v) {
          return ParseNumber<size_t>(v, 0, 16 * 1024 * 1024, o.picture_bytes) &&
@@ -153,8 +154,9 @@ std::string SandboxUsage() {
   return R"(Usage: corvane-sandbox [flags]
 Serves a simulated marketplace on 127.0.0.1 for Corvane's tests and demo: the open-platform
 gateway (gw.localhost), the item-detail proxy (proxy.localhost), the credential service
-(cred.localhost), pictures (img.localhost, taobao-img.localhost) and help pages (help.localhost),
-all on one port. Runs until SIGINT or SIGTERM.
+(cred.localhost), pictures (img.localhost, taobao-img.localhost), help pages (help.localhost),
+item pages (item.localhost, mall.localhost) and shops with their listing pages (shop1.localhost
+to shop8.localhost), all on one port. Runs until SIGINT or SIGTERM.
 
   --port N                  port to listen on (default 8765; 0 = any free port)
   --seed S                  seed of items, credentials, pictures and faults (default 1)
@@ -171,6 +173,7 @@ all on one port. Runs until SIGINT or SIGTERM.
   --truncate-share F        share of answers cut short of their Content-Length
   --malformed-share F       share of gateway and proxy answers with broken XML
   --picture-bytes N         every picture about N bytes (>= 2048; 0 = realistic sizes)
+  --shop-items N            items of each shop, 10 to a listing page (default 30)
   --spare-credentials       no latency or faults for the credential service
   --print-config            print the [SERVICE] section for --port and exit
   --config-out FILE         write the [SERVICE] section to FILE once listening

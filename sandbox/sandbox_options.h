@@ -51,6 +51,8 @@ struct SandboxOptions {
   // 0: pictures of realistic sizes (10-300 KB); otherwise every picture has about this size
   // (at least 2048 bytes), for jobs of a thousand items.
   size_t picture_bytes = 0;
+  // Items of each shop (shop_pages.h), 10 to a listing page.
+  int shop_items = 30;
 };
 
 }  // namespace corvane::sandbox

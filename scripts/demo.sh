@@ -1,12 +1,13 @@
 #!/usr/bin/env bash
 # The main job on the simulated marketplace: starts corvane-sandbox on a free loopback port,
-# writes a list of items, and runs `corvane-cli copy` over it with a home folder whose
-# options.ini points at the sandbox. Leaves the package in build/demo/out/.
+# collects a shop's items into a list with `corvane-cli list`, and runs `corvane-cli copy` over
+# it with a home folder whose options.ini points at the sandbox. Leaves the package in
+# build/demo/out/.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${BIN_DIR:-$root/build/dev}
 work=${DEMO_DIR:-$root/build/demo}
-count=${DEMO_ITEMS:-12}
+shop=${DEMO_SHOP:-1}
 
 rm -rf "$work"
 mkdir -p "$work/home/options" "$work/out"
@@ -22,17 +23,17 @@ done
 cp "$work/service.ini" "$work/home/options/options.ini"
 port=$(sed -n 's/^gateway_host=gw\.localhost:\([0-9]*\).*/\1/p' "$work/service.ini")
 
-# The list file: name||item number||price||address, GBK, one item per line.
-for i in $(seq 1 "$count"); do
-  id=$((16754100000 + 7919 * i))
-  printf '示例宝贝%d||%d||||http://item.localhost:%d/item.htm?id=%d\r\n' "$i" "$id" "$port" "$id"
-done | iconv -f UTF-8 -t GBK > "$work/list.txt"
+# The list file (name||item number||price||address, GBK, one item per line), collected from the
+# shop's listing pages.
+"$bin/src/cli/corvane-cli" list --mode shop --out "$work/list.txt" --xlsx "$work/list.xlsx" \
+  --home "$work/home" --log "$work/activity.log" "http://shop$shop.localhost:$port/"
 
 status=0
 "$bin/src/cli/corvane-cli" copy --list "$work/list.txt" --out "$work/out/demo.csv" \
   --home "$work/home" --layout 5 --desc-pictures all --log "$work/activity.log" \
   --remaining "$work/remaining.txt" || status=$?
 echo
+echo "demo: item list     $work/list.txt (and $work/list.xlsx)"
 echo "demo: data package  $work/out/demo.csv"
 echo "demo: pictures      $work/out/demo/"
 echo "demo: activity log  $work/activity.log"

@@ -9,6 +9,8 @@ packages=(
   build-essential cmake ninja-build pkg-config
   # core libraries
   libre2-dev libssl-dev libcurl4-openssl-dev
+  # the list's spreadsheet export and corvane-cli's argument parser
+  libxlsxwriter-dev libcli11-dev
   # the local marketplace simulator
   libcpp-httplib-dev
   # tests, lint, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
@@ -17,6 +19,8 @@ packages=(
   qt6-base-dev fonts-wqy-microhei
   # the in-memory loader's test DLLs (cross compiler and dlltool)
   gcc-mingw-w64-x86-64
+  # the tests read the .xlsx export back
+  unzip
 )
 
 missing=()

@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "api/gateway_url.h"
+#include "base/ascii_text.h"
 #include "net/com_http_client.h"
 
 namespace corvane {
@@ -17,13 +18,6 @@ constexpr size_t kNonceBytes = 12;
 constexpr size_t kTagBytes = 16;
 constexpr size_t kKeyBytes = 32;
 
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
 // SHA-256(credential key ‖ installation identifier). The credential key must be exactly 64
 // hexadecimal digits; anything else is no key at all (nullopt), so a mistyped setting cannot
 // quietly become a different key.
@@ -31,7 +25,7 @@ std::optional<std::string> EntryKey(std::string_view credential_key_hex,
                                     std::string_view install_id) {
   if (credential_key_hex.size() != 2 * kKeyBytes) return std::nullopt;
   for (char c : credential_key_hex) {
-    if (HexValue(c) < 0) return std::nullopt;
+    if (HexDigitValue(c) < 0) return std::nullopt;
   }
   std::string input = DecodeHexText(credential_key_hex);
   input.append(install_id);
@@ -123,8 +117,8 @@ std::string DecodeHexText(std::string_view hex) {
   std::string bytes;
   bytes.reserve(hex.size() / 2);
   for (size_t i = 0; i + 1 < hex.size(); i += 2) {
-    const int high = HexValue(hex[i]);
-    const int low = HexValue(hex[i + 1]);
+    const int high = HexDigitValue(hex[i]);
+    const int low = HexDigitValue(hex[i + 1]);
     bytes.push_back(static_cast<char>(((high < 0 ? 0 : high) << 4) | (low < 0 ? 0 : low)));
   }
   return bytes;
@@ -171,13 +165,7 @@ CredentialList LoadCredentials(std::string_view credential_base, std::string_vie
 std::string MakeInstallId() {
   unsigned char bits[16];
   if (RAND_bytes(bits, sizeof bits) != 1) return "";
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string id;
-  for (unsigned char b : bits) {
-    id.push_back(kHex[b >> 4]);
-    id.push_back(kHex[b & 0x0F]);
-  }
-  return id;
+  return HexText(std::string_view(reinterpret_cast<const char*>(bits), sizeof bits));
 }
 
 }  // namespace corvane

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cstdio>
 
+#include "base/ascii_text.h"
 #include "text/md5_text.h"
 
 namespace corvane {
@@ -42,7 +43,6 @@ std::string SignParams(const std::vector<ParamPair>& sorted_pairs, std::string_v
 }  // namespace
 
 std::string PercentEncode(std::string_view text) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string out;
   out.reserve(text.size() * 3);
   for (char ch : text) {
@@ -51,8 +51,8 @@ std::string PercentEncode(std::string_view text) {
       out.push_back(ch);
     } else {
       out.push_back('%');
-      out.push_back(kHex[c >> 4]);
-      out.push_back(kHex[c & 0x0F]);
+      out.push_back(HexDigit(c >> 4, /*capitals=*/true));
+      out.push_back(HexDigit(c & 0x0F, /*capitals=*/true));
     }
   }
   return out;

@@ -7,6 +7,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/encoding.h"
 #include "base/files.h"
 
@@ -38,8 +39,6 @@ size_t CharLength(std::string_view s, size_t i, Encoding encoding) {
   return 1;
 }
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
 // Names match ignoring the case of ASCII letters; every other character must be equal.
 bool SameName(std::string_view a, std::string_view b, Encoding encoding) {
   if (a.size() != b.size()) return false;
@@ -55,13 +54,7 @@ bool SameName(std::string_view a, std::string_view b, Encoding encoding) {
   return true;
 }
 
-bool IsBlank(char c) { return c == ' ' || c == '\t' || c == '\r'; }
-
-std::string_view Trim(std::string_view s) {
-  while (!s.empty() && IsBlank(s.front())) s.remove_prefix(1);
-  while (!s.empty() && IsBlank(s.back())) s.remove_suffix(1);
-  return s;
-}
+std::string_view Trim(std::string_view s) { return TrimBlanks(s, " \t\r"); }
 
 struct Line {
   std::string_view text;  // Without its line end.

@@ -1,7 +1,8 @@
 #include "cli/copy_arguments.h"
 
-#include <functional>
-#include <map>
+#include <CLI/CLI.hpp>
+
+#include "cli/cli_parser.h"
 
 namespace corvane {
 
@@ -29,87 +30,75 @@ std::string CopyUsage() {
 std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& args,
                                                 std::string* error) {
   CopyArguments parsed;
-  using Setter = std::function<bool(const std::string&)>;
-  const auto text = [](std::string* field) -> Setter {
-    return [field](const std::string& v) {
-      *field = v;
-      return true;
-    };
+  CLI::App app("copy");
+  // An option given again replaces its earlier value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  const auto text = [&app](const char* name, std::string* field) { app.add_option(name, *field); };
+  const auto optional_text = [&app](const char* name, std::optional<std::string>* field) {
+    app.add_option_function<std::string>(name, [field](const std::string& v) { *field = v; });
   };
-  const auto optional_text = [](std::optional<std::string>* field) -> Setter {
-    return [field](const std::string& v) {
-      *field = v;
-      return true;
-    };
-  };
-  const auto choice = [](std::optional<int>* field,
-                         std::initializer_list<std::pair<const char*, int>> choices) -> Setter {
-    std::vector<std::pair<const char*, int>> list(choices);
-    return [field, list](const std::string& v) {
-      for (const auto& [name, number] : list) {
-        if (v == name) {
-          *field = number;
-          return true;
-        }
-      }
-      return false;
-    };
-  };
-  const std::map<std::string, Setter> flags = {
-      {"--list", text(&parsed.list)},
-      {"--out", text(&parsed.out)},
-      {"--home", text(&parsed.home)},
-      {"--remaining", text(&parsed.remaining)},
-      {"--log", text(&parsed.log)},
-      {"--layout", choice(&parsed.layout, {{"4", 4}, {"5", 5}})},
-      {"--desc-pictures",
-       choice(&parsed.desc_picture_mode, {{"none", 0}, {"all", 1}, {"taobao", 2}})},
-      {"--picture-failure",
-       choice(&parsed.picture_failure_policy, {{"keep", 1}, {"delete", 2}, {"retry", 3}})},
-      {"--price-percent", optional_text(&parsed.price_percent)},
-      {"--price-decimals", optional_text(&parsed.price_decimals)},
-      {"--stock", optional_text(&parsed.stock)},
-      {"--gateway", optional_text(&parsed.gateway)},
-      {"--proxy", optional_text(&parsed.proxy)},
-      {"--credentials", optional_text(&parsed.credentials)},
-      {"--item-host", optional_text(&parsed.item_host)},
-      {"--mall-host", optional_text(&parsed.mall_host)},
-      {"--install-id", optional_text(&parsed.install_id)},
-      {"--credential-key", optional_text(&parsed.credential_key)},
-  };
+  text("--list", &parsed.list);
+  text("--out", &parsed.out);
+  text("--home", &parsed.home);
+  text("--remaining", &parsed.remaining);
+  text("--log", &parsed.log);
+  app.add_flag("--resume", parsed.resume);
+  std::string layout, desc_pictures, picture_failure;
+  text("--layout", &layout);
+  text("--desc-pictures", &desc_pictures);
+  text("--picture-failure", &picture_failure);
+  optional_text("--price-percent", &parsed.price_percent);
+  optional_text("--price-decimals", &parsed.price_decimals);
+  optional_text("--stock", &parsed.stock);
+  optional_text("--gateway", &parsed.gateway);
+  optional_text("--proxy", &parsed.proxy);
+  optional_text("--credentials", &parsed.credentials);
+  optional_text("--item-host", &parsed.item_host);
+  optional_text("--mall-host", &parsed.mall_host);
+  optional_text("--install-id", &parsed.install_id);
+  optional_text("--credential-key", &parsed.credential_key);
+  std::vector<std::string> replace;
+  app.add_option("--replace", replace)
+      ->type_size(2)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
 
-  for (size_t i = 0; i < args.size(); ++i) {
-    const std::string& flag = args[i];
-    if (flag == "--resume") {
-      parsed.resume = true;
-      continue;
-    }
-    if (flag == "--replace") {
-      if (i + 2 >= args.size()) {
-        *error = "--replace needs FROM and TO";
-        return std::nullopt;
+  if (!ParseWithCli11(app, args, error)) {
+    if (error->starts_with("--replace")) *error = "--replace needs FROM and TO";
+    return std::nullopt;
+  }
+  if (replace.size() % 2 != 0) {
+    *error = "--replace needs FROM and TO";
+    return std::nullopt;
+  }
+  if (replace.size() > 6) {
+    *error = "--replace may be given at most 3 times";
+    return std::nullopt;
+  }
+  for (size_t i = 0; i + 1 < replace.size(); i += 2) {
+    parsed.replace.emplace_back(replace[i], replace[i + 1]);
+  }
+
+  const auto choice = [&app, error](const char* flag, const std::string& value,
+                                    std::optional<int>* field,
+                                    std::initializer_list<std::pair<const char*, int>> choices) {
+    if (app.count(flag) == 0) return true;
+    for (const auto& [name, number] : choices) {
+      if (value == name) {
+        *field = number;
+        return true;
       }
-      if (parsed.replace.size() == 3) {
-        *error = "--replace may be given at most 3 times";
-        return std::nullopt;
-      }
-      parsed.replace.emplace_back(args[i + 1], args[i + 2]);
-      i += 2;
-      continue;
     }
-    const auto it = flags.find(flag);
-    if (it == flags.end()) {
-      *error = "unknown argument: " + flag;
-      return std::nullopt;
-    }
-    if (i + 1 >= args.size()) {
-      *error = flag + " needs a value";
-      return std::nullopt;
-    }
-    if (!it->second(args[++i])) {
-      *error = "bad value for " + flag + ": " + args[i];
-      return std::nullopt;
-    }
+    *error = std::string("bad value for ") + flag + ": " + value;
+    return false;
+  };
+  if (!choice("--layout", layout, &parsed.layout, {{"4", 4}, {"5", 5}}) ||
+      !choice("--desc-pictures", desc_pictures, &parsed.desc_picture_mode,
+              {{"none", 0}, {"all", 1}, {"taobao", 2}}) ||
+      !choice("--picture-failure", picture_failure, &parsed.picture_failure_policy,
+              {{"keep", 1}, {"delete", 2}, {"retry", 3}})) {
+    return std::nullopt;
   }
   if (parsed.list.empty()) {
     *error = "--list is required";

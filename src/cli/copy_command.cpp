@@ -4,7 +4,6 @@
 #include <unistd.h>
 
 #include <chrono>
-#include <fstream>
 #include <iostream>
 #include <iterator>
 #include <mutex>
@@ -13,6 +12,7 @@
 #include "api/credentials.h"
 #include "base/activity_log.h"
 #include "base/files.h"
+#include "cli/activity_printer.h"
 #include "cli/progress_bar.h"
 #include "collect/item_list.h"
 #include "collect/list_file.h"
@@ -64,45 +64,6 @@ std::optional<std::string> ReadList(const CopyArguments& args, std::istream* in)
   }
   return ReadWholeFile(args.list);
 }
-
-// Writes activity lines to the error stream (above the progress line on a terminal) and to the
-// log file. Lines arrive from the workers' threads.
-class ActivityPrinter {
- public:
-  ActivityPrinter(const CopyCommandIo& io, const std::string& log_path) : io_(io) {
-    if (!log_path.empty()) log_file_.open(log_path, std::ios::binary | std::ios::app);
-  }
-  bool log_file_open() const { return log_file_.is_open(); }
-
-  void Line(std::string_view line) {
-    std::scoped_lock lock(mutex_);
-    if (log_file_.is_open()) log_file_ << line << std::flush;
-    std::string_view text = line;
-    while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
-    if (io_.err_is_terminal) *io_.err << "\r\x1b[K";
-    *io_.err << text << "\n";
-    if (io_.err_is_terminal && !progress_.empty()) *io_.err << progress_;
-    io_.err->flush();
-  }
-
-  void Progress(std::string progress) {
-    std::scoped_lock lock(mutex_);
-    progress_ = std::move(progress);
-    *io_.err << "\r\x1b[K" << progress_ << std::flush;
-  }
-
-  void EndProgress() {
-    std::scoped_lock lock(mutex_);
-    if (!progress_.empty()) *io_.err << "\r\x1b[K" << std::flush;
-    progress_.clear();
-  }
-
- private:
-  const CopyCommandIo& io_;
-  std::mutex mutex_;
-  std::ofstream log_file_;  // protected by mutex_
-  std::string progress_;    // protected by mutex_
-};
 
 // Waits until an interrupt arrives or the time is up.
 void WaitForInterruptOrTimeout(int interrupt_fd, int milliseconds) {
@@ -173,7 +134,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   ItemList list;
   for (const ItemRow& row : rows) list.Append(row);
   ActivityLog log;
-  ActivityPrinter printer(io, args.log);
+  ActivityPrinter printer(err, io.err_is_terminal, args.log);
   if (!args.log.empty() && !printer.log_file_open()) {
     err << "无法写入记录文件：" << args.log << "\n";
     return kExitUsage;

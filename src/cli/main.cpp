@@ -12,6 +12,8 @@
 
 #include "cli/copy_arguments.h"
 #include "cli/copy_command.h"
+#include "cli/list_arguments.h"
+#include "cli/list_command.h"
 
 namespace {
 
@@ -34,8 +36,30 @@ std::filesystem::path ProgramDir(const char* argv0) {
 void PrintUsage(std::ostream& out) {
   out << "Usage: corvane-cli COMMAND [options]\n"
          "Commands:\n"
+         "  list    collect the items of an item, shop category or shop address into a list "
+         "file\n"
          "  copy    copy the items of a list file into a 淘宝助理 data package\n\n"
+      << corvane::ListUsage() << "\n"
       << corvane::CopyUsage();
+}
+
+int RunList(std::vector<std::string> args, const char* argv0) {
+  args.erase(args.begin());
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << corvane::ListUsage();
+    return 0;
+  }
+  std::string error;
+  const std::optional<corvane::ListArguments> parsed = corvane::ParseListArguments(args, &error);
+  if (!parsed) {
+    std::cerr << "corvane-cli list: " << error << "\n" << corvane::ListUsage();
+    return corvane::kExitUsage;
+  }
+  corvane::ListCommandIo io;
+  io.out = &std::cout;
+  io.err = &std::cerr;
+  io.err_is_terminal = ::isatty(STDERR_FILENO) == 1;
+  return corvane::RunListCommand(*parsed, ProgramDir(argv0), io);
 }
 
 }  // namespace
@@ -46,6 +70,7 @@ int main(int argc, char** argv) {
     PrintUsage(args.empty() ? std::cerr : std::cout);
     return args.empty() ? corvane::kExitUsage : 0;
   }
+  if (args[0] == "list") return RunList(args, argv[0]);
   if (args[0] != "copy") {
     std::cerr << "unknown command: " << args[0] << "\n";
     PrintUsage(std::cerr);

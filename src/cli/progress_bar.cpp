@@ -23,4 +23,13 @@ std::string FormatProgress(int done, int total, double elapsed_seconds, int widt
   return line;
 }
 
+std::string FormatListingProgress(int pages_read, int page_count, int entries_found) {
+  std::string line;
+  if (page_count > 0) {
+    line = "已读取 " + std::to_string(std::min(pages_read, page_count)) + "/" +
+           std::to_string(page_count) + " 页  ";
+  }
+  return line + "找到 " + std::to_string(entries_found) + " 个宝贝";
+}
+
 }  // namespace corvane

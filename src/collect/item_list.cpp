@@ -3,18 +3,12 @@
 #include <algorithm>
 #include <utility>
 
+#include "base/ascii_text.h"
+
 namespace corvane {
 namespace {
 
 bool ValidColumn(int column) { return column >= 0 && column < 4; }
-
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return AsciiLower(x) == AsciiLower(y);
-         });
-}
 
 }  // namespace
 

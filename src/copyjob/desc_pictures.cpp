@@ -11,6 +11,8 @@
 #include "net/com_http_client.h"
 #include "net/picture_type.h"
 #include "text/md5_text.h"
+#include "text/text_replace.h"
+#include "text/text_search.h"
 #include "text/time_text.h"
 
 namespace corvane {
@@ -36,70 +38,11 @@ const Pass kPasses[] = {
 
 constexpr std::string_view kPicture = " 个宝贝 描述图片 ";
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLowerCopy(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = AsciiLower(c);
-  return out;
-}
-
-// Replaces every occurrence of the needle, ASCII letters compared without regard to case, by
-// the replacement; other bytes compare exactly. Occurrences do not overlap, are taken from left
-// to right and never start inside a UTF-8 character. Knuth-Morris-Pratt keeps the search linear
-// in the text and the needle whatever they hold.
-std::string ReplaceIgnoringAsciiCase(std::string_view text, std::string_view needle,
-                                     std::string_view replacement) {
-  if (needle.empty() || needle.size() > text.size()) return std::string(text);
-  const std::string pattern = AsciiLowerCopy(needle);
-  const size_t m = pattern.size();
-  std::vector<size_t> fail(m + 1, 0);
-  for (size_t i = 1, j = 0; i < m; ++i) {
-    while (j > 0 && pattern[i] != pattern[j]) j = fail[j];
-    if (pattern[i] == pattern[j]) ++j;
-    fail[i + 1] = j;
-  }
-
-  std::string out;
-  out.reserve(text.size());
-  size_t copied = 0;  // text before this position is in `out` already
-  size_t j = 0;       // bytes of the pattern matched so far
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = AsciiLower(text[i]);
-    while (j > 0 && c != pattern[j]) j = fail[j];
-    if (c == pattern[j]) ++j;
-    if (j < m) continue;
-    const size_t start = i + 1 - m;
-    if (IsUtf8CharBoundary(text, start)) {
-      out.append(text.substr(copied, start - copied));
-      out.append(replacement);
-      copied = i + 1;
-      j = 0;
-    } else {
-      j = fail[m];
-    }
-  }
-  out.append(text.substr(copied));
-  return out;
-}
-
-std::string RemoveAll(std::string_view text, std::string_view piece) {
-  std::string out;
-  out.reserve(text.size());
-  size_t from = 0;
-  for (size_t at = text.find(piece); at != std::string_view::npos; at = text.find(piece, from)) {
-    out.append(text.substr(from, at - from));
-    from = at + piece.size();
-  }
-  out.append(text.substr(from));
-  return out;
-}
-
 // The title as a folder name: the characters that would split or escape a path are removed,
 // and what cannot name a folder safely is dropped. Never empty, never "." or "..".
 std::string FolderTitle(std::string_view title) {
   std::string name(title);
-  for (const char* piece : {"/", "\\", ".", "%", " ", ":"}) name = RemoveAll(name, piece);
+  for (const char* piece : {"/", "\\", ".", "%", " ", ":"}) name = ReplaceAll(name, piece, "");
   name = SafeFileName(name);
   return name.empty() ? "_" : name;
 }
@@ -165,7 +108,7 @@ class DescriptionPictures {
  private:
   // The address is fetched with its "amp;" parts removed, so "&amp;" in the page becomes "&".
   TransferResult Download(const std::string& address) const {
-    const std::string url = RemoveAll(address, "amp;");
+    const std::string url = ReplaceAll(address, "amp;", "");
     if (context_.fetch_description_picture) return context_.fetch_description_picture(url);
     ComHttpOptions options;
     options.cancel = context_.cancel;

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "net/cancel_token.h"
 
 namespace corvane {
@@ -89,13 +90,6 @@ std::string WithoutSpaces(std::string_view text) {
     if (c != ' ') out.push_back(c);
   }
   return out;
-}
-
-std::string Trimmed(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t\r\n");
-  if (begin == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(" \t\r\n");
-  return std::string(text.substr(begin, end - begin + 1));
 }
 
 // A header line may not break the request: line breaks inside it become spaces.
@@ -285,7 +279,8 @@ TransferResult PerformTransfer(const CurlRequest& request, std::string* headers_
 
   const bool with_cookies = !IsBlank(request.cookies);
   CURLSH* share = request.cookie_jar ? SharedCookies() : nullptr;
-  if (with_cookies && share == nullptr) add_header("Cookie: " + OneLine(Trimmed(request.cookies)));
+  if (with_cookies && share == nullptr)
+    add_header("Cookie: " + OneLine(TrimBlanks(request.cookies, " \t\r\n")));
 
   const std::string proxy_host = WithoutSpaces(request.proxy);
   std::string proxy;
@@ -314,7 +309,7 @@ TransferResult PerformTransfer(const CurlRequest& request, std::string* headers_
   if (share != nullptr) {
     setup_ok = setup_ok && Set(curl, CURLOPT_COOKIEFILE, "");
     if (with_cookies) {
-      const std::string cookies = OneLine(Trimmed(request.cookies));
+      const std::string cookies = OneLine(TrimBlanks(request.cookies, " \t\r\n"));
       setup_ok = setup_ok && Set(curl, CURLOPT_COOKIE, cookies.c_str());
     }
   }

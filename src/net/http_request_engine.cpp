@@ -3,6 +3,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "net/curl_transfer.h"
 #include "net/http_exchange.h"
 
@@ -28,13 +29,6 @@ bool ContainsIgnoringCase(std::string_view text, std::string_view what) {
 bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
   return text.size() >= prefix.size() &&
          ContainsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
-std::string_view Trim(std::string_view text) {
-  const size_t begin = text.find_first_not_of(" \t");
-  if (begin == std::string_view::npos) return {};
-  const size_t end = text.find_last_not_of(" \t");
-  return text.substr(begin, end - begin + 1);
 }
 
 // Header text to lines; any line break ends a line, so no caller text can start a new one
@@ -91,7 +85,7 @@ void AppendSetCookies(std::string_view raw_headers, std::string* cookies) {
     const size_t cookie_end = line.find(';', cookie_begin);
     if (cookie_end == std::string_view::npos) continue;
     if (!cookies->empty()) *cookies += "; ";
-    *cookies += Trim(line.substr(cookie_begin, cookie_end - cookie_begin));
+    *cookies += TrimBlanks(line.substr(cookie_begin, cookie_end - cookie_begin));
   }
 }
 

@@ -3,10 +3,11 @@
 #include <array>
 #include <cstdint>
 
+#include "base/ascii_text.h"
+
 namespace corvane {
 
 std::string SignatureText(std::string_view bytes) {
-  static constexpr char kHex[] = "0123456789ABCDEF";
   std::string text;
   const size_t n = bytes.size() < 10 ? bytes.size() : 10;
   for (size_t i = 0; i < n; ++i) {
@@ -14,8 +15,8 @@ std::string SignatureText(std::string_view bytes) {
     if (b == 0) {
       text += "00";
     } else {
-      if (b >= 0x10) text.push_back(kHex[b >> 4]);
-      text.push_back(kHex[b & 0x0F]);
+      if (b >= 0x10) text.push_back(HexDigit(b >> 4, /*capitals=*/true));
+      text.push_back(HexDigit(b & 0x0F, /*capitals=*/true));
     }
   }
   return text;

@@ -2,6 +2,7 @@
 
 #include <openssl/evp.h>
 
+#include "base/ascii_text.h"
 #include "base/encoding.h"
 
 namespace corvane {
@@ -12,14 +13,7 @@ std::string Md5Hex(std::string_view bytes) {
   if (EVP_Digest(bytes.data(), bytes.size(), digest, &length, EVP_md5(), nullptr) != 1) {
     return std::string();
   }
-  static constexpr char kHex[] = "0123456789abcdef";
-  std::string text;
-  text.reserve(length * 2);
-  for (unsigned int i = 0; i < length; ++i) {
-    text.push_back(kHex[digest[i] >> 4]);
-    text.push_back(kHex[digest[i] & 0x0F]);
-  }
-  return text;
+  return HexText(std::string_view(reinterpret_cast<const char*>(digest), length));
 }
 
 std::string Md5Text(std::string_view text, bool middle) {

@@ -1,71 +1,12 @@
 #include "text/text_between.h"
 
-#include <vector>
-
-#include "base/encoding.h"
+#include "text/text_search.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::string_view kQuoteToken = "#引号";
-constexpr size_t kNotFound = std::string_view::npos;
-
-unsigned char FoldAsciiCase(unsigned char c) {
-  return (c >= 'A' && c <= 'Z') ? static_cast<unsigned char>(c - 'A' + 'a') : c;
-}
-
-// Knuth-Morris-Pratt search over byte accessors, so that the same code searches forwards,
-// backwards and with or without case folding in linear time. Returns the first index i (in the
-// accessors' index space) where the pattern occurs and accept(i) holds, or kNotFound.
-template <typename TextAt, typename PatternAt, typename Accept>
-size_t Search(size_t text_size, TextAt text_at, size_t pattern_size, PatternAt pattern_at,
-              Accept accept) {
-  if (pattern_size == 0 || pattern_size > text_size) return kNotFound;
-  // fail[k]: length of the longest proper border of the pattern's first k + 1 bytes.
-  std::vector<size_t> fail(pattern_size, 0);
-  for (size_t k = 1, border = 0; k < pattern_size; ++k) {
-    while (border > 0 && pattern_at(k) != pattern_at(border)) border = fail[border - 1];
-    if (pattern_at(k) == pattern_at(border)) ++border;
-    fail[k] = border;
-  }
-  for (size_t i = 0, matched = 0; i < text_size; ++i) {
-    while (matched > 0 && text_at(i) != pattern_at(matched)) matched = fail[matched - 1];
-    if (text_at(i) == pattern_at(matched)) ++matched;
-    if (matched == pattern_size) {
-      const size_t begin = i + 1 - pattern_size;
-      if (accept(begin)) return begin;
-      matched = fail[matched - 1];
-    }
-  }
-  return kNotFound;
-}
-
-// First occurrence of the pattern in the source at or after `from`, ignoring ASCII letter case.
-size_t FindIgnoringAsciiCase(std::string_view source, size_t from, std::string_view pattern) {
-  const std::string_view rest = source.substr(from);
-  const size_t found = Search(
-      rest.size(), [&](size_t i) { return FoldAsciiCase(rest[i]); }, pattern.size(),
-      [&](size_t k) { return FoldAsciiCase(pattern[k]); },
-      [&](size_t begin) {
-        return IsUtf8CharBoundary(source, from + begin) &&
-               IsUtf8CharBoundary(source, from + begin + pattern.size());
-      });
-  return found == kNotFound ? kNotFound : from + found;
-}
-
-// Last occurrence of the pattern in the source (exact bytes): the first one of the reversed
-// pattern in the reversed source.
-size_t FindLast(std::string_view source, std::string_view pattern) {
-  const size_t n = source.size();
-  const size_t m = pattern.size();
-  const size_t found = Search(
-      n, [&](size_t i) { return source[n - 1 - i]; }, m,
-      [&](size_t k) { return pattern[m - 1 - k]; },
-      [&](size_t begin) {
-        return IsUtf8CharBoundary(source, n - begin - m) && IsUtf8CharBoundary(source, n - begin);
-      });
-  return found == kNotFound ? kNotFound : n - found - m;
-}
+constexpr size_t kNotFound = kTextNotFound;
 
 std::string ReplaceQuoteToken(std::string_view marker) {
   std::string out;

@@ -8,6 +8,7 @@
 #include <unordered_set>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "base/encoding.h"
 
 namespace corvane {
@@ -25,8 +26,6 @@ bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n
 bool IsBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlankChar); }
 
 bool IsClosingNameNoise(char c) { return IsBlankChar(c) || c == '/' || c == '>'; }
-
-char AsciiLower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
 
 constexpr std::string_view kUtf8ByteOrderMark = "\xEF\xBB\xBF";
 

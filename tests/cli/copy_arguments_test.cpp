@@ -47,6 +47,20 @@ TEST(CopyArgumentsTest, OptionsNotGivenStayUnset) {
   EXPECT_TRUE(parsed->replace.empty());
 }
 
+TEST(CopyArgumentsTest, ValuesMayFollowAnEqualsSign) {
+  std::string error;
+  const auto parsed = Parse({"--list=l.txt", "--out", "first.csv", "--out=p.csv", "--layout=4", "--price-percent=-10",
+                             "--replace", "a", "b", "--gateway=gw:1"},
+                            &error);
+  ASSERT_TRUE(parsed) << error;
+  EXPECT_EQ(parsed->list, "l.txt");
+  EXPECT_EQ(parsed->out, "p.csv");
+  EXPECT_EQ(parsed->layout, 4);
+  EXPECT_EQ(parsed->price_percent, "-10");
+  EXPECT_EQ(parsed->gateway, "gw:1");
+  ASSERT_EQ(parsed->replace.size(), 1u);
+}
+
 TEST(CopyArgumentsTest, UsageErrorsAreRefusedWithAReason) {
   const struct {
     std::vector<std::string> args;
@@ -62,6 +76,9 @@ TEST(CopyArgumentsTest, UsageErrorsAreRefusedWithAReason) {
         "3", "--replace", "4", "4"},
        "at most 3"},
       {{"--list", "l", "--out", "p", "--colour"}, "unknown argument"},
+      {{"--list", "l", "--out", "p", "stray"}, "unknown argument: stray"},
+      {{"--list", "l", "--out", "p", "--replace", "a", "b", "c"}, "unknown argument: c"},
+      {{"--list", "l", "--out", "p", "--layout", ""}, "--layout"},
   };
   for (const auto& c : kCases) {
     std::string error;

@@ -293,6 +293,12 @@ TEST(SandboxTest, ItemPagesCarryTheTitleAndNumberInGbk) {
                                           : "itemId:\"" + item.num_iid + "\","),
               std::string::npos);
   }
+  // Older marketplace pages (numbers ending in 3) quote the number singly and space the title tag.
+  const auto older = Get(*sandbox, kItemHost, "/item.htm?id=561234563");
+  ASSERT_TRUE(older);
+  const std::string older_text = GbkToUtf8(older->body);
+  EXPECT_NE(older_text.find("<title >" + sandbox->Item("561234563").title), std::string::npos);
+  EXPECT_NE(older_text.find("itemId:'561234563',"), std::string::npos);
   const auto missing = Get(*sandbox, kItemHost, "/item.htm?id=561234404");
   ASSERT_TRUE(missing);
   EXPECT_EQ(missing->status, 404);

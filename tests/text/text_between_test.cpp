@@ -96,5 +96,6 @@ TEST(TextAfterLastTest, TakesTheTextAfterTheLastMarker) {
   }
 }
 
+
 }  // namespace
 }  // namespace corvane

@@ -1,0 +1,36 @@
+#pragma once
+
+// ActivityPrinter writes a command's activity lines to its error stream — above the progress line
+// on a terminal — and, when asked, to a log file. Lines arrive from the job's threads; safe from
+// any thread.
+
+#include <fstream>
+#include <iosfwd>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+namespace corvane {
+
+class ActivityPrinter {
+ public:
+  // `log_path` empty: no log file.
+  ActivityPrinter(std::ostream& err, bool err_is_terminal, const std::string& log_path);
+  bool log_file_open() const { return log_file_.is_open(); }
+
+  // One activity line (its "\r\n" is dropped on the stream, kept in the log file).
+  void Line(std::string_view line);
+  // Replaces the progress line (drawn only on a terminal).
+  void Progress(std::string progress);
+  // Clears the progress line.
+  void EndProgress();
+
+ private:
+  std::ostream& err_;
+  const bool err_is_terminal_;
+  std::mutex mutex_;
+  std::ofstream log_file_;  // protected by mutex_
+  std::string progress_;    // protected by mutex_
+};
+
+}  // namespace corvane

@@ -1,0 +1,397 @@
+#include "collect/item_collector.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <condition_variable>
+#include <map>
+#include <mutex>
+#include <string>
+#include <vector>
+
+#include "base/activity_log.h"
+#include "base/clock.h"
+#include "collect/item_list.h"
+#include "collect/listing_scraper.h"
+#include "text/time_text.h"
+
+namespace corvane {
+namespace {
+
+constexpr char kItemHost[] = "item.test";
+constexpr char kMallHost[] = "mall.test";
+
+// Pages served from memory; every fetch is recorded. A page may be held until Release().
+class FakePages {
+ public:
+  void Set(const std::string& address, std::string text) {
+    std::scoped_lock lock(mutex_);
+    pages_[address] = std::move(text);
+  }
+  void HoldPrefix(std::string prefix) {
+    std::scoped_lock lock(mutex_);
+    hold_prefix_ = std::move(prefix);
+  }
+  void Release() {
+    {
+      std::scoped_lock lock(mutex_);
+      hold_prefix_.clear();
+    }
+    changed_.notify_all();
+  }
+  void WaitUntilHeld(int count) {
+    std::unique_lock lock(mutex_);
+    changed_.wait(lock, [&] { return held_ >= count; });
+  }
+  std::string Fetch(const std::string& address) {
+    std::unique_lock lock(mutex_);
+    fetched_.push_back(address);
+    if (!hold_prefix_.empty() && address.starts_with(hold_prefix_)) {
+      ++held_;
+      changed_.notify_all();
+      changed_.wait(lock, [&] { return hold_prefix_.empty(); });
+    }
+    if (on_fetch_) on_fetch_(address);
+    const auto it = pages_.find(address);
+    return it == pages_.end() ? std::string() : it->second;
+  }
+  std::vector<std::string> fetched() const {
+    std::scoped_lock lock(mutex_);
+    return fetched_;
+  }
+  int FetchCount(const std::string& address) const {
+    const std::vector<std::string> all = fetched();
+    return static_cast<int>(std::count(all.begin(), all.end(), address));
+  }
+  void OnFetch(std::function<void(const std::string&)> hook) { on_fetch_ = std::move(hook); }
+
+ private:
+  mutable std::mutex mutex_;
+  std::condition_variable changed_;
+  std::map<std::string, std::string> pages_;
+  std::vector<std::string> fetched_;
+  std::string hold_prefix_;
+  int held_ = 0;
+  std::function<void(const std::string&)> on_fetch_;
+};
+
+// The first page of a listing: the result count and the pager.
+std::string FirstPage(const std::string& pager, const std::string& found = "25",
+                      bool second_form = false) {
+  return "<div>共搜索到<span>" + found + "</span>个符合条件的商品。</div>" +
+         (second_form ? "<b class=\"ui-page-s-len\">" + pager + "</b>"
+                      : "<span class=\"page-info\">" + pager + "</span>");
+}
+
+// A listing page in the "旺铺" layout with the items (number, name, price).
+std::string ListingPage(const std::vector<std::array<std::string, 3>>& items) {
+  std::string page =
+      "<a class=\"item-name\" href=\"http://x/item.htm?id=999\" target=\"_blank\">"
+      "推荐</a><div>排序：销量</div>";
+  for (const auto& [number, name, price] : items) {
+    page += "<a class=\"item-name\" href=\"http://x/item.htm?id=" + number +
+            "\" target=\"_blank\">" + name + "</a><span class=\"c-price\">" + price + "</span>";
+  }
+  return page + "<div>到第<input>页</div>";
+}
+
+std::string ShopPage(int page) {
+  return "http://shop.test/search.htm?&pageNum=" + std::to_string(page);
+}
+
+class ItemCollectorTest : public ::testing::Test {
+ protected:
+  CollectEnvironment Environment() {
+    CollectEnvironment environment;
+    environment.list = &list_;
+    environment.log = &log_;
+    environment.mode = &mode_;
+    environment.item_host = kItemHost;
+    environment.mall_host = kMallHost;
+    environment.fetch = [this](const std::string& address) { return pages_.Fetch(address); };
+    environment.clock = &clock_;
+    return environment;
+  }
+
+  AddOutcome Add(const std::string& address, AddressMode mode) {
+    mode_.Set(mode);
+    ItemCollector collector(Environment());
+    const AddOutcome outcome = collector.AddToList(address, mode).get();
+    collector.WaitUntilIdle();
+    return outcome;
+  }
+
+  // Forgets the lines logged and the pages fetched so far.
+  void Mark() {
+    log_mark_ = log_.Lines().size();
+    fetch_mark_ = pages_.fetched().size();
+  }
+  size_t FetchesSinceMark() const { return pages_.fetched().size() - fetch_mark_; }
+
+  // The log lines since the mark, without their time stamps.
+  std::vector<std::string> Lines() const {
+    const std::string stamp = LogTimeStamp(clock_);
+    std::vector<std::string> lines;
+    const std::vector<std::string> all = log_.Lines();
+    for (size_t i = log_mark_; i < all.size(); ++i) {
+      const std::string& line = all[i];
+      EXPECT_TRUE(line.starts_with(stamp)) << line;
+      lines.push_back(line.substr(stamp.size()));
+    }
+    return lines;
+  }
+  bool Logged(const std::string& text) const {
+    const std::vector<std::string> lines = Lines();
+    return std::find(lines.begin(), lines.end(), text) != lines.end();
+  }
+
+  ItemList list_;
+  ActivityLog log_;
+  AddressModeSource mode_;
+  FakePages pages_;
+  FixedClock clock_{1367634030000, 8 * 60};  // 2013-05-04 10:20:30 at UTC+8
+  size_t log_mark_ = 0;
+  size_t fetch_mark_ = 0;
+};
+
+TEST_F(ItemCollectorTest, SingleItemPagesYieldTheirNumberInEachFormAndTheirTitle) {
+  const struct {
+    const char* name;
+    std::string page;
+    const char* id;
+    const char* title;
+  } kCases[] = {
+      {"double-quoted script", "<title>杯子-淘宝网</title><script>itemId:\"123\",x</script>", "123",
+       "杯子-淘宝网"},
+      {"single-quoted script", "<TITLE>碗</TITLE>itemId:'456',", "456", "碗"},
+      {"hidden field", "<title > 盘 </title><input name=\"item_id\" value=\"789\"/>", "789",
+       " 盘 "},
+      {"capital key", "<title>勺</title>ITEMID:\"321\",", "321", "勺"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    const std::string address = std::string("http://item.test/item.htm?id=") + c.id + " ";
+    pages_.Set(address, c.page);
+    EXPECT_EQ(Add(address, AddressMode::kItem), AddOutcome::kRecognised);
+    ASSERT_EQ(list_.RowCount(), 1);
+    EXPECT_EQ(list_.Row(0), (ItemRow{c.title, "", address, c.id}));
+  }
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(ItemCollectorTest, SingleItemPagesWithoutNumberOrTitleAreNotRecognised) {
+  pages_.Set("http://a/1", "<title>x</title>");
+  pages_.Set("http://a/2", "itemId:\"5\",<title> </title>");
+  for (const char* address : {"http://a/1", "http://a/2", "http://a/unreachable"}) {
+    EXPECT_EQ(Add(address, AddressMode::kItem), AddOutcome::kNotRecognised) << address;
+  }
+  EXPECT_EQ(list_.RowCount(), 0);
+  EXPECT_EQ(Lines(), std::vector<std::string>(3, "  地址输入不正确，未识别到宝贝！\r\n"));
+}
+
+TEST_F(ItemCollectorTest, BlankAddressesAndNoModeDoNothing) {
+  EXPECT_EQ(Add(" \t ", AddressMode::kShop), AddOutcome::kIgnored);
+  EXPECT_EQ(Add("http://shop.test/", AddressMode::kNone), AddOutcome::kIgnored);
+  EXPECT_TRUE(pages_.fetched().empty());
+  EXPECT_TRUE(log_.Lines().empty());
+}
+
+TEST_F(ItemCollectorTest, ShopAddressesWithoutAShopHostAreRefusedWithoutFetching) {
+  for (const char* address : {"shop.test/", "http://item.test/item.htm?id=1",
+                              "http://mall.test/item.htm?id=1", "http://shop.test", "http:// /"}) {
+    EXPECT_EQ(Add(address, AddressMode::kShop), AddOutcome::kNotRecognised) << address;
+  }
+  EXPECT_TRUE(pages_.fetched().empty());
+  EXPECT_EQ(Lines(), std::vector<std::string>(5, "  店铺地址输入不正确，未识别到宝贝！\r\n"));
+}
+
+TEST(CategoryOfAddressTest, LaterTestsOverrideEarlierOnes) {
+  const struct {
+    const char* address;
+    int kind;
+    const char* key;
+  } kCases[] = {
+      {"http://s/search.htm?search=y&scid=12&x=1", 1, "12"},
+      {"http://s/search.htm?scid=12&x=1", 1, ""},       // not preceded by "&"
+      {"http://s/search.htm?search=y&scid=12", 1, ""},  // no "&" after it
+      {"http://s/search.htm?search=y&catId=34&x", 2, "34"},
+      {"http://s/category-123.htm", 2, "123"},
+      {"http://s/category-123.htm?search=y&scid=9&x=1", 3,
+       "http://s/category-123.htm?search=y&scid=9&x=1"},
+      {" http://s/search.htm?searcy_type=item&cat=5 ", 3,
+       "http://s/search.htm?searcy_type=item&cat=5"},
+      {"http://s/categoryp.htm?c=1", 3, "http://s/categoryp.htm?c=1"},
+      {"http://s/search.htm?search=y&SCID=12&x=1", 0, ""},  // the tests match case
+  };
+  for (const auto& c : kCases) {
+    const ListingTarget target = CategoryOfAddress(c.address);
+    EXPECT_EQ(target.CategoryKind, c.kind) << c.address;
+    EXPECT_EQ(target.CategoryKey, c.key) << c.address;
+  }
+}
+
+TEST(ListingPageAddressTest, PagesAreAddressedByModeAndCategoryKind) {
+  ListingTarget target;
+  target.ShopHost = "s.test:81";
+  target.CategoryKey = "12";
+  EXPECT_EQ(ListingPageAddress(AddressMode::kShop, target, 3),
+            "http://s.test:81/search.htm?&pageNum=3");
+  target.CategoryKind = 1;
+  EXPECT_EQ(
+      ListingPageAddress(AddressMode::kCategory, target, 2),
+      "http://s.test:81/search.htm?&search=y&scid=12&viewType=grid&orderType=_hotsell&pageNum=2");
+  target.CategoryKind = 2;
+  EXPECT_EQ(
+      ListingPageAddress(AddressMode::kCategory, target, 10),
+      "http://s.test:81/search.htm?&search=y&catId=12&viewType=grid&orderType=_hotsell&pageNum=10");
+  target.CategoryKind = 3;
+  target.CategoryKey = "http://s/a.htm?searcy_type=1";
+  EXPECT_EQ(ListingPageAddress(AddressMode::kCategory, target, 1),
+            "http://s/a.htm?searcy_type=1&pageNum=1#anchor");
+  target.CategoryKind = 0;
+  EXPECT_EQ(ListingPageAddress(AddressMode::kCategory, target, 1), std::nullopt);
+  EXPECT_EQ(ListingPageAddress(AddressMode::kItem, target, 1), std::nullopt);
+  EXPECT_EQ(ListingPageAddress(AddressMode::kNone, target, 1), std::nullopt);
+}
+
+TEST_F(ItemCollectorTest, AShopListingLogsEveryLineAndAddsItsItems) {
+  pages_.Set("http://shop.test/search.htm?search=y", FirstPage("1/1", "2"));
+  pages_.Set(ShopPage(1), ListingPage({{"11", "甲", "1.00"}, {"12", "乙", "2.00"}}));
+  EXPECT_EQ(Add("http://shop.test/index.htm", AddressMode::kShop), AddOutcome::kRecognised);
+  EXPECT_EQ(list_.Rows(),
+            (std::vector<ItemRow>{{"甲", "1.00", "http://item.test/item.htm?id=11", "11"},
+                                  {"乙", "2.00", "http://item.test/item.htm?id=12", "12"}}));
+  const std::vector<std::string> lines = Lines();
+  ASSERT_EQ(lines.size(), 5u);
+  const std::string thread = lines[2].substr(std::string("  线程：").size(), 1);
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "  共搜索到：2 个商品\r\n",
+                       "  宝贝页码从第 1 页到第  1  页下载，总页码数是 1 页！\r\n",
+                       "  线程：" + thread + "  正在读取宝贝列表 第：  1 /1 页\r\n",
+                       "  线程：" + thread + "  读取成功，成功提取了：  2  个宝贝\r\n",
+                       "  宝贝下载完成 【共提取了：  2  个宝贝】\r\n",
+                   }));
+}
+
+TEST_F(ItemCollectorTest, FiveThreadsFetchEachOfThreePagesOnce) {
+  pages_.Set("http://shop.test/search.htm?search=y", FirstPage("1/3"));
+  for (int page = 1; page <= 3; ++page) {
+    pages_.Set(ShopPage(page), ListingPage({{std::to_string(page), "n", "1"}}));
+  }
+  Add("http://shop.test/", AddressMode::kShop);
+  EXPECT_EQ(pages_.fetched().size(), 4u);
+  for (int page = 1; page <= 3; ++page) EXPECT_EQ(pages_.FetchCount(ShopPage(page)), 1) << page;
+  EXPECT_EQ(list_.RowCount(), 3);
+}
+
+TEST_F(ItemCollectorTest, ThePagerGivesThePageCountOrTheNotFoundLine) {
+  const struct {
+    std::string first_page;
+    int pages;  // 0: the not-found line
+  } kCases[] = {
+      {FirstPage("1/12"), 12}, {FirstPage("1/4", "40", true), 4}, {FirstPage("3"), 0},
+      {FirstPage("1/0"), 0},   {FirstPage("1/abc"), 0},           {"<html>no pager</html>", 0},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.first_page);
+    Mark();
+    pages_.Set("http://shop.test/search.htm?search=y", c.first_page);
+    EXPECT_EQ(Add("http://shop.test/", AddressMode::kShop), AddOutcome::kRecognised);
+    EXPECT_EQ(static_cast<int>(FetchesSinceMark()), 1 + c.pages);
+    EXPECT_EQ(Logged("  该店铺未识别到宝贝！\r\n"), c.pages == 0);
+  }
+}
+
+TEST_F(ItemCollectorTest, CategoryListingsReadTheCategorysPages) {
+  const std::string address = "http://shop.test/search.htm?search=y&catId=34&orderType=x";
+  pages_.Set(address, FirstPage("1/2"));
+  const std::string page2 =
+      "http://shop.test/search.htm?&search=y&catId=34&viewType=grid&orderType=_hotsell&pageNum=2";
+  pages_.Set(page2, ListingPage({{"5", "碗", "3"}}));
+  EXPECT_EQ(Add(address, AddressMode::kCategory), AddOutcome::kRecognised);
+  EXPECT_EQ(pages_.FetchCount(page2), 1);
+  EXPECT_EQ(list_.RowCount(), 1);
+  // Page 1 was empty: it says so.
+  const std::vector<std::string> lines = Lines();
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
+                          [](const std::string& l) { return l.ends_with("第 1 页读取失败\r\n"); }));
+
+  Mark();
+  EXPECT_EQ(Add("http://shop.test/search.htm?scid=1&x", AddressMode::kCategory),
+            AddOutcome::kNotRecognised);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"  分类地址输入不正确，未识别到宝贝！\r\n"});
+
+  Mark();
+  EXPECT_EQ(Add("http://shop.test/category-9.htm", AddressMode::kCategory),
+            AddOutcome::kRecognised);
+  EXPECT_EQ(Lines(),
+            (std::vector<std::string>{"  店铺地址输入不正确，未识别到宝贝！1\r\n",
+                                      "  共搜索到： 个商品\r\n", "  该分类未识别到宝贝！\r\n"}));
+}
+
+TEST_F(ItemCollectorTest, PagesClaimedAfterTheModeChangedAreLoggedButAddNothing) {
+  pages_.Set("http://shop.test/search.htm?search=y", FirstPage("1/3"));
+  for (int page = 1; page <= 3; ++page) pages_.Set(ShopPage(page), ListingPage({{"1", "n", "1"}}));
+  pages_.OnFetch([this](const std::string&) { mode_.Set(AddressMode::kItem); });
+  Add("http://shop.test/", AddressMode::kShop);
+  mode_.Set(AddressMode::kShop);
+  EXPECT_EQ(pages_.fetched().size(), 1u);
+  EXPECT_EQ(list_.RowCount(), 0);
+  const std::vector<std::string> lines = Lines();
+  EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                          [](const std::string& l) {
+                            return l.find("正在读取宝贝列表") != std::string::npos;
+                          }),
+            3);
+}
+
+TEST_F(ItemCollectorTest, ASecondListingTakesOverTheThreadsOfTheFirst) {
+  pages_.Set("http://a.test/search.htm?search=y", FirstPage("1/20"));
+  pages_.Set("http://b.test/search.htm?search=y", FirstPage("1/3"));
+  for (int page = 1; page <= 3; ++page) {
+    pages_.Set("http://b.test/search.htm?&pageNum=" + std::to_string(page),
+               ListingPage({{"b" + std::to_string(page), "n", "1"}}));
+  }
+  mode_.Set(AddressMode::kShop);
+  ItemCollector collector(Environment());
+  pages_.HoldPrefix("http://a.test/search.htm?&pageNum=");
+  const std::shared_future<AddOutcome> first =
+      collector.AddToList("http://a.test/", AddressMode::kShop);
+  pages_.WaitUntilHeld(5);  // five threads hold pages 1 to 5 of the first shop
+  collector.AddToList("http://b.test/", AddressMode::kShop).wait();
+  EXPECT_EQ(first.wait_for(std::chrono::seconds(0)), std::future_status::timeout);
+  pages_.Release();
+  first.wait();
+  collector.WaitUntilIdle();
+
+  for (int page = 1; page <= 20; ++page) {
+    EXPECT_EQ(pages_.FetchCount("http://a.test/search.htm?&pageNum=" + std::to_string(page)),
+              page <= 5 ? 1 : 0)
+        << page;
+  }
+  for (int page = 1; page <= 3; ++page) {
+    EXPECT_EQ(pages_.FetchCount("http://b.test/search.htm?&pageNum=" + std::to_string(page)), 1);
+  }
+  EXPECT_EQ(list_.RowCount(), 3);
+}
+
+TEST_F(ItemCollectorTest, HostilePagesAddNothingAndSaySo) {
+  std::string unclosed = "排序";
+  while (unclosed.size() < (1u << 20)) unclosed += "<a target=\"_blank\" href=\"";
+  unclosed += "到第";
+  pages_.Set("http://shop.test/search.htm?search=y", FirstPage("1/2"));
+  pages_.Set(ShopPage(1), unclosed);
+  pages_.Set(ShopPage(2),
+             std::string(1 << 20, 'x') + ListingPage({{"1", "n", "1"}}).substr(0, 200));
+  Add("http://shop.test/", AddressMode::kShop);
+  EXPECT_EQ(list_.RowCount(), 0);
+  const std::vector<std::string> lines = Lines();
+  EXPECT_EQ(
+      std::count_if(lines.begin(), lines.end(),
+                    [](const std::string& l) { return l.ends_with("页未识别到宝贝列表\r\n"); }),
+      2);
+}
+
+}  // namespace
+}  // namespace corvane

@@ -1,0 +1,155 @@
+#include "collect/list_commands.h"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <filesystem>
+#include <regex>
+#include <string>
+#include <vector>
+
+#include "base/encoding.h"
+#include "base/files.h"
+#include "collect/item_list.h"
+
+namespace corvane {
+namespace {
+
+namespace fs = std::filesystem;
+using Status = ListCommandOutcome::Status;
+
+class ListCommandsTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    dir_ = fs::temp_directory_path() /
+           ("corvane-list-" + std::to_string(::getpid()) + "-" +
+            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+    fs::remove_all(dir_);
+    fs::create_directories(dir_);
+  }
+  void TearDown() override { fs::remove_all(dir_); }
+
+  // One member of the .xlsx package, read with the unzip tool.
+  std::string Unzip(const fs::path& file, const std::string& member) {
+    const std::string command = "unzip -p '" + file.string() + "' '" + member + "'";
+    std::string out;
+    FILE* pipe = popen(command.c_str(), "r");
+    if (pipe == nullptr) return out;
+    char buffer[4096];
+    size_t n;
+    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
+    pclose(pipe);
+    return out;
+  }
+
+  fs::path dir_;
+};
+
+const std::vector<ItemRow> kRows = {
+    {"红色 T恤", "12.50", "http://item.test/item.htm?id=0012", "0012"},
+    {"无价格", "", "http://item.test/item.htm?id=3", "3"},
+    {"A&B <特价> \"款\"", "1e5", "http://item.test/item.htm?id=4&x=1", "4"},
+};
+
+TEST_F(ListCommandsTest, ExportedListImportsBackToTheSameRows) {
+  ItemList list;
+  for (const ItemRow& row : kRows) list.Append(row);
+  const ListCommandOutcome exported = ExportList(list, dir_ / "list.txt");
+  EXPECT_EQ(exported.status, Status::kDone);
+  EXPECT_EQ(exported.message, "宝贝列表已经成功导出！");
+  const std::string bytes = *ReadWholeFile(dir_ / "list.txt");
+  EXPECT_TRUE(GbkToUtf8(bytes).starts_with("红色 T恤||0012||12.50||http://item.test/item.htm"));
+  EXPECT_FALSE(bytes.ends_with("\r\n"));
+
+  ItemList imported;
+  imported.Append({"before", "", "", ""});
+  const ListCommandOutcome outcome = ImportList(imported, dir_ / "list.txt");
+  EXPECT_EQ(outcome.status, Status::kDone);
+  EXPECT_EQ(outcome.message, "已经成功导入宝贝列表！");
+  EXPECT_EQ(outcome.title, "温馨提示：");
+  EXPECT_EQ(imported.Rows(), kRows);
+}
+
+TEST_F(ListCommandsTest, EmptyListExportsNothing) {
+  ItemList list;
+  EXPECT_EQ(ExportList(list, dir_ / "list.txt").status, Status::kNothingToDo);
+  EXPECT_FALSE(fs::exists(dir_ / "list.txt"));
+}
+
+TEST_F(ListCommandsTest, ImportReplacesTheListAndSkipsMalformedLines) {
+  ASSERT_TRUE(ReplaceFileAtomically(
+      dir_ / "list.txt",
+      Utf8ToGbk("a||1||2||http://x\r\nthree||fields||\r\n\r\nb||2||||http://y\r\n"
+                "c||3||4||5||6")));
+  ItemList list;
+  list.Append({"old", "", "", ""});
+  ASSERT_EQ(ImportList(list, dir_ / "list.txt").status, Status::kDone);
+  EXPECT_EQ(list.Rows(),
+            (std::vector<ItemRow>{{"a", "2", "http://x", "1"}, {"b", "", "http://y", "2"}}));
+
+  ASSERT_TRUE(ReplaceFileAtomically(dir_ / "none.txt", "no valid line"));
+  ASSERT_EQ(ImportList(list, dir_ / "none.txt").status, Status::kDone);
+  EXPECT_EQ(list.RowCount(), 0);
+}
+
+TEST_F(ListCommandsTest, UnreadableFilesLeaveTheListAndSayWhy) {
+  ItemList list;
+  list.Append({"keep", "", "", ""});
+  const ListCommandOutcome imported = ImportList(list, dir_ / "missing.txt");
+  EXPECT_EQ(imported.status, Status::kFailed);
+  EXPECT_NE(imported.message.find("missing.txt"), std::string::npos);
+  EXPECT_EQ(list.RowCount(), 1);
+  EXPECT_EQ(ExportList(list, dir_ / "no-folder" / "list.txt").status, Status::kFailed);
+  EXPECT_EQ(WriteListWorkbook(list, dir_ / "no-folder" / "list.xlsx").status, Status::kFailed);
+  ClearList(list);
+  EXPECT_EQ(list.RowCount(), 0);
+}
+
+TEST_F(ListCommandsTest, WorkbookHoldsHeadersAndEveryCellAsText) {
+  ItemList list;
+  for (const ItemRow& row : kRows) list.Append(row);
+  const fs::path file = dir_ / "temp.xlsx";
+  ASSERT_TRUE(ReplaceFileAtomically(file, "an older file"));
+  ASSERT_EQ(WriteListWorkbook(list, file).status, Status::kDone);
+
+  const std::string sheet = Unzip(file, "xl/worksheets/sheet1.xml");
+  const std::string strings = Unzip(file, "xl/sharedStrings.xml");
+  const std::string styles = Unzip(file, "xl/styles.xml");
+  ASSERT_FALSE(sheet.empty()) << "not a readable .xlsx";
+
+  // Every cell has the style whose number format is text ("@"); every cell with a value holds a
+  // shared string (t="s"), never a number. The empty price is a blank cell of that style.
+  const std::regex cell("<c r=\"([A-Z]+[0-9]+)\"([^>/]*)(/?)>");
+  int cells = 0;
+  for (auto it = std::sregex_iterator(sheet.begin(), sheet.end(), cell);
+       it != std::sregex_iterator(); ++it, ++cells) {
+    const std::string attributes = (*it)[2];
+    const bool blank = (*it)[3] == "/";
+    EXPECT_EQ(attributes.find("t=\"s\"") != std::string::npos, !blank) << (*it)[1];
+    EXPECT_NE(attributes.find("s=\"1\""), std::string::npos) << (*it)[1];
+  }
+  EXPECT_EQ(cells, 4 * 3);
+  const std::regex text_style("<cellXfs count=\"2\"><xf [^>]*/><xf numFmtId=\"([0-9]+)\"");
+  std::smatch style;
+  ASSERT_TRUE(std::regex_search(styles, style, text_style)) << styles;
+  EXPECT_NE(styles.find("numFmtId=\"" + style[1].str() + "\" formatCode=\"@\""),
+            std::string::npos);
+
+  // The texts, in order: headers, then name, price, address of each row; numbers stay as typed.
+  std::vector<std::string> texts;
+  const std::regex text("<t[^>]*>([^<]*)</t>");
+  for (auto it = std::sregex_iterator(strings.begin(), strings.end(), text);
+       it != std::sregex_iterator(); ++it) {
+    texts.push_back((*it)[1]);
+  }
+  for (const char* expected : {"宝贝名称", "宝贝价格", "宝贝地址", "红色 T恤", "12.50", "1e5",
+                               "A&amp;B &lt;特价&gt; \"款\""}) {
+    EXPECT_NE(std::find(texts.begin(), texts.end(), expected), texts.end()) << expected;
+  }
+  EXPECT_EQ(std::find(texts.begin(), texts.end(), "0012"), texts.end())
+      << "item numbers are not exported";
+}
+
+}  // namespace
+}  // namespace corvane
