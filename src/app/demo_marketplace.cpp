@@ -55,7 +55,7 @@ DemoAddresses DemoMarketplace::Addresses() const {
   const std::string p = ":" + std::to_string(port());
   DemoAddresses addresses;
   addresses.item = "http://" + std::string(sandbox::kItemHost) + p + "/item.htm?id=16754107919";
-  addresses.category = "http://shop1.localhost" + p + "/category-2.htm";
+  addresses.category = "http://shop1.localhost" + p + "/category-101.htm";
   addresses.shop = "http://shop1.localhost" + p + "/";
   return addresses;
 }

@@ -5,6 +5,7 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -97,5 +98,9 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &corvane::app::MainWindow::ExitRequested, &app,
                    [] { QCoreApplication::exit(0); });
   sequence.Run();
-  return QApplication::exec();
+  const int status = QApplication::exec();
+  // The exit confirmation stopped any copy job without writing; listing threads still waiting
+  // for a page end with the process instead of holding it up for their time limit.
+  std::fflush(nullptr);
+  std::_Exit(status);
 }

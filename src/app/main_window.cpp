@@ -39,6 +39,7 @@
 #include "app/log_box.h"
 #include "app/settings_page_widget.h"
 #include "base/clock.h"
+#include "collect/list_commands.h"
 #include "collect/output_path.h"
 #include "copyjob/copy_job.h"
 #include "settings/settings_file.h"
@@ -163,6 +164,15 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
 
   BuildSliders();
 
+  CollectEnvironment collect;
+  collect.list = &list_;
+  collect.log = &log_;
+  collect.mode = &mode_;
+  collect.item_host = context_.startup->services().item_host;
+  collect.mall_host = context_.startup->services().mall_host;
+  collect.clock = context_.clock;
+  collector_ = std::make_unique<ItemCollector>(std::move(collect));
+
   trim_timer_ = new QTimer(this);
   trim_timer_->setInterval(3000);
   connect(trim_timer_, &QTimer::timeout, this, &MainWindow::TrimMemory);
@@ -174,8 +184,9 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
 
 MainWindow::~MainWindow() {
   if (stopper_.joinable()) stopper_.join();
-  // The job reports to the list, the log and this window: it goes first.
+  // The job and the collector report to the list, the log and this window: they go first.
   job_.reset();
+  collector_.reset();
   if (tray_ != nullptr) tray_->hide();
   // The pages and the model subscribe to the list and the log, which are members: they go
   // before the members do (children are otherwise deleted after them).
@@ -551,7 +562,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
 // The list panel
 
 void MainWindow::AddToList() {
-  // Collection arrives with the collection core.
+  // The collector reads pages on threads of its own; rows and log lines come back through the
+  // list's and the log's notifications.
+  last_add_ = collector_->AddToList(address_box_->text().toStdString(), mode_.Get());
 }
 
 void MainWindow::ChangeOutputFile() {
@@ -614,13 +627,49 @@ void MainWindow::DeleteSelected() {
   list_.DeleteSelected();
 }
 
-void MainWindow::ClearList() { list_.Clear(); }
+void MainWindow::ClearList() { corvane::ClearList(list_); }
 
-void MainWindow::ImportList() {}
+void MainWindow::ShowOutcome(const ListCommandOutcome& outcome) {
+  if (!outcome.message.empty()) {
+    ShowMessage(*context_.seam, this, Q(outcome.title), Q(outcome.message));
+  }
+}
 
-void MainWindow::ExportList() {}
+std::optional<std::filesystem::path> MainWindow::ChooseListFile(bool save) {
+  QFileDialog dialog(this, U(save ? "导出列表" : "导入列表"), QString(), U("宝贝列表文件(*.txt)"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  if (context_.seam->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(dialog.selectedFiles().first().toStdString());
+}
 
-void MainWindow::OpenInSpreadsheet() {}
+void MainWindow::ImportList() {
+  if (const std::optional<std::filesystem::path> path = ChooseListFile(/*save=*/false)) {
+    ShowOutcome(corvane::ImportList(list_, *path));
+  }
+}
+
+void MainWindow::ExportList() {
+  // An empty list asks for no file.
+  if (list_.RowCount() == 0) return;
+  if (const std::optional<std::filesystem::path> path = ChooseListFile(/*save=*/true)) {
+    ShowOutcome(corvane::ExportList(list_, *path));
+  }
+}
+
+void MainWindow::OpenInSpreadsheet() {
+  const std::filesystem::path path = context_.startup->home() / kWorkbookFileName;
+  const ListCommandOutcome outcome = WriteListWorkbook(list_, path);
+  if (outcome.status != ListCommandOutcome::Status::kDone) {
+    ShowOutcome(outcome);
+    return;
+  }
+  context_.seam->OpenUrl(QUrl::fromLocalFile(QString::fromStdString(path.string())));
+}
 
 std::string MainWindow::CurrentCell(int column) const {
   const std::optional<int> row = list_.CurrentRow();

@@ -9,6 +9,8 @@
 
 #include <QPointer>
 #include <QWidget>
+#include <filesystem>
+#include <future>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,7 +20,9 @@
 #include "app/demo_marketplace.h"
 #include "base/activity_log.h"
 #include "collect/address_mode.h"
+#include "collect/item_collector.h"
 #include "collect/item_list.h"
+#include "collect/list_commands.h"
 #include "ui/skin_tint.h"
 
 class QLabel;
@@ -114,6 +118,8 @@ class MainWindow : public QWidget {
   ItemList& list() { return list_; }
   ActivityLog& log() { return log_; }
   CopyJob* job() { return job_.get(); }
+  // What the last "添加到列表" started; ready once its pages have been read.
+  const std::shared_future<AddOutcome>& last_add() const { return last_add_; }
   ui::NavigationBar* navigation_bar() { return nav_; }
   QSystemTrayIcon* tray() { return tray_; }
   const CredentialList& credentials() const { return credentials_; }
@@ -141,6 +147,9 @@ class MainWindow : public QWidget {
   void BuildSliders();
   void ShowBannerPicture(int tab);
   void ShowListMenu(const QPoint& at);
+  // The list file "导入列表" reads or "导出列表" writes; nullopt when the dialog was cancelled.
+  std::optional<std::filesystem::path> ChooseListFile(bool save);
+  void ShowOutcome(const ListCommandOutcome& outcome);
   // The view's selection and focus go to the list; the list's come back to the view.
   void SelectionToList();
   void SelectionFromList();
@@ -162,6 +171,8 @@ class MainWindow : public QWidget {
   CredentialList credentials_;
   ui::SkinTint tint_;
 
+  std::unique_ptr<ItemCollector> collector_;
+  std::shared_future<AddOutcome> last_add_;
   std::unique_ptr<CopyJob> job_;
   int job_generation_ = 0;
   std::thread stopper_;  // answers the stop question off the window thread
