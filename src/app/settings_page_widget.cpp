@@ -42,7 +42,8 @@ SettingsPageWidget::SettingsPageWidget(SettingsStore* store, IniFile* options, D
   auto* page = new QWidget;
   tabs->addTab(page, U("宝贝采集设置"));
   auto* column = new QVBoxLayout(page);
-  column->setSpacing(6);
+  column->setSpacing(2);
+  column->setContentsMargins(6, 4, 6, 4);
 
   // 宝贝图片选项
   auto* pictures = new QGroupBox(U("宝贝图片选项"));
@@ -102,9 +103,11 @@ SettingsPageWidget::SettingsPageWidget(SettingsStore* store, IniFile* options, D
     replace_grid->addWidget(Label("-->"), i, 2);
     replace_grid->addWidget(replace_to_[i], i, 3);
   }
-  replace_grid->addWidget(Label("说明： 替换只是简单的替换，比如QQ、手机号等\n"
-                                "       替换的对象是 宝贝标题跟宝贝描述信息里面的内容"),
-                          3, 0, 1, 5);
+  auto* note = Label(
+      "说明： 替换只是简单的替换，比如QQ、手机号等\n"
+      "       替换的对象是 宝贝标题跟宝贝描述信息里面的内容");
+  note->setMinimumHeight(note->sizeHint().height());
+  replace_grid->addWidget(note, 3, 0, 1, 5);
   replace_grid->setColumnStretch(4, 1);
   column->addWidget(replace);
 
@@ -124,6 +127,10 @@ SettingsPageWidget::SettingsPageWidget(SettingsStore* store, IniFile* options, D
   column->addWidget(output);
   column->addStretch(1);
 
+  for (QGroupBox* group : {pictures, info, replace, output}) {
+    group->layout()->setContentsMargins(8, 2, 8, 2);
+    group->layout()->setSpacing(3);
+  }
   for (QCheckBox* box : {download_pictures_, taobao_only_, price_adjust_, stock_unify_}) {
     box->setAccessibleName(box->text());
     connect(box, &QCheckBox::toggled, this, [this] { StoreValues(); });
