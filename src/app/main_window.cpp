@@ -37,6 +37,7 @@
 #include "app/exit_confirmation.h"
 #include "app/item_list_model.h"
 #include "app/log_box.h"
+#include "app/qt_text.h"
 #include "app/settings_page_widget.h"
 #include "base/clock.h"
 #include "collect/list_commands.h"
@@ -52,9 +53,6 @@
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
-QString Q(const std::string& text) { return QString::fromStdString(text); }
 
 constexpr char kTitle[] = "Corvane V3.21";
 constexpr char kNoticeTitle[] = "提示";

@@ -13,13 +13,12 @@
 #include <QVBoxLayout>
 
 #include "app/desktop_seam.h"
+#include "app/qt_text.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 QLabel* Label(const char* text) { return new QLabel(U(text)); }
 

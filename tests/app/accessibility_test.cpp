@@ -14,12 +14,11 @@
 #include <QTextBrowser>
 #include <functional>
 
+#include "app/qt_text.h"
 #include "app_fixture.h"
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 // The first interface under `root` (itself included) that the predicate accepts.
 QAccessibleInterface* FindInterface(QAccessibleInterface* root,

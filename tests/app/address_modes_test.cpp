@@ -6,12 +6,11 @@
 #include <QLineEdit>
 #include <QTabWidget>
 
+#include "app/qt_text.h"
 #include "app_fixture.h"
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 class AddressModesTest : public AppFixture {
  protected:

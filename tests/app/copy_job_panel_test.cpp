@@ -9,14 +9,13 @@
 #include <fstream>
 
 #include "app/completion_window.h"
+#include "app/qt_text.h"
 #include "app_fixture.h"
 #include "copyjob/copy_job.h"
 #include "copyjob/job_journal.h"
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 class CopyJobPanelTest : public AppFixture {
  protected:

@@ -12,14 +12,13 @@
 #include <QPushButton>
 #include <QTableView>
 
+#include "app/qt_text.h"
 #include "app_fixture.h"
 #include "base/files.h"
 #include "collect/list_file.h"
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 class ListPanelTest : public AppFixture {
  protected:

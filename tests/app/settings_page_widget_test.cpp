@@ -8,6 +8,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 
+#include "app/qt_text.h"
 #include "app_fixture.h"
 #include "base/ini_file.h"
 #include "settings/settings.h"
@@ -15,8 +16,6 @@
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 class SettingsPageWidgetTest : public ::testing::Test {
  protected:

@@ -10,13 +10,12 @@
 #include <QSystemTrayIcon>
 
 #include "app/exit_confirmation.h"
+#include "app/qt_text.h"
 #include "app_fixture.h"
 #include "copyjob/copy_job.h"
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 class TrayAndExitTest : public AppFixture {
  protected:

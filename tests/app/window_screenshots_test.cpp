@@ -12,12 +12,11 @@
 #include <QPushButton>
 #include <QRawFont>
 
+#include "app/qt_text.h"
 #include "app_fixture.h"
 
 namespace corvane::app {
 namespace {
-
-QString U(const char* text) { return QString::fromUtf8(text); }
 
 // One character drawn in the font, black on white.
 QImage Glyph(const QFont& font, QChar character) {
