@@ -1,30 +1,31 @@
 #include "app/coalesced_call.h"
 
-#include <QMetaObject>
-
 namespace corvane::app {
 
-CoalescedCall::CoalescedCall(QObject* target, std::function<void()> call)
-    : target_(target), call_(std::move(call)) {}
+CoalescedCall::CoalescedCall(QObject* target, std::function<void()> call) : call_(std::move(call)) {
+  moveToThread(target->thread());
+  // Queued: emitting from any thread only posts an event to the window thread.
+  connect(
+      this, &CoalescedCall::Requested, target, [this] { Run(); }, Qt::QueuedConnection);
+}
 
 void CoalescedCall::Request() {
   if (pending_.exchange(true)) return;
-  // Posting only queues an event for the target's thread; the lock keeps the target alive
-  // until the event is queued (a destroyed object's queued events are dropped with it).
+  // The lock keeps Detach from completing while the event is being queued; a queued event of a
+  // target that is gone is dropped with it.
   std::scoped_lock lock(mutex_);
-  if (target_ == nullptr) return;
-  QMetaObject::invokeMethod(
-      target_,
-      [this] {
-        pending_.store(false);
-        call_();
-      },
-      Qt::QueuedConnection);
+  if (attached_) emit Requested();
 }
 
 void CoalescedCall::Detach() {
   std::scoped_lock lock(mutex_);
-  target_ = nullptr;
+  attached_ = false;
+  disconnect(this, &CoalescedCall::Requested, nullptr, nullptr);
+}
+
+void CoalescedCall::Run() {
+  pending_.store(false);
+  call_();
 }
 
 }  // namespace corvane::app

@@ -177,6 +177,17 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
   progress_timer_ = new QTimer(this);
   progress_timer_->setInterval(200);
   connect(progress_timer_, &QTimer::timeout, this, &MainWindow::UpdateProgress);
+  connect(
+      this, &MainWindow::JobFinishedOnWorker, this,
+      [this](int total, int success, int failure) {
+        CompletionSummary summary;
+        summary.total = total;
+        summary.success = success;
+        summary.failure = failure;
+        JobFinished(summary);
+      },
+      Qt::QueuedConnection);
+  connect(this, &MainWindow::JobEndedOnWorker, this, &MainWindow::JobEnded, Qt::QueuedConnection);
   SetIdleButtons();
 }
 
@@ -756,14 +767,11 @@ void MainWindow::StartJob() {
   environment.output = output;
   job_ = std::make_unique<CopyJob>(std::move(environment));
   const int generation = ++job_generation_;
+  // Called on the job's threads: the signals are queued to the window thread.
   job_->set_on_finished([this](const CompletionSummary& summary) {
-    QMetaObject::invokeMethod(
-        this, [this, summary] { JobFinished(summary); }, Qt::QueuedConnection);
+    emit JobFinishedOnWorker(summary.total, summary.success, summary.failure);
   });
-  job_->set_on_idle([this, generation] {
-    QMetaObject::invokeMethod(
-        this, [this, generation] { JobEnded(generation); }, Qt::QueuedConnection);
-  });
+  job_->set_on_idle([this, generation] { emit JobEndedOnWorker(generation); });
   const StartOutcome outcome = job_->Start(options);
   if (outcome.kind == StartOutcome::Kind::kRefused) {
     ShowMessage(*context_.seam, this, U(kNoticeTitle), Q(outcome.message));

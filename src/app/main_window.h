@@ -132,6 +132,9 @@ class MainWindow : public QWidget {
   void JobIdle();
   // The completion summary opened.
   void SummaryShown(QWidget* summary);
+  // Emitted on the job's threads; queued to the window thread.
+  void JobFinishedOnWorker(int total, int success, int failure);
+  void JobEndedOnWorker(int generation);
 
  protected:
   void closeEvent(QCloseEvent* event) override;

@@ -1,7 +1,6 @@
 #include "app/startup_sequence.h"
 
 #include <QApplication>
-#include <QTimer>
 #include <QtConcurrent/QtConcurrentRun>
 
 #include "app/desktop_seam.h"
@@ -22,6 +21,9 @@ StartupSequence::StartupSequence(MainWindow* window, const Startup* startup, Des
     : QObject(parent), window_(window), startup_(startup), seam_(seam) {
   connect(&credentials_, &QFutureWatcher<CredentialList>::finished, this,
           &StartupSequence::CredentialsLoaded);
+  show_timer_.setSingleShot(true);
+  show_timer_.setInterval(300);
+  connect(&show_timer_, &QTimer::timeout, this, &StartupSequence::ShowWindow);
 }
 
 StartupSequence::~StartupSequence() {
@@ -52,7 +54,7 @@ void StartupSequence::CredentialsLoaded() {
     emit Finished(false);
     return;
   }
-  const bool news = credentials.size() == 3;
+  news_ = credentials.size() == 3;
   window_->SetCredentials(std::move(credentials));
   window_->ShowStartBanner();
   window_->SetDefaultOutputPath();
@@ -64,18 +66,20 @@ void StartupSequence::CredentialsLoaded() {
   window_->InstallTray();
   window_->SelectPage(MainWindow::kCollectPage);
   splash_->SetProgress(100);
-  QTimer::singleShot(300, this, [this, news] {
-    delete splash_;
-    splash_ = nullptr;
-    window_->show();
-    window_->StartMemoryTrimming();
-    // The process is not bound to one processor: that would only slow the five workers.
-    if (news) {
-      ShowMessage(*seam_, window_, QString::fromUtf8(kNotice),
-                  QString::fromUtf8("工具开始页右侧有新信息！请注意查看！"));
-    }
-    emit Finished(true);
-  });
+  show_timer_.start();
+}
+
+void StartupSequence::ShowWindow() {
+  delete splash_;
+  splash_ = nullptr;
+  window_->show();
+  window_->StartMemoryTrimming();
+  // The process is not bound to one processor: that would only slow the five workers.
+  if (news_) {
+    ShowMessage(*seam_, window_, QString::fromUtf8(kNotice),
+                QString::fromUtf8("工具开始页右侧有新信息！请注意查看！"));
+  }
+  emit Finished(true);
 }
 
 }  // namespace corvane::app

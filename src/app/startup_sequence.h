@@ -10,6 +10,7 @@
 
 #include <QFutureWatcher>
 #include <QObject>
+#include <QTimer>
 
 #include "api/credentials.h"
 
@@ -44,12 +45,15 @@ class StartupSequence : public QObject {
 
  private:
   void CredentialsLoaded();
+  void ShowWindow();
 
   MainWindow* window_;
   const Startup* startup_;
   DesktopSeam* seam_;
   SplashWindow* splash_ = nullptr;
   QFutureWatcher<CredentialList> credentials_;
+  QTimer show_timer_;  // the splash's last 300 ms
+  bool news_ = false;
 };
 
 }  // namespace corvane::app
