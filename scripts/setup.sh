@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev clang-tidy
   # the window's widgets and drawing, and the CJK font of the banner's captions
   qt6-base-dev fonts-wqy-microhei
+  # the window's screenshots on a virtual X server
+  xvfb xauth imagemagick
   # the in-memory loader's test DLLs (cross compiler and dlltool)
   gcc-mingw-w64-x86-64
   # the tests read the .xlsx export back

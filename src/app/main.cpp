@@ -1,0 +1,106 @@
+// corvane: the window program. Starts the module initialisers in their order, opens the home
+// folder, creates the main window and runs its start-up, then the event loop until the exit
+// confirmation ends the program.
+
+#include <QApplication>
+#include <QMessageBox>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app_arguments.h"
+#include "app/demo_marketplace.h"
+#include "app/desktop_seam.h"
+#include "app/main_window.h"
+#include "app/startup_sequence.h"
+#include "base/clock.h"
+#include "startup/startup.h"
+#include "ui/engine_image_skin.h"
+#include "ui/navigation_bar_accessible.h"
+#include "ui/skin_engine.h"
+#include "ui/skin_initialiser.h"
+
+namespace {
+
+std::filesystem::path ProgramDir() {
+  std::error_code ec;
+  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
+  if (!ec) return exe.parent_path();
+  return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName(QStringLiteral("corvane"));
+  QApplication::setApplicationDisplayName(QStringLiteral("Corvane V3.21"));
+  // Closing the window only hides it; the exit confirmation ends the program.
+  QApplication::setQuitOnLastWindowClosed(false);
+
+  const QStringList qt_args = QApplication::arguments();
+  std::vector<std::string> args;
+  for (qsizetype i = 1; i < qt_args.size(); ++i) args.push_back(qt_args[i].toStdString());
+  std::string error;
+  const std::optional<corvane::app::AppArguments> parsed =
+      corvane::app::ParseAppArguments(args, &error);
+  if (!parsed || parsed->help) {
+    if (!parsed) std::fprintf(stderr, "corvane: %s\n", error.c_str());
+    std::fputs(corvane::app::AppUsage().c_str(), parsed ? stdout : stderr);
+    return parsed ? 0 : 2;
+  }
+
+  // The initialisers, before any window exists: the skin engine (an engine image when the
+  // program carries one, otherwise our own theme) and the accessible navigation bar. The
+  // clock needs no preparing; the tray follows the desktop's tray by itself.
+  const std::unique_ptr<corvane::ui::SkinEngine> skin =
+      corvane::ui::InitialiseSkinEngine(corvane::ui::MapSkinEngineImage);
+  corvane::ui::InstallNavigationBarAccessibility();
+
+  corvane::app::DesktopSeam seam;
+  corvane::StartupRequest request;
+  request.program_dir = ProgramDir();
+  request.home = parsed->home;
+  std::optional<corvane::app::DemoMarketplace> demo;
+  if (parsed->demo) {
+    demo.emplace();
+    if (!demo->Start(&error)) {
+      corvane::app::ShowMessage(
+          seam, nullptr, QString::fromUtf8("提示"),
+          QString::fromUtf8("演示模式无法启动：") + QString::fromStdString(error));
+      return 1;
+    }
+    demo->ApplyTo(&request);
+  }
+  corvane::Startup startup;
+  if (!startup.Open(request, &error)) {
+    corvane::app::ShowMessage(seam, nullptr, QString::fromUtf8("提示"),
+                              QString::fromStdString(error));
+    return 1;
+  }
+  if (demo) demo->ApplyHelpAddresses(&startup.services());
+
+  corvane::app::WindowContext context;
+  context.startup = &startup;
+  context.clock = &corvane::SystemClock();
+  context.seam = &seam;
+  context.skin = skin.get();
+  if (demo) context.demo = demo->Addresses();
+  corvane::app::MainWindow window(context);
+  corvane::app::StartupSequence sequence(&window, &startup, &seam);
+  QObject::connect(&sequence, &corvane::app::StartupSequence::Finished, &app, [](bool started) {
+    if (!started) QCoreApplication::exit(1);
+  });
+  QObject::connect(&window, &corvane::app::MainWindow::ExitRequested, &app,
+                   [] { QCoreApplication::exit(0); });
+  sequence.Run();
+  const int status = QApplication::exec();
+  // The exit confirmation stopped any copy job without writing; listing threads still waiting
+  // for a page end with the process instead of holding it up for their time limit.
+  std::fflush(nullptr);
+  std::_Exit(status);
+}

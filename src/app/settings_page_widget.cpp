@@ -1,0 +1,202 @@
+#include "app/settings_page_widget.h"
+
+#include <QCheckBox>
+#include <QComboBox>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <QTabWidget>
+#include <QVBoxLayout>
+
+#include "app/desktop_seam.h"
+#include "app/qt_text.h"
+#include "settings/settings.h"
+#include "settings/settings_file.h"
+
+namespace corvane::app {
+namespace {
+
+QLabel* Label(const char* text) { return new QLabel(U(text)); }
+
+QLineEdit* Edit(const QString& accessible_name, int width = 0) {
+  auto* edit = new QLineEdit;
+  edit->setAccessibleName(accessible_name);
+  if (width > 0) edit->setFixedWidth(width);
+  return edit;
+}
+
+}  // namespace
+
+SettingsPageWidget::SettingsPageWidget(SettingsStore* store, IniFile* options, DesktopSeam* seam,
+                                       QWidget* parent)
+    : QWidget(parent), store_(store), options_(options), seam_(seam) {
+  auto* outer = new QVBoxLayout(this);
+  outer->setContentsMargins(6, 6, 6, 6);
+  auto* tabs = new QTabWidget;
+  outer->addWidget(tabs);
+  auto* page = new QWidget;
+  tabs->addTab(page, U("宝贝采集设置"));
+  auto* column = new QVBoxLayout(page);
+  column->setSpacing(2);
+  column->setContentsMargins(6, 4, 6, 4);
+
+  // 宝贝图片选项
+  auto* pictures = new QGroupBox(U("宝贝图片选项"));
+  auto* pictures_grid = new QGridLayout(pictures);
+  download_pictures_ = new QCheckBox(U("下载描述图片"));
+  download_pictures_->setObjectName(U("选择框6"));
+  taobao_only_ = new QCheckBox(U("只下载淘宝空间图片"));
+  taobao_only_->setObjectName(U("选择框7"));
+  pictures_grid->addWidget(download_pictures_, 0, 0);
+  pictures_grid->addWidget(taobao_only_, 0, 1);
+  pictures_grid->addWidget(Label("（只有“下载描述图片”选择时才有效）"), 0, 2);
+  auto* failure_label = Label("描述图片下载失败处理方式：");
+  failure_choice_ = new QComboBox;
+  failure_choice_->setObjectName(U("组合框1"));
+  for (const char* choice : kFailureChoices) failure_choice_->addItem(U(choice));
+  failure_choice_->setAccessibleName(failure_label->text());
+  failure_label->setBuddy(failure_choice_);
+  pictures_grid->addWidget(failure_label, 1, 0);
+  pictures_grid->addWidget(failure_choice_, 1, 1);
+  pictures_grid->addWidget(Label("（建议选择带删除的选项）"), 1, 2);
+  pictures_grid->setColumnStretch(3, 1);
+  column->addWidget(pictures);
+
+  // 宝贝信息选项
+  auto* info = new QGroupBox(U("宝贝信息选项"));
+  auto* info_grid = new QGridLayout(info);
+  price_adjust_ = new QCheckBox(U("价格调整"));
+  price_adjust_->setObjectName(U("选择框1"));
+  price_percent_ = Edit(U("价格调整"), 60);
+  price_percent_->setObjectName(U("编辑框4"));
+  price_decimals_ = Edit(U("％ 保留小数位"), 40);
+  price_decimals_->setObjectName(U("编辑框6"));
+  info_grid->addWidget(Label("宝贝价格："), 0, 0);
+  info_grid->addWidget(price_adjust_, 0, 1);
+  info_grid->addWidget(price_percent_, 0, 2);
+  info_grid->addWidget(Label("％ 保留小数位"), 0, 3);
+  info_grid->addWidget(price_decimals_, 0, 4);
+  stock_unify_ = new QCheckBox(U("库存统一为"));
+  stock_unify_->setObjectName(U("选择框2"));
+  stock_value_ = Edit(U("库存统一为"), 60);
+  stock_value_->setObjectName(U("编辑框5"));
+  info_grid->addWidget(Label("宝贝库存："), 1, 0);
+  info_grid->addWidget(stock_unify_, 1, 1);
+  info_grid->addWidget(stock_value_, 1, 2);
+  info_grid->setColumnStretch(5, 1);
+  column->addWidget(info);
+
+  // 替换设置
+  auto* replace = new QGroupBox(U("替换设置"));
+  auto* replace_grid = new QGridLayout(replace);
+  const char* const kRows[3] = {"替换一：", "替换二：", "替换三："};
+  for (int i = 0; i < 3; ++i) {
+    replace_from_[i] = Edit(U(kRows[i]), 200);
+    replace_to_[i] = Edit(U(kRows[i]) + U("-->"), 200);
+    replace_grid->addWidget(Label(kRows[i]), i, 0);
+    replace_grid->addWidget(replace_from_[i], i, 1);
+    replace_grid->addWidget(Label("-->"), i, 2);
+    replace_grid->addWidget(replace_to_[i], i, 3);
+  }
+  auto* note = Label(
+      "说明： 替换只是简单的替换，比如QQ、手机号等\n"
+      "       替换的对象是 宝贝标题跟宝贝描述信息里面的内容");
+  note->setMinimumHeight(note->sizeHint().height());
+  replace_grid->addWidget(note, 3, 0, 1, 5);
+  replace_grid->setColumnStretch(4, 1);
+  column->addWidget(replace);
+
+  // 生成选项
+  auto* output = new QGroupBox(U("生成选项"));
+  auto* output_row = new QHBoxLayout(output);
+  layout4_ = new QRadioButton(U("生成淘宝助理4.X数据"));
+  layout4_->setObjectName(U("单选框1"));
+  layout5_ = new QRadioButton(U("生成淘宝助理5.X数据"));
+  layout5_->setObjectName(U("单选框2"));
+  save_ = new QPushButton(U("保存配置"));
+  save_->setAccessibleName(save_->text());
+  output_row->addWidget(layout4_);
+  output_row->addWidget(layout5_);
+  output_row->addStretch(1);
+  output_row->addWidget(save_);
+  column->addWidget(output);
+  column->addStretch(1);
+
+  for (QGroupBox* group : {pictures, info, replace, output}) {
+    group->layout()->setContentsMargins(8, 2, 8, 2);
+    group->layout()->setSpacing(3);
+  }
+  for (QCheckBox* box : {download_pictures_, taobao_only_, price_adjust_, stock_unify_}) {
+    box->setAccessibleName(box->text());
+    connect(box, &QCheckBox::toggled, this, [this] { StoreValues(); });
+  }
+  for (QRadioButton* radio : {layout4_, layout5_}) {
+    radio->setAccessibleName(radio->text());
+    connect(radio, &QRadioButton::toggled, this, [this] { StoreValues(); });
+  }
+  connect(failure_choice_, &QComboBox::currentIndexChanged, this, [this] { StoreValues(); });
+  for (QLineEdit* edit : {price_percent_, price_decimals_, stock_value_}) {
+    connect(edit, &QLineEdit::textChanged, this, [this] { StoreValues(); });
+  }
+  for (int i = 0; i < 3; ++i) {
+    connect(replace_from_[i], &QLineEdit::textChanged, this, [this] { StoreValues(); });
+    connect(replace_to_[i], &QLineEdit::textChanged, this, [this] { StoreValues(); });
+  }
+  connect(save_, &QPushButton::clicked, this, &SettingsPageWidget::Save);
+  ShowStoreValues();
+}
+
+void SettingsPageWidget::ShowStoreValues() {
+  const corvane::SettingsPage page = store_->page();
+  showing_ = true;
+  download_pictures_->setChecked(page.download_desc_pictures);
+  taobao_only_->setChecked(page.taobao_only);
+  taobao_only_->setEnabled(page.taobao_only_enabled);
+  failure_choice_->setCurrentIndex(failure_choice_->findText(U(page.failure_choice.c_str())));
+  price_adjust_->setChecked(page.price_adjust);
+  price_percent_->setText(QString::fromStdString(page.price_percent));
+  price_decimals_->setText(QString::fromStdString(page.price_decimals));
+  stock_unify_->setChecked(page.stock_unify);
+  stock_value_->setText(QString::fromStdString(page.stock_value));
+  for (int i = 0; i < 3; ++i) {
+    replace_from_[i]->setText(QString::fromStdString(page.replace_pairs[i].first));
+    replace_to_[i]->setText(QString::fromStdString(page.replace_pairs[i].second));
+  }
+  (page.layout4_selected ? layout4_ : layout5_)->setChecked(true);
+  showing_ = false;
+}
+
+void SettingsPageWidget::StoreValues() {
+  if (showing_) return;
+  corvane::SettingsPage page = store_->page();
+  page.download_desc_pictures = download_pictures_->isChecked();
+  page.taobao_only = taobao_only_->isChecked();
+  page.taobao_only_enabled = taobao_only_->isEnabled();
+  page.failure_choice = failure_choice_->currentText().toStdString();
+  page.price_adjust = price_adjust_->isChecked();
+  page.price_percent = price_percent_->text().toStdString();
+  page.price_decimals = price_decimals_->text().toStdString();
+  page.stock_unify = stock_unify_->isChecked();
+  page.stock_value = stock_value_->text().toStdString();
+  for (int i = 0; i < 3; ++i) {
+    page.replace_pairs[i] = {replace_from_[i]->text().toStdString(),
+                             replace_to_[i]->text().toStdString()};
+  }
+  page.layout4_selected = layout4_->isChecked();
+  store_->set_page(std::move(page));
+}
+
+void SettingsPageWidget::Save() {
+  StoreValues();
+  const SaveOutcome outcome = SaveSettings(*options_, store_);
+  // The unset failure choice has no title of its own; the other outcomes say "提示".
+  const bool unset_choice = !outcome.saved && failure_choice_->currentText().isEmpty();
+  ShowMessage(*seam_, window(), unset_choice ? QString() : U("提示"),
+              QString::fromStdString(outcome.message));
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,125 @@
+#include "app_fixture.h"
+
+#include <QCoreApplication>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QThread>
+
+#include "ui/skin_initialiser.h"
+
+namespace corvane::app {
+
+ScriptedSeam::Answer ScriptedSeam::Press(QMessageBox::StandardButton button) {
+  return [button](QDialog&) { return static_cast<int>(button); };
+}
+
+ScriptedSeam::Answer ScriptedSeam::Accept() {
+  return [](QDialog&) { return static_cast<int>(QDialog::Accepted); };
+}
+
+ScriptedSeam::Answer ScriptedSeam::ChooseFile(const QString& path) {
+  return [path](QDialog& dialog) {
+    auto* files = qobject_cast<QFileDialog*>(&dialog);
+    if (files == nullptr) return static_cast<int>(QDialog::Rejected);
+    files->selectFile(path);
+    return static_cast<int>(QDialog::Accepted);
+  };
+}
+
+int ScriptedSeam::RunModal(QDialog& dialog) {
+  auto* box = qobject_cast<QMessageBox*>(&dialog);
+  shown.push_back({dialog.windowTitle(), box != nullptr ? box->text() : QString()});
+  if (!answers_.empty()) {
+    Answer answer = std::move(answers_.front());
+    answers_.pop_front();
+    return answer(dialog);
+  }
+  if (box != nullptr) {
+    return box->button(QMessageBox::Ok) != nullptr ? QMessageBox::Ok : QMessageBox::Cancel;
+  }
+  return QDialog::Rejected;
+}
+
+bool ScriptedSeam::OpenUrl(const QUrl& url) {
+  opened.push_back(url);
+  return true;
+}
+
+bool PumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
+  const auto deadline = std::chrono::steady_clock::now() + limit;
+  while (!condition()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QThread::msleep(1);
+  }
+  return true;
+}
+
+void PumpFor(std::chrono::milliseconds time) {
+  const auto end = std::chrono::steady_clock::now() + time;
+  PumpUntil([end] { return std::chrono::steady_clock::now() >= end; });
+}
+
+AppFixture::AppFixture() = default;
+
+AppFixture::~AppFixture() {
+  sequence_.reset();
+  window_.reset();
+}
+
+sandbox::SandboxOptions AppFixture::QuickOptions() {
+  sandbox::SandboxOptions options;
+  options.picture_bytes = 2048;
+  return options;
+}
+
+bool AppFixture::StartProgram(sandbox::SandboxOptions options) {
+  std::string error;
+  if (!demo_.Start(&error, options)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  StartupRequest request;
+  request.program_dir = home_.path();
+  request.home = home_.path();
+  demo_.ApplyTo(&request);
+  if (!startup_.Open(request, &error)) {
+    ADD_FAILURE() << error;
+    return false;
+  }
+  demo_.ApplyHelpAddresses(&startup_.services());
+  skin_ = ui::InitialiseSkinEngine();
+  WindowContext context;
+  context.startup = &startup_;
+  context.clock = &clock_;
+  context.seam = &seam_;
+  context.skin = skin_.get();
+  context.demo = demo_.Addresses();
+  window_ = std::make_unique<MainWindow>(context);
+  sequence_ = std::make_unique<StartupSequence>(window_.get(), &startup_, &seam_);
+  QObject::connect(sequence_.get(), &StartupSequence::Finished,
+                   [this](bool started) { started_ = started; });
+  sequence_->Run();
+  EXPECT_TRUE(PumpUntil([this] { return started_.has_value(); }));
+  return started_.value_or(false);
+}
+
+QPushButton* AppFixture::ButtonNamed(const char* caption) const {
+  for (QPushButton* button : window_->findChildren<QPushButton*>()) {
+    if (button->text() == QString::fromUtf8(caption)) return button;
+  }
+  return nullptr;
+}
+
+QLineEdit* AppFixture::AddressBox() const { return Find<QLineEdit>("编辑框1"); }
+QLineEdit* AppFixture::OutputBox() const { return Find<QLineEdit>("编辑框3"); }
+QLabel* AppFixture::CountLabel() const { return Find<QLabel>("透明标签4"); }
+
+ItemRow AppFixture::ItemEntry(int n) {
+  const std::string id = std::to_string(16754100000LL + 7919LL * n);
+  return {"示例宝贝" + std::to_string(n), "", "http://item.localhost/item.htm?id=" + id, id};
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,106 @@
+#pragma once
+
+// What the window tests share: a desktop seam that answers dialogs from a script and records
+// what was shown and opened, and a fixture that starts the program the way `corvane --demo`
+// does (a simulator on a free loopback port, a fresh home folder, a fixed clock) and waits for
+// its start-up. Window thread only.
+
+#include <gtest/gtest.h>
+
+#include <QDialog>
+#include <QMessageBox>
+#include <QUrl>
+#include <chrono>
+#include <deque>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+#include "app/demo_marketplace.h"
+#include "app/desktop_seam.h"
+#include "app/main_window.h"
+#include "app/startup_sequence.h"
+#include "base/clock.h"
+#include "startup/startup.h"
+#include "support/test_support.h"
+#include "ui/skin_engine.h"
+
+class QAbstractButton;
+class QLabel;
+class QLineEdit;
+class QPushButton;
+
+namespace corvane::app {
+
+class ScriptedSeam : public DesktopSeam {
+ public:
+  using Answer = std::function<int(QDialog&)>;
+  struct Shown {
+    QString title;
+    QString text;  // a message box's text; empty for other dialogs
+  };
+
+  // Answers for the next dialogs, in order. Without one a message box gets its OK (or
+  // Cancel) button and any other dialog is rejected.
+  void Then(Answer answer) { answers_.push_back(std::move(answer)); }
+  static Answer Press(QMessageBox::StandardButton button);
+  static Answer Accept();
+  // Chooses the file in a file dialog and accepts it.
+  static Answer ChooseFile(const QString& path);
+
+  int RunModal(QDialog& dialog) override;
+  bool OpenUrl(const QUrl& url) override;
+  bool SystemTrayAvailable() const override { return tray_available; }
+
+  std::vector<Shown> shown;
+  std::vector<QUrl> opened;
+  bool tray_available = true;
+
+ private:
+  std::deque<Answer> answers_;
+};
+
+// Processes the window thread's events until the condition holds; false after the guard's limit.
+bool PumpUntil(const std::function<bool()>& condition,
+               std::chrono::seconds limit = std::chrono::seconds(60));
+// Processes events for a short while (lets queued calls run).
+void PumpFor(std::chrono::milliseconds time);
+
+class AppFixture : public ::testing::Test {
+ protected:
+  AppFixture();
+  ~AppFixture() override;
+
+  // Simulator options that keep jobs quick: small pictures.
+  static sandbox::SandboxOptions QuickOptions();
+  // Starts the simulator and the program's start-up and waits for its end; true when the
+  // window came up.
+  bool StartProgram(sandbox::SandboxOptions options = QuickOptions());
+
+  MainWindow& window() { return *window_; }
+  template <typename T>
+  T* Find(const char* object_name) const {
+    return window_->findChild<T*>(QString::fromUtf8(object_name));
+  }
+  // The push button with this caption.
+  QPushButton* ButtonNamed(const char* caption) const;
+  QLineEdit* AddressBox() const;
+  QLineEdit* OutputBox() const;
+  QLabel* CountLabel() const;
+  // A list entry for an item the simulator serves.
+  static ItemRow ItemEntry(int n);
+
+  testing_support::ScratchFolder home_{"corvane-app"};
+  ScriptedSeam seam_;
+  // 2013-05-16 10:30:15 in a UTC+8 zone.
+  FixedClock clock_{1368671415000, 480};
+  DemoMarketplace demo_;
+  Startup startup_;
+  std::unique_ptr<ui::SkinEngine> skin_;
+  std::unique_ptr<MainWindow> window_;
+  std::unique_ptr<StartupSequence> sequence_;
+  std::optional<bool> started_;
+};
+
+}  // namespace corvane::app

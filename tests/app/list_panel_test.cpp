@@ -1,0 +1,177 @@
+// The collect page: "添加到列表" in each mode against the simulator, the list panel's commands
+// through the dialog seam, "更改" and the popup menu "列表菜单".
+
+#include <gtest/gtest.h>
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPushButton>
+#include <QTableView>
+
+#include "app/qt_text.h"
+#include "app_fixture.h"
+#include "base/files.h"
+#include "collect/list_file.h"
+
+namespace corvane::app {
+namespace {
+
+class ListPanelTest : public AppFixture {
+ protected:
+  void SetUp() override { ASSERT_TRUE(StartProgram()); }
+  // Chooses the mode's tab, types the address and presses "添加到列表"; waits for the listing.
+  void Add(int tab, const std::string& address) {
+    window().NavigationClick(tab);
+    AddressBox()->setText(QString::fromStdString(address));
+    ButtonNamed("添加到列表")->click();
+    ASSERT_TRUE(window().last_add().valid());
+    ASSERT_TRUE(PumpUntil([&] {
+      return window().last_add().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+    }));
+    ASSERT_TRUE(PumpUntil(
+        [&] { return CountLabel()->text() == QString::number(window().list().RowCount()); }));
+  }
+  QAction* MenuEntry(const char* text) {
+    for (QAction* action : window().ListMenu()->actions()) {
+      if (action->text() == U(text)) return action;
+    }
+    return nullptr;
+  }
+  std::string Path(const char* name) const { return (home_.path() / name).string(); }
+};
+
+TEST_F(ListPanelTest, AnItemACategoryAndAShopBecomeRowsAndTheCountFollows) {
+  const DemoAddresses addresses = demo_.Addresses();
+  Add(2, addresses.item);
+  ASSERT_EQ(window().list().RowCount(), 1);
+  EXPECT_EQ(window().list().Cell(0, kIdColumn), "16754107919");
+  EXPECT_EQ(window().list().Cell(0, kAddressColumn), addresses.item);
+  EXPECT_FALSE(window().list().Cell(0, kNameColumn).empty());
+
+  Add(3, addresses.category);
+  const int after_category = window().list().RowCount();
+  EXPECT_GT(after_category, 1);
+  Add(4, addresses.shop);
+  EXPECT_GT(window().list().RowCount(), after_category);
+  EXPECT_EQ(CountLabel()->text(), QString::number(window().list().RowCount()));
+  EXPECT_EQ(CountLabel()->accessibleName(),
+            U("宝贝数：") + QString::number(window().list().RowCount()));
+  auto* view = Find<QTableView>("超级列表框1");
+  EXPECT_EQ(view->model()->rowCount(), window().list().RowCount());
+  EXPECT_TRUE(seam_.shown.empty());  // collection reports to the log only
+}
+
+TEST_F(ListPanelTest, AnUnrecognisedAddressIsLoggedAndAddsNothing) {
+  Add(4, "shop1.localhost/");  // no "http://"
+  EXPECT_EQ(window().list().RowCount(), 0);
+  bool logged = false;
+  for (const std::string& line : window().log().Lines()) {
+    logged |= line.find("店铺地址输入不正确，未识别到宝贝！") != std::string::npos;
+  }
+  EXPECT_TRUE(logged);
+}
+
+TEST_F(ListPanelTest, ExportedListsImportBackThroughTheDialogs) {
+  window().list().Append({"甲", "1.00", "http://a/1", "1"});
+  window().list().Append({"乙", "", "http://a/2", "2"});
+  seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(Path("list.txt"))));
+  ButtonNamed("导出列表")->click();
+  ASSERT_EQ(seam_.shown.size(), 2u);  // the dialog, then the message
+  EXPECT_EQ(seam_.shown[1].text, U("宝贝列表已经成功导出！"));
+  EXPECT_EQ(ReadWholeFile(Path("list.txt")).value_or(""), FormatListFile(window().list().Rows()));
+
+  ButtonNamed("清空")->click();
+  ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("0"); }));
+  seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(Path("list.txt"))));
+  ButtonNamed("导入列表")->click();
+  ASSERT_EQ(seam_.shown.size(), 4u);
+  EXPECT_EQ(seam_.shown[3].title, U("温馨提示："));
+  EXPECT_EQ(seam_.shown[3].text, U("已经成功导入宝贝列表！"));
+  ASSERT_EQ(window().list().RowCount(), 2);
+  EXPECT_EQ(window().list().Row(1), (ItemRow{"乙", "", "http://a/2", "2"}));
+  ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("2"); }));
+
+  // A cancelled dialog changes nothing; an empty list asks for no file at all.
+  ButtonNamed("导入列表")->click();
+  EXPECT_EQ(window().list().RowCount(), 2);
+  ButtonNamed("清空")->click();
+  const size_t shown = seam_.shown.size();
+  ButtonNamed("导出列表")->click();
+  EXPECT_EQ(seam_.shown.size(), shown);
+}
+
+TEST_F(ListPanelTest, DeleteRemovesTheRowsSelectedInTheView) {
+  for (const char* name : {"a", "b", "c"}) window().list().Append({name, "", "", name});
+  auto* view = Find<QTableView>("超级列表框1");
+  ASSERT_TRUE(PumpUntil([&] { return view->model()->rowCount() == 3; }));
+  view->selectRow(1);
+  ButtonNamed("删除")->click();
+  ASSERT_EQ(window().list().RowCount(), 2);
+  EXPECT_EQ(window().list().Cell(1, kNameColumn), "c");
+  ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("2"); }));
+}
+
+TEST_F(ListPanelTest, ChangeAppendsCsvAndRefusesANameWithoutBase) {
+  struct Case {
+    std::string chosen;
+    std::string box;  // empty: refused with the message
+  };
+  const std::string folder = home_.path().string();
+  const Case cases[] = {{folder + "/shop", folder + "/shop.csv"},
+                        {folder + "/shop.v2.csv", folder + "/shop.v2.csv"},
+                        {folder + "/my.files/shop", ""}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.chosen);
+    seam_.shown.clear();
+    seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(c.chosen)));
+    window().ChangeOutputFile();
+    EXPECT_EQ(OutputBox()->text().toStdString(), c.box);
+    if (c.box.empty()) {
+      ASSERT_EQ(seam_.shown.size(), 2u);
+      EXPECT_EQ(seam_.shown[1].title, U("提示"));
+      EXPECT_EQ(seam_.shown[1].text, U("请检查文件名是否正确！"));
+    }
+  }
+  // Cancelled: the box keeps its text.
+  OutputBox()->setText(QStringLiteral("kept.csv"));
+  window().ChangeOutputFile();
+  EXPECT_EQ(OutputBox()->text(), QStringLiteral("kept.csv"));
+}
+
+TEST_F(ListPanelTest, ThePopupMenuCopiesOpensAndShowsTheSpreadsheet) {
+  QStringList entries;
+  for (QAction* action : window().ListMenu()->actions()) {
+    entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
+  }
+  EXPECT_EQ(entries,
+            QStringList({U("导出宝贝列表"), U("用IE打开宝贝链接"), U("用EXCEL打开宝贝列表"), "-",
+                         U("复制宝贝地址"), U("复制宝贝名称"), U("删除选中宝贝"), "-"}));
+
+  // No current row: empty text.
+  QApplication::clipboard()->setText(QStringLiteral("before"));
+  MenuEntry("复制宝贝名称")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), QString());
+
+  window().list().Append({"青花瓷茶杯", "128.00", "http://item.localhost/item.htm?id=7", "7"});
+  auto* view = Find<QTableView>("超级列表框1");
+  ASSERT_TRUE(PumpUntil([&] { return view->model()->rowCount() == 1; }));
+  view->selectRow(0);
+  MenuEntry("复制宝贝名称")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(), U("青花瓷茶杯"));
+  MenuEntry("复制宝贝地址")->trigger();
+  EXPECT_EQ(QApplication::clipboard()->text(),
+            QStringLiteral("http://item.localhost/item.htm?id=7"));
+  MenuEntry("用IE打开宝贝链接")->trigger();
+  MenuEntry("用EXCEL打开宝贝列表")->trigger();
+  ASSERT_EQ(seam_.opened.size(), 2u);
+  EXPECT_EQ(seam_.opened[0].toString(), QStringLiteral("http://item.localhost/item.htm?id=7"));
+  EXPECT_EQ(seam_.opened[1].toLocalFile().toStdString(), Path("temp.xlsx"));
+  EXPECT_TRUE(std::filesystem::is_regular_file(Path("temp.xlsx")));
+}
+
+}  // namespace
+}  // namespace corvane::app

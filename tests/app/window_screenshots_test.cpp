@@ -1,0 +1,93 @@
+// Renders the main window on each page (and the summary) on a real X server (xvfb-run) into
+// PNG files in the build folder, and checks that Chinese text is drawn with real glyphs.
+
+#include <gtest/gtest.h>
+
+#include <QDir>
+#include <QFontDatabase>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPainter>
+#include <QPushButton>
+#include <QRawFont>
+
+#include "app/qt_text.h"
+#include "app_fixture.h"
+
+namespace corvane::app {
+namespace {
+
+// One character drawn in the font, black on white.
+QImage Glyph(const QFont& font, QChar character) {
+  QImage image(48, 48, QImage::Format_RGB32);
+  image.fill(Qt::white);
+  QPainter painter(&image);
+  QFont big = font;
+  big.setPixelSize(32);
+  painter.setFont(big);
+  painter.setPen(Qt::black);
+  painter.drawText(image.rect(), Qt::AlignCenter, QString(character));
+  return image;
+}
+
+int DarkPixels(const QImage& image) {
+  int dark = 0;
+  for (int y = 0; y < image.height(); ++y) {
+    for (int x = 0; x < image.width(); ++x) dark += qGray(image.pixel(x, y)) < 128 ? 1 : 0;
+  }
+  return dark;
+}
+
+class WindowScreenshotsTest : public AppFixture {
+ protected:
+  void Save(QWidget* widget, const char* name) {
+    const QDir dir(QStringLiteral(CORVANE_SCREENSHOT_DIR));
+    ASSERT_TRUE(QDir().mkpath(dir.path()));
+    PumpFor(std::chrono::milliseconds(50));
+    const QImage image = widget->grab().toImage();
+    ASSERT_FALSE(image.isNull());
+    EXPECT_TRUE(image.save(dir.filePath(QString::fromLatin1(name)), "PNG")) << name;
+  }
+};
+
+TEST_F(WindowScreenshotsTest, TheWindowDrawsChineseTextOnEveryPage) {
+  ASSERT_TRUE(StartProgram());
+  // The window's font has the characters: missing glyphs would all be the same box.
+  const QFont font = window().font();
+  const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
+  for (QChar c : U("宝贝采集配置帮助")) EXPECT_TRUE(raw.supportsCharacter(c)) << int(c.unicode());
+  const QImage first = Glyph(font, U("宝")[0]);
+  const QImage second = Glyph(font, U("集")[0]);
+  EXPECT_GT(DarkPixels(first), 20);
+  EXPECT_NE(first, second);
+
+  window().NavigationClick(1);
+  Save(&window(), "window_start.png");
+  window().NavigationClick(4);
+  for (int n = 1; n <= 12; ++n) window().list().Append(ItemEntry(n));
+  window().log().Append(
+      "2013年5月16日10时30分15秒  宝贝页码从第 1 页到第  3  页下载，总页码数是 3 页！\r\n");
+  AddressBox()->setText(QString::fromStdString(demo_.Addresses().shop));
+  ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("12"); }));
+  Save(&window(), "window_collect.png");
+  window().NavigationClick(5);
+  Save(&window(), "window_settings.png");
+  window().NavigationClick(6);
+  Save(&window(), "window_help.png");
+
+  // The collect page's button captions are drawn: the caption region is not blank.
+  window().NavigationClick(2);
+  QPushButton* start = Find<QPushButton>("开始");
+  EXPECT_GT(DarkPixels(start->grab().toImage()), 20);
+
+  // A short job for the summary window.
+  QWidget* summary = nullptr;
+  QObject::connect(&window(), &MainWindow::SummaryShown, [&](QWidget* s) { summary = s; });
+  start->click();
+  ASSERT_TRUE(PumpUntil([&] { return summary != nullptr; }));
+  Save(summary, "summary.png");
+}
+
+}  // namespace
+}  // namespace corvane::app
