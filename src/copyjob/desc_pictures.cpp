@@ -37,6 +37,10 @@ const Pass kPasses[] = {
 };
 
 constexpr std::string_view kPicture = " 个宝贝 描述图片 ";
+// Limits of one description picture: the whole download, and a host slower than this many bytes
+// a second for the phase limit (15 seconds).
+constexpr int kPictureTimeLimitSeconds = 90;
+constexpr long kPictureLowSpeedBytes = 1024;
 
 // The title as a folder name: the characters that would split or escape a path are removed,
 // and what cannot name a folder safely is dropped. Never empty, never "." or "..".
@@ -100,7 +104,7 @@ class DescriptionPictures {
         default:  // 1 keeps the address; an unset policy does the same
           break;
       }
-      PictureFailed();
+      PictureFailed(PictureFailure::kDownload);
     }
     return true;
   }
@@ -112,6 +116,10 @@ class DescriptionPictures {
     if (context_.fetch_description_picture) return context_.fetch_description_picture(url);
     ComHttpOptions options;
     options.cancel = context_.cancel;
+    // As for main pictures: no picture holds a worker longer than this, however slowly its host
+    // sends.
+    options.total_limit_seconds = kPictureTimeLimitSeconds;
+    options.low_speed_bytes_per_second = kPictureLowSpeedBytes;
     return ComHttpClientResult(url, options);
   }
 
@@ -130,8 +138,8 @@ class DescriptionPictures {
     Log("  第:", kPicture, k, m, " 下载失败：" + reason);
   }
 
-  void PictureFailed() const {
-    if (context_.picture_failed) context_.picture_failed();
+  void PictureFailed(PictureFailure failure) const {
+    if (context_.picture_failed) context_.picture_failed(failure);
   }
 
   // Points every occurrence of the address at the local copy and stores the bytes there. The
@@ -147,7 +155,7 @@ class DescriptionPictures {
     std::string error;
     if (!WriteFileWhole(path, bytes, &error)) {
       Log("  第:", kPicture, k, m, " 写入失败：" + path + "：" + error);
-      PictureFailed();
+      PictureFailed(PictureFailure::kWrite);
     } else if (context_.written_pictures != nullptr) {
       context_.written_pictures->push_back(path);
     }

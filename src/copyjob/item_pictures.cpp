@@ -1,6 +1,7 @@
 #include "copyjob/item_pictures.h"
 
 #include <chrono>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -70,20 +71,20 @@ class ItemPictures {
       }
     }
     if (context_.Stopping()) return false;
-    bool failed = false;
+    std::optional<PictureFailure> failed;
     if (!download.ok() || download.body.empty()) {
       LogFailure(k, kind, "下载失败：" + (download.ok() ? "没有收到数据" : download.error));
-      failed = true;
+      failed = PictureFailure::kDownload;
     }
     const std::string path = context_.picture_folder + "/" + name + ".tbi";
     std::string error;
     if (!WriteFileWhole(path, download.body, &error)) {
       LogFailure(k, kind, "写入失败：" + path + "：" + error);
-      failed = true;
+      failed = PictureFailure::kWrite;
     } else if (context_.written_pictures != nullptr) {
       context_.written_pictures->push_back(path);
     }
-    if (failed && context_.picture_failed) context_.picture_failed();
+    if (failed && context_.picture_failed) context_.picture_failed(*failed);
     return true;
   }
 
