@@ -67,6 +67,8 @@ class ItemPictures {
         TimedRequestOptions options;
         options.cancel = context_.cancel;
         options.max_body_bytes = kMaxPictureBytes;
+        // Besides the 90-second limit: a host that only trickles gives the worker back early.
+        options.low_speed_bytes_per_second = 1024;
         download = TimedRequestResult(url, options);
       }
     }
