@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -20,14 +21,17 @@ namespace {
 // SIGINT, SIGTERM and SIGHUP end the run at once until the copy job is about to start (nothing
 // has been written by then); from then on they are counted and the copy command stops the job.
 std::atomic<bool> job_started{false};
+constexpr char kAbortedMessage[] = "\n已中止：收到信号\n";
+constexpr char kAbortedBeforeCopyMessage[] = "\n已中止：复制开始之前收到信号，没有写入任何文件\n";
+std::atomic<const char*> abort_message{kAbortedMessage};
 std::atomic<int> interrupts{0};
 std::atomic<int> last_signal{0};
 int interrupt_pipe[2] = {-1, -1};
 
 void OnSignal(int signal_number) {
   if (!job_started.load()) {
-    static constexpr char kMessage[] = "\n已中止：复制开始之前收到信号，没有写入任何文件\n";
-    [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, kMessage, sizeof(kMessage) - 1);
+    const char* message = abort_message.load();
+    [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, message, strlen(message));
     _exit(128 + signal_number);
   }
   last_signal.store(signal_number);
@@ -104,6 +108,7 @@ int main(int argc, char** argv) {
     PrintUsage(std::cerr);
     return corvane::kExitUsage;
   }
+  abort_message.store(kAbortedBeforeCopyMessage);
   args.erase(args.begin());
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << corvane::CopyUsage();
