@@ -1,6 +1,7 @@
 #include "cli/copy_arguments.h"
 
 #include <CLI/CLI.hpp>
+#include <string_view>
 
 #include "cli/cli_parser.h"
 #include "settings/settings.h"
@@ -26,9 +27,59 @@ std::string CopyUsage() {
          "  --log FILE              append every activity line (UTF-8)\n"
          "  --resume                continue a job that was interrupted before its package was\n"
          "                          written (its journal PACKAGE.csv.journal is kept beside it)\n"
-         "Exit status: 0 every entry copied; 3 some entries produced no row (package written);\n"
-         "             2 bad usage or unreadable list; 1 could not start or package not written.\n";
+         "  --price-percent: a number, 0 < P <= 10000; --price-decimals: 0 to 6;\n"
+         "  --stock: digits only, written as typed.\n"
+         "The list is GBK or UTF-8 (with a byte-order mark, or recognised); every line that gives\n"
+         "no entry is reported on stderr with its line number and why. At most 1000 entries.\n"
+         "Exit status:\n"
+         "  0    every entry copied with all its pictures, package written\n"
+         "  3    package written, but some entries produced no row, some pictures failed or some\n"
+         "       list lines could not be used; or nothing was copied and no package was written\n"
+         "       (an existing package is left as it is)\n"
+         "  2    bad usage, an unreadable or oversized list, --out equal to --list or --remaining\n"
+         "  1    could not start (home folder, options file, credentials, output folder, another\n"
+         "       run on the same package) or the package could not be written\n"
+         "  130, 143, 129  SIGINT, SIGTERM, SIGHUP before the job started: nothing written.\n"
+         "       During the job the first one writes the finished rows (exit 3), a second one\n"
+         "       writes nothing (exit 1).\n";
 }
+
+namespace {
+
+bool AllDigits(std::string_view text) {
+  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+// The numeric overrides: a price percentage 0 < P <= 10000 written as digits with an optional
+// fraction ("150", "87.5"), 0 to 6 price decimals, a stock of digits only (kept as typed).
+bool CheckNumbers(const CopyArguments& parsed, std::string* error) {
+  if (parsed.price_percent) {
+    const std::string& text = *parsed.price_percent;
+    const size_t point = text.find('.');
+    const bool shaped = point == std::string::npos
+                            ? AllDigits(text)
+                            : AllDigits(std::string_view(text).substr(0, point)) &&
+                                  AllDigits(std::string_view(text).substr(point + 1));
+    const double value = shaped && text.size() <= 20 ? std::stod(text) : -1;
+    if (!(value > 0 && value <= 10000)) {
+      *error = "bad value for --price-percent: " + text + " (a number, 0 < P <= 10000)";
+      return false;
+    }
+  }
+  if (parsed.price_decimals && !(parsed.price_decimals->size() == 1 &&
+                                 AllDigits(*parsed.price_decimals) &&
+                                 (*parsed.price_decimals)[0] <= '6')) {
+    *error = "bad value for --price-decimals: " + *parsed.price_decimals + " (0 to 6)";
+    return false;
+  }
+  if (parsed.stock && !AllDigits(*parsed.stock)) {
+    *error = "bad value for --stock: " + *parsed.stock + " (digits only)";
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
 
 std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& args,
                                                 std::string* error) {
@@ -111,6 +162,7 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
               {{"keep", 1}, {"delete", 2}, {"retry", 3}})) {
     return std::nullopt;
   }
+  if (!CheckNumbers(parsed, error)) return std::nullopt;
   if (parsed.list.empty()) {
     *error = "--list is required";
     return std::nullopt;

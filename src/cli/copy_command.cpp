@@ -4,14 +4,13 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <fstream>
 #include <iostream>
-#include <iterator>
 #include <mutex>
 #include <thread>
 
 #include "api/credentials.h"
 #include "base/activity_log.h"
-#include "base/files.h"
 #include "cli/activity_printer.h"
 #include "cli/progress_bar.h"
 #include "collect/item_list.h"
@@ -19,6 +18,7 @@
 #include "collect/output_path.h"
 #include "copyjob/copy_job.h"
 #include "settings/settings.h"
+#include "startup/package_lock.h"
 #include "startup/startup.h"
 
 namespace corvane {
@@ -61,12 +61,49 @@ void ApplyOverrides(const CopyArguments& args, SettingsStore* store) {
   store->set_transfer(transfer);
 }
 
-std::optional<std::string> ReadList(const CopyArguments& args, std::istream* in) {
-  if (args.list == "-") {
-    if (in == nullptr) return std::nullopt;
-    return std::string(std::istreambuf_iterator<char>(*in), std::istreambuf_iterator<char>());
+// Reads the list, telling on `err` about every line that gives no entry. nullopt, with the reason
+// told, when the list cannot be read or is larger than a list can be.
+std::optional<CheckedListFile> ReadList(const CopyArguments& args, std::istream* in,
+                                        std::ostream& err) {
+  std::ifstream file;
+  if (args.list != "-") {
+    file.open(args.list, std::ios::binary);
+    in = file.is_open() ? &file : nullptr;
   }
-  return ReadWholeFile(args.list);
+  if (in == nullptr) {
+    err << "无法读取宝贝列表文件：" << args.list << "\n";
+    return std::nullopt;
+  }
+  ListReadLimits limits;
+  limits.max_entries = CopyJob::kMaxItems + 1;  // one more, so that the job refuses the list
+  CheckedListFile list =
+      ReadCheckedListFile(*in, limits, [&err, &args](const ListLineProblem& problem) {
+        err << "宝贝列表 " << args.list << " 第 " << problem.line << " 行无法使用："
+            << problem.reason << "\n";
+      });
+  switch (list.end) {
+    case CheckedListFile::End::kComplete:
+    case CheckedListFile::End::kTooManyEntries:
+      return list;
+    case CheckedListFile::End::kTooLarge:
+      err << "宝贝列表文件太大（超过 " << limits.max_total_bytes / (1024 * 1024)
+          << " MiB），已停止读取：" << args.list << "\n";
+      return std::nullopt;
+    case CheckedListFile::End::kReadError:
+      break;
+  }
+  err << "读取宝贝列表文件时出错：" << args.list << "\n";
+  return std::nullopt;
+}
+
+// Whether two paths name the same file, existing or not.
+bool SamePath(const std::string& a, const std::string& b) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  if (fs::equivalent(a, b, ec) && !ec) return true;
+  const fs::path left = fs::weakly_canonical(fs::absolute(a, ec), ec);
+  const fs::path right = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  return left == right;
 }
 
 // Waits until an interrupt arrives or the time is up.
@@ -88,14 +125,6 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
                    const CopyCommandIo& io) {
   std::ostream& err = *io.err;
 
-  // The list.
-  const std::optional<std::string> list_bytes = ReadList(args, io.in);
-  if (!list_bytes) {
-    err << "无法读取宝贝列表文件：" << args.list << "\n";
-    return kExitUsage;
-  }
-  const std::vector<ItemRow> rows = ParseListFile(*list_bytes);
-
   // The package's path and picture folder.
   std::string message;
   // A name without a base name is bad usage; a missing folder means the run cannot start.
@@ -107,6 +136,35 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   if (!output) {
     err << message << "\n";
     return kExitCouldNotStart;
+  }
+  // The package must not overwrite the list it is made from, nor the list of what is left.
+  for (const auto& [flag, path] : {std::pair{"--list", &args.list},
+                                   std::pair{"--remaining", &args.remaining}}) {
+    if (!path->empty() && *path != "-" && SamePath(*path, output->OutputPath)) {
+      err << "数据包不能写在 " << flag << " 的文件上：" << output->OutputPath << "\n";
+      return kExitUsage;
+    }
+  }
+  // One run per package at a time.
+  const std::optional<PackageLock> package_lock =
+      PackageLock::TryLock(output->OutputPath, &message);
+  if (!package_lock) {
+    err << message << "\n";
+    return kExitCouldNotStart;
+  }
+
+  // The list. Its unusable lines are told now and make the run end with kExitSomeNotCopied.
+  const std::optional<CheckedListFile> list_file = ReadList(args, io.in, err);
+  if (!list_file) return kExitUsage;
+  const std::vector<ItemRow>& rows = list_file->rows;
+  const bool bad_lines = list_file->bad_lines > 0;
+  if (rows.empty()) {
+    if (bad_lines) {
+      err << "宝贝列表中没有可以复制的宝贝（" << list_file->bad_lines << " 行无法使用）\n";
+      return kExitSomeNotCopied;
+    }
+    err << "宝贝列表为空，没有要复制的宝贝\n";
+    return kExitAllCopied;
   }
 
   // Home folder, settings and services, with this run's overrides.
@@ -164,15 +222,22 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
 
   StartOptions start_options;
   start_options.resume = args.resume;
+  // A run that copies nothing leaves an existing package as it is.
+  start_options.write_package_without_rows = false;
+  // From here a signal stops the job instead of ending the run.
+  if (io.job_started) io.job_started->store(true);
   const StartOutcome start = job.Start(start_options);
+  const int signal_number = io.last_signal ? io.last_signal->load() : 0;
+  if (start.kind != StartOutcome::Kind::kStarted && signal_number != 0) {
+    return 128 + signal_number;
+  }
   if (start.kind == StartOutcome::Kind::kRefused) {
     err << start.message << "\n";
     return kExitCouldNotStart;
   }
   if (start.kind == StartOutcome::Kind::kNothingToDo) {
-    // An empty list: there is nothing to copy and no package to write.
     err << "宝贝列表为空，没有要复制的宝贝\n";
-    return kExitAllCopied;
+    return bad_lines ? kExitSomeNotCopied : kExitAllCopied;
   }
 
   // Wait for the end, drawing progress and answering Ctrl-C. The first interrupt stops like
@@ -211,8 +276,26 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     err << "已中止，未生成数据包\n";
     return kExitCouldNotStart;
   }
-  for (const std::string& line : summary->Lines()) *io.out << line << "\n";
-  io.out->flush();
+  // The summary names everything that makes the exit status other than 0.
+  std::ostream& out = *io.out;
+  for (const std::string& line : summary->Lines()) out << line << "\n";
+  // Pictures that could not be written leave the package pointing at nothing; a picture the
+  // marketplace could not deliver is only logged, as the original program does.
+  const int failed_pictures = job.FailedPictureWriteCount();
+  if (failed_pictures > 0) out << "图片写入失败： " << failed_pictures << "\n";
+  if (bad_lines) out << "列表无法使用的行： " << list_file->bad_lines << "\n";
+  if (job.package_left_alone()) {
+    std::error_code ec;
+    out << (std::filesystem::exists(output->OutputPath, ec)
+                ? "没有复制到任何宝贝，已有的数据包未改动："
+                : "没有复制到任何宝贝，未写数据包：")
+        << output->OutputPath << "\n";
+  } else if (!job.package_written()) {
+    out << "数据包未写入：" << output->OutputPath << "\n";
+  } else {
+    out << "数据包：" << output->OutputPath << "\n";
+  }
+  out.flush();
 
   if (!args.remaining.empty()) {
     std::string error;
@@ -220,8 +303,10 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
       err << "无法写入剩余列表：" << args.remaining << "：" << error << "\n";
     }
   }
+  if (job.package_left_alone()) return kExitSomeNotCopied;
   if (!job.package_written()) return kExitCouldNotStart;
-  return summary->failure == 0 ? kExitAllCopied : kExitSomeNotCopied;
+  const bool all_well = summary->failure == 0 && failed_pictures == 0 && !bad_lines;
+  return all_well ? kExitAllCopied : kExitSomeNotCopied;
 }
 
 }  // namespace corvane

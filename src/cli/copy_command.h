@@ -29,6 +29,12 @@ struct CopyCommandIo {
   // Readable whenever an interrupt arrived (the handler writes a byte), so that the command
   // answers it at once; -1 = poll the counter only.
   int interrupt_fd = -1;
+  // Set by the command just before the job starts: until then the front end's handler ends the
+  // run at once (128 + the signal), nothing written; from then on it counts the signal in
+  // *interrupts. nullptr = signals are counted throughout.
+  std::atomic<bool>* job_started = nullptr;
+  // The number of the last counted signal (SIGINT, SIGTERM or SIGHUP); 0 = none.
+  const std::atomic<int>* last_signal = nullptr;
 };
 
 // Runs the job and returns the exit status.

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
@@ -17,13 +18,43 @@
 
 namespace {
 
+// SIGINT, SIGTERM and SIGHUP end the run at once until the copy job is about to start (nothing
+// has been written by then); from then on they are counted and the copy command stops the job.
+std::atomic<bool> job_started{false};
+constexpr char kAbortedMessage[] = "\n已中止：收到信号\n";
+constexpr char kAbortedBeforeCopyMessage[] = "\n已中止：复制开始之前收到信号，没有写入任何文件\n";
+std::atomic<const char*> abort_message{kAbortedMessage};
 std::atomic<int> interrupts{0};
+std::atomic<int> last_signal{0};
 int interrupt_pipe[2] = {-1, -1};
 
-void OnInterrupt(int) {
+void OnSignal(int signal_number) {
+  if (!job_started.load()) {
+    const char* message = abort_message.load();
+    [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, message, strlen(message));
+    _exit(128 + signal_number);
+  }
+  last_signal.store(signal_number);
   interrupts.fetch_add(1);
   const char byte = 1;
   [[maybe_unused]] const ssize_t n = write(interrupt_pipe[1], &byte, 1);
+}
+
+// Installed before anything else runs. A closed standard output or error must not kill the run
+// (the package and --remaining are still written), so SIGPIPE is ignored and a failed write to
+// them is only a failed write.
+void InstallSignalHandlers() {
+  if (pipe(interrupt_pipe) == 0) {
+    fcntl(interrupt_pipe[0], F_SETFL, O_NONBLOCK);
+    fcntl(interrupt_pipe[1], F_SETFL, O_NONBLOCK);
+  }
+  struct sigaction action = {};
+  action.sa_handler = OnSignal;
+  sigemptyset(&action.sa_mask);
+  sigaction(SIGINT, &action, nullptr);
+  sigaction(SIGTERM, &action, nullptr);
+  sigaction(SIGHUP, &action, nullptr);
+  signal(SIGPIPE, SIG_IGN);
 }
 
 std::filesystem::path ProgramDir(const char* argv0) {
@@ -65,6 +96,7 @@ int RunList(std::vector<std::string> args, const char* argv0) {
 }  // namespace
 
 int main(int argc, char** argv) {
+  InstallSignalHandlers();
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintUsage(args.empty() ? std::cerr : std::cout);
@@ -76,6 +108,7 @@ int main(int argc, char** argv) {
     PrintUsage(std::cerr);
     return corvane::kExitUsage;
   }
+  abort_message.store(kAbortedBeforeCopyMessage);
   args.erase(args.begin());
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << corvane::CopyUsage();
@@ -88,17 +121,6 @@ int main(int argc, char** argv) {
     return corvane::kExitUsage;
   }
 
-  if (pipe(interrupt_pipe) == 0) {
-    fcntl(interrupt_pipe[0], F_SETFL, O_NONBLOCK);
-    fcntl(interrupt_pipe[1], F_SETFL, O_NONBLOCK);
-  }
-  struct sigaction action = {};
-  action.sa_handler = OnInterrupt;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-
   corvane::CopyCommandIo io;
   io.in = &std::cin;
   io.out = &std::cout;
@@ -106,5 +128,7 @@ int main(int argc, char** argv) {
   io.err_is_terminal = ::isatty(STDERR_FILENO) == 1;
   io.interrupts = &interrupts;
   io.interrupt_fd = interrupt_pipe[0];
+  io.job_started = &job_started;
+  io.last_signal = &last_signal;
   return corvane::RunCopyCommand(*parsed, ProgramDir(argv[0]), io);
 }

@@ -1,5 +1,7 @@
 #include "collect/list_file.h"
 
+#include <istream>
+
 #include "base/encoding.h"
 #include "base/files.h"
 
@@ -27,6 +29,72 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
   return fields;
 }
 
+ItemRow RowOf(const std::vector<std::string_view>& fields) {
+  ItemRow row;
+  row[kNameColumn] = fields[0];
+  row[kIdColumn] = fields[1];
+  row[kPriceColumn] = fields[2];
+  row[kAddressColumn] = fields[3];
+  return row;
+}
+
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
+
+bool IsBlank(std::string_view line) {
+  return line.find_first_not_of(kBlanks) == std::string_view::npos;
+}
+
+// GBK's byte structure: ASCII, or a lead byte 0x81-0xFE followed by a trail byte 0x40-0xFE
+// other than 0x7F.
+bool IsGbkShaped(std::string_view bytes) {
+  for (size_t i = 0; i < bytes.size(); ++i) {
+    const auto lead = static_cast<unsigned char>(bytes[i]);
+    if (lead < 0x80) continue;
+    if (lead == 0x80 || lead == 0xFF || i + 1 >= bytes.size()) return false;
+    const auto trail = static_cast<unsigned char>(bytes[++i]);
+    if (trail < 0x40 || trail == 0x7F || trail == 0xFF) return false;
+  }
+  return true;
+}
+
+// Valid UTF-8 is taken as UTF-8 unless it is plausible GBK too: GBK text happens to be valid
+// UTF-8 only as two-byte sequences (a lead 0xC2-0xDF, a trail 0x80-0xBF), so UTF-8 that holds a
+// longer character, or that GBK cannot hold, is UTF-8.
+bool LooksLikeUtf8(std::string_view bytes) {
+  if (!IsValidUtf8(bytes)) return false;
+  bool longer = false;
+  for (char c : bytes) longer = longer || static_cast<unsigned char>(c) >= 0xE0;
+  return longer || !IsGbkShaped(bytes);
+}
+
+// Turns one raw line (no line break) into a row, or says why it cannot be one.
+std::optional<ItemRow> CheckedRow(std::string_view raw, bool utf8_file, std::string* why) {
+  std::string text;
+  if (utf8_file || LooksLikeUtf8(raw)) {
+    if (!IsValidUtf8(raw)) {
+      *why = "不是有效的 UTF-8 文本";
+      return std::nullopt;
+    }
+    text = raw;
+  } else if (!IsGbkShaped(raw)) {
+    *why = "既不是有效的 GBK 文本，也不是有效的 UTF-8 文本";
+    return std::nullopt;
+  } else {
+    text = GbkToUtf8(raw);
+  }
+  const std::vector<std::string_view> fields = SplitFields(text);
+  if (fields.size() != 4) {
+    *why = "有 " + std::to_string(fields.size()) +
+           " 个字段，应为 4 个（名称||宝贝ID||价格||地址）";
+    return std::nullopt;
+  }
+  if (fields[1].empty()) {
+    *why = "宝贝ID为空";
+    return std::nullopt;
+  }
+  return RowOf(fields);
+}
+
 void AppendCell(std::string* out, std::string_view cell) {
   for (char c : cell) out->push_back(c == '\r' || c == '\n' ? ' ' : c);
 }
@@ -50,12 +118,7 @@ std::vector<ItemRow> ParseListFile(std::string_view gbk_bytes) {
 
     const std::vector<std::string_view> fields = SplitFields(line);
     if (fields.size() != 4) continue;
-    ItemRow row;
-    row[kNameColumn] = fields[0];
-    row[kIdColumn] = fields[1];
-    row[kPriceColumn] = fields[2];
-    row[kAddressColumn] = fields[3];
-    rows.push_back(std::move(row));
+    rows.push_back(RowOf(fields));
   }
   return rows;
 }
@@ -70,6 +133,8 @@ std::string FormatListFile(const std::vector<ItemRow>& rows) {
     AppendCell(&text, row[kPriceColumn]);
     text.append(kSeparator);
     AppendCell(&text, row[kAddressColumn]);
+    // An empty last field would be taken for the trailing one that reading drops.
+    if (row[kAddressColumn].empty()) text.append(kSeparator);
     text.append("\r\n");
   }
   const size_t first = text.find_first_not_of(kBlanks);
@@ -87,6 +152,84 @@ std::optional<std::vector<ItemRow>> ReadListFile(const std::filesystem::path& pa
 bool WriteListFile(const std::filesystem::path& path, const std::vector<ItemRow>& rows,
                    std::string* error) {
   return ReplaceFileAtomically(path, FormatListFile(rows), error);
+}
+
+CheckedListFile ReadCheckedListFile(
+    std::istream& in, const ListReadLimits& limits,
+    const std::function<void(const ListLineProblem&)>& on_problem) {
+  CheckedListFile result;
+  std::string line;        // the current line so far, at most max_line_bytes
+  bool too_long = false;   // the current line passed the limit; the rest is skipped
+  bool utf8_file = false;  // a byte-order mark opened the file
+  bool first_line = true;
+  uint64_t total = 0;
+
+  const auto report = [&](std::string reason) {
+    ++result.bad_lines;
+    if (on_problem) on_problem({result.lines_read, std::move(reason)});
+  };
+  // Returns false once no more entries are wanted.
+  const auto end_line = [&]() {
+    ++result.lines_read;
+    std::string_view raw = line;
+    if (first_line && raw.starts_with(kByteOrderMark)) {
+      utf8_file = true;
+      raw.remove_prefix(kByteOrderMark.size());
+    }
+    first_line = false;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (too_long) {
+      report("太长（超过 " + std::to_string(limits.max_line_bytes) + " 字节）");
+    } else if (!IsBlank(raw)) {
+      std::string why;
+      if (std::optional<ItemRow> row = CheckedRow(raw, utf8_file, &why)) {
+        result.rows.push_back(std::move(*row));
+      } else {
+        report(std::move(why));
+      }
+    }
+    line.clear();
+    too_long = false;
+    return result.rows.size() < limits.max_entries;
+  };
+
+  std::string chunk(64 * 1024, '\0');
+  while (true) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got == 0) {
+      if (in.bad()) result.end = CheckedListFile::End::kReadError;
+      break;
+    }
+    std::string_view data(chunk.data(), got);
+    if (total + got > limits.max_total_bytes) {
+      data = data.substr(0, static_cast<size_t>(limits.max_total_bytes - total));
+      result.end = CheckedListFile::End::kTooLarge;
+    }
+    total += data.size();
+    while (!data.empty()) {
+      const size_t at = data.find('\n');
+      const std::string_view piece = data.substr(0, at);
+      if (!too_long) {
+        if (line.size() + piece.size() > limits.max_line_bytes) {
+          too_long = true;
+          line.clear();
+        } else {
+          line.append(piece);
+        }
+      }
+      if (at == std::string_view::npos) break;
+      data.remove_prefix(at + 1);
+      if (!end_line()) {
+        result.end = CheckedListFile::End::kTooManyEntries;
+        return result;
+      }
+    }
+    if (result.end != CheckedListFile::End::kComplete) break;
+  }
+  // The last line without a line break (a list cut short by the size limit says so instead).
+  if (result.end == CheckedListFile::End::kComplete && (!line.empty() || too_long)) end_line();
+  return result;
 }
 
 }  // namespace corvane

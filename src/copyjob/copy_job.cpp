@@ -153,7 +153,10 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   failure_count_ = 0;
   done_count_ = 0;
   failed_picture_count_ = 0;
+  failed_picture_write_count_ = 0;
   package_written_ = false;
+  package_left_alone_ = false;
+  write_package_without_rows_ = options.write_package_without_rows;
   {
     // The rows kept from the journal come first; their entries leave the list at the end.
     std::scoped_lock lock(job_lock_);
@@ -380,11 +383,18 @@ int CopyJob::DoneCount() const { return done_count_.load(); }
 
 bool CopyJob::package_written() const { return package_written_.load(); }
 
+bool CopyJob::package_left_alone() const { return package_left_alone_.load(); }
+
 int CopyJob::FailedPictureCount() const { return failed_picture_count_.load(); }
 
 void CopyJob::ItemDone() { done_count_.fetch_add(1); }
 
-void CopyJob::PictureFailed() { failed_picture_count_.fetch_add(1); }
+void CopyJob::PictureFailed(PictureFailure failure) {
+  failed_picture_count_.fetch_add(1);
+  if (failure == PictureFailure::kWrite) failed_picture_write_count_.fetch_add(1);
+}
+
+int CopyJob::FailedPictureWriteCount() const { return failed_picture_write_count_.load(); }
 
 std::string CopyJob::PackageRows() const {
   std::scoped_lock lock(job_lock_);
@@ -480,11 +490,20 @@ CompletionSummary CopyJob::FinishJob() {
   summary.success = success_count_.load() + resumed;
   summary.failure = summary.total - summary.success;
   failure_count_ = summary.failure;
+  const std::string rows = PackageRows();
+  if (rows.empty() && !write_package_without_rows_) {
+    package_written_ = false;
+    package_left_alone_ = true;
+    environment_.log->Append(LogTimeStamp(clock_) + "  没有复制到任何宝贝，未写数据包：" +
+                             environment_.output.OutputPath + "\r\n");
+    RemoveJournal();
+    return summary;
+  }
   // WritePackage logs the outcome itself. Only a written package takes its entries off the list
   // and removes the journal: after a failed write both stay, so that nothing copied is lost.
   package_written_ =
       WritePackage(environment_.output.OutputPath, environment_.settings->record().PackageLayout,
-                   PackageRows(), *environment_.log, clock_);
+                   rows, *environment_.log, clock_);
   if (package_written_) {
     std::vector<EntryId> copied;
     {
@@ -492,16 +511,20 @@ CompletionSummary CopyJob::FinishJob() {
       copied = copied_;
     }
     environment_.list->DeleteEntries(copied);
-    std::string error;
-    if (!journal_.Remove(&error)) {
-      environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" +
-                               JobJournal::PathFor(environment_.output.OutputPath) + "：" +
-                               error + "\r\n");
-    }
+    RemoveJournal();
   } else {
     journal_.Close();
   }
   return summary;
+}
+
+void CopyJob::RemoveJournal() {
+  std::string error;
+  if (!journal_.Remove(&error)) {
+    environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" +
+                             JobJournal::PathFor(environment_.output.OutputPath) + "：" + error +
+                             "\r\n");
+  }
 }
 
 void CopyJob::EndJob(const std::optional<CompletionSummary>& summary) {

@@ -63,6 +63,10 @@ struct StartOptions {
   // picture files are all still there), the list entries they came from are not copied again.
   // Without a journal the job starts from the beginning.
   bool resume = false;
+  // False: a job that ends without a single row writes no package, so that an existing package
+  // at the output path is left as it is (a header-only file would replace it). The end is logged
+  // and package_left_alone() tells. True: the package is always written.
+  bool write_package_without_rows = true;
 };
 
 class CopyJob : private ItemWorkerHost {
@@ -129,8 +133,14 @@ class CopyJob : private ItemWorkerHost {
   // Pictures of this job that did not end up stored: a failed download or a failed write (into
   // a picture folder that could not be made, say). Each has a log line that says why.
   int FailedPictureCount() const;
+  // Those of them whose file could not be written (a picture folder that could not be made, a
+  // full disk): pictures the package refers to but that are not there.
+  int FailedPictureWriteCount() const;
   // Whether the last FinishJob wrote the package file.
   bool package_written() const;
+  // Whether the last FinishJob wrote nothing because the job had no row and its StartOptions
+  // asked not to write a package without rows.
+  bool package_left_alone() const;
   // The rows collected so far, in the placeholder form, in the order the items finished.
   std::string PackageRows() const;
 
@@ -154,7 +164,7 @@ class CopyJob : private ItemWorkerHost {
   bool SafePoint() override;
   void WorkerFinished(int worker, int last_item) override;
   void ItemDone() override;
-  void PictureFailed() override;
+  void PictureFailed(PictureFailure failure) override;
 
   // The part of Start after the job was claimed; state_ is kStarting.
   StartOutcome StartClaimed(const StartOptions& options);
@@ -171,6 +181,8 @@ class CopyJob : private ItemWorkerHost {
   void CompleteStop();
   // Writes the package, removes the copied entries and returns the summary.
   CompletionSummary FinishJob();
+  // Deletes the journal of a job whose end needs it no more; a failure is logged.
+  void RemoveJournal();
   // Delivers the callbacks (summary only after a FinishJob), then becomes idle.
   void EndJob(const std::optional<CompletionSummary>& summary);
   void JoinWorkers();
@@ -189,7 +201,10 @@ class CopyJob : private ItemWorkerHost {
   std::atomic<int> failure_count_{0};
   std::atomic<int> done_count_{0};
   std::atomic<int> failed_picture_count_{0};
+  std::atomic<int> failed_picture_write_count_{0};
   std::atomic<bool> package_written_{false};
+  std::atomic<bool> package_left_alone_{false};
+  bool write_package_without_rows_ = true;  // set by Start before the workers exist
   std::atomic<int> resumed_count_{0};
 
   // The entries of the job, item k at k − 1, with the item number they had at the start; written

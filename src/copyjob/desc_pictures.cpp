@@ -163,7 +163,7 @@ class DescriptionPictures {
       default:  // 1 keeps the address; an unset policy does the same
         break;
     }
-    PictureFailed();
+    PictureFailed(PictureFailure::kDownload);
     Settle(run);
   }
 
@@ -177,7 +177,7 @@ class DescriptionPictures {
       if (run.pass->log_retry_failed) {
         Log("  第:", " 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ", k, m, "");
       }
-      PictureFailed();
+      PictureFailed(PictureFailure::kDownload);
     }
     Settle(run);
   }
@@ -220,8 +220,8 @@ class DescriptionPictures {
     Log("  第:", kPicture, k, m, " 下载失败：" + reason);
   }
 
-  void PictureFailed() const {
-    if (context_.picture_failed) context_.picture_failed();
+  void PictureFailed(PictureFailure failure) const {
+    if (context_.picture_failed) context_.picture_failed(failure);
   }
 
   // Points the address at the local copy (when the pass is finished) and stores the bytes
@@ -239,7 +239,7 @@ class DescriptionPictures {
       return;
     }
     Log("  第:", kPicture, k, m, " 写入失败：" + path + "：" + error);
-    PictureFailed();
+    PictureFailed(PictureFailure::kWrite);
   }
 
   // A line about the item as a whole: time stamp, " 线程：", worker, "  第:", item "/" total,

@@ -134,10 +134,10 @@ class ItemPictures {
     if (context_.Stopping()) return false;
     const TransferResult& result = download.result;
     const bool received = result.ok() && download.size > 0;
-    bool failed = false;
+    std::optional<PictureFailure> failed;
     if (!received) {
       LogFailure(k, kind, "下载失败：" + (result.ok() ? "没有收到数据" : result.error));
-      failed = true;
+      failed = PictureFailure::kDownload;
     }
     const std::string path = context_.picture_folder + "/" + name + ".tbi";
     std::string error;
@@ -151,11 +151,11 @@ class ItemPictures {
     }
     if (!written) {
       LogFailure(k, kind, "写入失败：" + path + "：" + error);
-      failed = true;
+      failed = PictureFailure::kWrite;
     } else if (context_.written_pictures != nullptr) {
       context_.written_pictures->push_back(path);
     }
-    if (failed && context_.picture_failed) context_.picture_failed();
+    if (failed && context_.picture_failed) context_.picture_failed(*failed);
     return true;
   }
 

@@ -135,7 +135,7 @@ bool ItemWorker::CopyItem(int item) {
   context.cancel = cancel_;
   context.written_pictures = &pictures;
   context.safe_point = [this] { return host_.SafePoint(); };
-  context.picture_failed = [this] { host_.PictureFailed(); };
+  context.picture_failed = [this](PictureFailure failure) { host_.PictureFailed(failure); };
   context.fetch_description_picture = environment_.fetch_description_picture;
   context.fetch_item_picture = environment_.fetch_item_picture;
 

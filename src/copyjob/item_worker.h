@@ -15,6 +15,7 @@
 
 #include "base/clock.h"
 #include "copyjob/copy_job_environment.h"
+#include "copyjob/picture_stage.h"
 #include "net/cancel_token.h"
 #include "net/picture_downloader.h"
 #include "text/regex_matcher.h"
@@ -46,7 +47,7 @@ class ItemWorkerHost {
   // An item went through every stage (its *item done* line is logged), with or without a row.
   virtual void ItemDone() {}
   // A picture of the item did not end up stored (a failed download or write); the log says why.
-  virtual void PictureFailed() {}
+  virtual void PictureFailed(PictureFailure /*failure*/) {}
 };
 
 class ItemWorker {

@@ -16,6 +16,9 @@
 
 namespace corvane {
 
+// Why a picture did not end up stored.
+enum class PictureFailure { kDownload, kWrite };
+
 // What a worker hands to its picture stages.
 struct PictureStageContext {
   explicit PictureStageContext(const Clock& stage_clock) : clock(&stage_clock) {}
@@ -41,9 +44,9 @@ struct PictureStageContext {
   // the stage returns at once (the item is abandoned by the caller).
   std::function<bool()> safe_point;
   // Called once for every picture that did not end up stored: its download failed (after the
-  // retry the policy allows) or its file could not be written. Its log lines say why. A download
-  // the stop aborted is not counted. May be empty.
-  std::function<void()> picture_failed;
+  // retry the policy allows; kDownload) or its file could not be written (kWrite). Its log lines
+  // say why. A download the stop aborted is not counted. May be empty.
+  std::function<void(PictureFailure)> picture_failed;
   // Download seams: empty = the real transport (ComHttpClient for description pictures,
   // TimedRequest for main and property pictures). Tests inject failures here.
   std::function<TransferResult(const std::string& url)> fetch_description_picture;

@@ -1,5 +1,6 @@
 #include "net/com_http_client.h"
 
+#include <algorithm>
 #include <cctype>
 #include <string>
 #include <utility>
@@ -53,6 +54,8 @@ bool ComHttpTransferRequest(std::string_view url, const ComHttpOptions& options,
       options.timeout_seconds > 0 ? options.timeout_seconds : kDefaultTimeoutSeconds;
   request->connect_limit_ms = static_cast<long>(seconds) * 1000L;
   request->stall_limit_seconds = seconds;
+  request->time_limit_ms = static_cast<long>(std::max(0, options.total_limit_seconds)) * 1000L;
+  request->low_speed_bytes = std::max(1L, options.low_speed_bytes_per_second);
   request->cancel = options.cancel;
   request->max_body_bytes = options.max_body_bytes;
   request->want_headers = options.returned_cookies != nullptr;

@@ -2,8 +2,8 @@
 
 // ComHttpClient is the system's second download call, used for the credential request at start-up
 // and for the pictures inside item descriptions. It sends its own fixed header set and limits
-// each phase of the exchange (connecting, and any stall while sending or receiving) rather than
-// the whole request. Runs on the calling thread over that thread's connection handle; safe from
+// each phase of the exchange (connecting, and any stall while sending or receiving); a caller may
+// add a limit on the whole request and a low-speed limit. Runs on the calling thread over that thread's connection handle; safe from
 // any number of threads at once.
 
 #include <cstddef>
@@ -34,6 +34,9 @@ struct ComHttpOptions {
   // Beyond the call's own arguments:
   const CancelToken* cancel = nullptr;
   size_t max_body_bytes = kMaxPictureBytes;
+  int total_limit_seconds = 0;  // the whole request; 0 = only the phase limits
+  // A transfer slower than this many bytes a second for the phase limit fails; 0 = only a stall.
+  long low_speed_bytes_per_second = 0;
 };
 
 // The response status and body, or, when nothing usable was received (a failed connection, a

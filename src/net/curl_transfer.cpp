@@ -2,6 +2,7 @@
 
 #include <curl/curl.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -210,8 +211,17 @@ std::string FailureText(CURLcode code, long os_errno, bool connected, const Curl
   switch (code) {
     case CURLE_OPERATION_TIMEDOUT:
       if (!connected) return "连接超时";
+      if (request.time_limit_ms > 0 && request.low_speed_bytes > 1) {
+        return "超时：" + DurationText(request.time_limit_ms) + "内没有下载完，或" +
+               DurationText(request.stall_limit_seconds * 1000L) + "内每秒不足" +
+               std::to_string(request.low_speed_bytes) + "字节";
+      }
       if (request.time_limit_ms > 0) {
         return "超时：" + DurationText(request.time_limit_ms) + "内没有下载完";
+      }
+      if (request.low_speed_bytes > 1) {
+        return "太慢：" + DurationText(request.stall_limit_seconds * 1000L) + "内每秒不足" +
+               std::to_string(request.low_speed_bytes) + "字节";
       }
       return "超时：" + DurationText(request.stall_limit_seconds * 1000L) + "没有收到数据";
     case CURLE_COULDNT_CONNECT:
@@ -345,7 +355,7 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
     ok = ok && Set(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_limit_ms);
   }
   if (request.stall_limit_seconds > 0) {
-    ok = ok && Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+    ok = ok && Set(curl, CURLOPT_LOW_SPEED_LIMIT, std::max(1L, request.low_speed_bytes)) &&
          Set(curl, CURLOPT_LOW_SPEED_TIME, request.stall_limit_seconds);
   }
   if (!request.reuse_connection) {

@@ -45,6 +45,9 @@ struct CurlRequest {
   long time_limit_ms = 0;        // whole transfer; 0 = none
   long connect_limit_ms = 0;     // resolving and connecting; 0 = libcurl's default
   long stall_limit_seconds = 0;  // no byte moving for this long fails; 0 = no check
+  // With stall_limit_seconds: a transfer slower than this many bytes a second for that long
+  // fails too (1 = only a stall fails).
+  long low_speed_bytes = 1;
   const CancelToken* cancel = nullptr;
   size_t max_body_bytes = 0;  // a longer body fails the transfer
   bool reuse_connection = true;

@@ -37,6 +37,9 @@ struct HttpExchange {
 
   // Limits and controls of the transfer.
   long time_limit_ms = 0;                 // whole exchange; 0 = no limit
+  // Slower than low_speed_bytes a second for low_speed_seconds fails; 0 seconds = no check.
+  long low_speed_bytes = 1;
+  long low_speed_seconds = 0;
   const CancelToken* cancel = nullptr;    // a cancelled token ends the exchange at once
   size_t max_body_bytes = kMaxPageBytes;  // a longer body fails the exchange
   bool reuse_connection = true;           // false: a fresh connection, closed afterwards

@@ -120,6 +120,8 @@ bool EngineTransferRequest(const HttpExchange& exchange, CurlRequest* request) {
   request->user_name = exchange.user_name;
   request->password = exchange.password;
   request->time_limit_ms = exchange.time_limit_ms;
+  request->stall_limit_seconds = exchange.low_speed_seconds;
+  request->low_speed_bytes = exchange.low_speed_bytes;
   request->cancel = exchange.cancel;
   request->max_body_bytes = exchange.max_body_bytes;
   request->reuse_connection = exchange.reuse_connection;

@@ -19,6 +19,11 @@ namespace {
 // How long the pool's thread sleeps at most between two looks at the cancel tokens.
 constexpr int kPollMilliseconds = 100;
 constexpr long kTimedRequestLimitMs = 90L * 1000L;
+// No picture holds a worker longer than 90 seconds, and a host that sends under 1 KiB a second
+// for 15 seconds gives it back early, whichever call the picture goes through.
+constexpr int kPictureLimitSeconds = 90;
+constexpr long kPictureLowSpeedBytes = 1024;
+constexpr int kPictureLowSpeedSeconds = 15;
 
 // The request the system's download call would make for the picture, streaming into *download.
 void BuildRequest(const PictureFetch& fetch, CurlRequest* request, PictureDownload* download) {
@@ -26,6 +31,8 @@ void BuildRequest(const PictureFetch& fetch, CurlRequest* request, PictureDownlo
     ComHttpOptions options;
     options.cancel = fetch.cancel;
     options.max_body_bytes = kMaxPictureBytes;
+    options.total_limit_seconds = kPictureLimitSeconds;
+    options.low_speed_bytes_per_second = kPictureLowSpeedBytes;
     ComHttpTransferRequest(fetch.url, options, request);
   } else {
     HttpExchange exchange;
@@ -33,6 +40,8 @@ void BuildRequest(const PictureFetch& fetch, CurlRequest* request, PictureDownlo
     exchange.time_limit_ms = kTimedRequestLimitMs;
     exchange.cancel = fetch.cancel;
     exchange.max_body_bytes = kMaxPictureBytes;
+    exchange.low_speed_bytes = kPictureLowSpeedBytes;
+    exchange.low_speed_seconds = kPictureLowSpeedSeconds;
     EngineTransferRequest(exchange, request);
   }
   request->stream = download;

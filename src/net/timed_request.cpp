@@ -29,6 +29,10 @@ TransferResult TimedRequestResult(std::string_view url, const TimedRequestOption
   const int seconds =
       options.time_limit_seconds > 0 ? options.time_limit_seconds : kDefaultTimeLimitSeconds;
   exchange.time_limit_ms = static_cast<long>(seconds) * 1000L;
+  if (options.low_speed_bytes_per_second > 0 && options.low_speed_seconds > 0) {
+    exchange.low_speed_bytes = options.low_speed_bytes_per_second;
+    exchange.low_speed_seconds = options.low_speed_seconds;
+  }
   exchange.cancel = options.cancel;
   exchange.max_body_bytes = options.max_body_bytes;
   exchange.reuse_connection = options.reuse_connection;

@@ -39,6 +39,9 @@ struct TimedRequestOptions {
   const CancelToken* cancel = nullptr;    // a cancelled token ends the request at once
   size_t max_body_bytes = kMaxPageBytes;  // a longer body is a failed download
   bool reuse_connection = true;           // false: a fresh connection, closed afterwards
+  // A transfer slower than this many bytes a second for low_speed_seconds fails; 0 = no check.
+  long low_speed_bytes_per_second = 0;
+  int low_speed_seconds = 15;
 };
 
 // The response status and body, or, when the request failed, timed out, was cancelled, the server

@@ -52,14 +52,14 @@ TEST(CopyArgumentsTest, OptionsNotGivenStayUnset) {
 
 TEST(CopyArgumentsTest, ValuesMayFollowAnEqualsSign) {
   std::string error;
-  const auto parsed = Parse({"--list=l.txt", "--out", "first.csv", "--out=p.csv", "--layout=4", "--price-percent=-10",
+  const auto parsed = Parse({"--list=l.txt", "--out", "first.csv", "--out=p.csv", "--layout=4", "--price-percent=87.5",
                              "--replace", "a", "b", "--gateway=gw:1"},
                             &error);
   ASSERT_TRUE(parsed) << error;
   EXPECT_EQ(parsed->list, "l.txt");
   EXPECT_EQ(parsed->out, "p.csv");
   EXPECT_EQ(parsed->layout, 4);
-  EXPECT_EQ(parsed->price_percent, "-10");
+  EXPECT_EQ(parsed->price_percent, "87.5");
   EXPECT_EQ(parsed->gateway, "gw:1");
   ASSERT_EQ(parsed->replace.size(), 1u);
 }
@@ -90,6 +90,37 @@ TEST(CopyArgumentsTest, UsageErrorsAreRefusedWithAReason) {
     std::string error;
     EXPECT_FALSE(Parse(c.args, &error));
     EXPECT_NE(error.find(c.reason), std::string::npos) << error;
+  }
+}
+
+TEST(CopyArgumentsTest, NumericOverridesAreCheckedAndKeptAsTyped) {
+  const struct {
+    const char* flag;
+    const char* value;
+    bool accepted;
+  } kCases[] = {
+      {"--price-percent", "120", true},    {"--price-percent", "0.5", true},
+      {"--price-percent", "10000", true},  {"--price-percent", "abc", false},
+      {"--price-percent", "-200", false},  {"--price-percent", "1e308", false},
+      {"--price-percent", "0", false},     {"--price-percent", "10000.01", false},
+      {"--price-percent", "inf", false},   {"--price-percent", "", false},
+      {"--price-percent", "1.", false},    {"--price-decimals", "0", true},
+      {"--price-decimals", "6", true},     {"--price-decimals", "7", false},
+      {"--price-decimals", "-1", false},   {"--price-decimals", "2.0", false},
+      {"--stock", "007", true},            {"--stock", "abc", false},
+      {"--stock", "-5", false},            {"--stock", "", false},
+      {"--stock", "1 0", false},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(std::string(c.flag) + " " + c.value);
+    std::string error;
+    const auto parsed = Parse({"--list", "l", "--out", "p", c.flag, c.value}, &error);
+    EXPECT_EQ(parsed.has_value(), c.accepted) << error;
+    if (!c.accepted) {
+      EXPECT_NE(error.find(c.flag), std::string::npos) << error;
+    } else if (parsed && std::string_view(c.flag) == "--stock") {
+      EXPECT_EQ(parsed->stock, c.value);
+    }
   }
 }
 

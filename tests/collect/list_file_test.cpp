@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <sstream>
+#include <streambuf>
 #include <string>
 #include <vector>
 
@@ -93,8 +95,12 @@ TEST(ListFileTest, ExportedRowsImportBackUnchanged) {
   const std::vector<ItemRow> rows = {
       Row("東京 連衣裙 2024新款", "128.00", "https://item.localhost/item.htm?id=10001", "10001"),
       Row("No price", "", "https://item.localhost/item.htm?id=10002", "10002"),
-      Row("女装|单|件", "1", "https://item.localhost/3", "3")};
+      Row("女装|单|件", "1", "https://item.localhost/3", "3"),
+      Row("No address", "5", "", "10004"),
+      Row("", "", "", "10005")};
   EXPECT_EQ(ParseListFile(FormatListFile(rows)), rows);
+  std::istringstream in(FormatListFile(rows));
+  EXPECT_EQ(ReadCheckedListFile(in, {}, nullptr).rows, rows);
 }
 
 TEST(ListFileTest, FilesAreReplacedWholeAndReadBack) {
@@ -115,6 +121,111 @@ TEST(ListFileTest, FilesAreReplacedWholeAndReadBack) {
   EXPECT_EQ(ReadListFile(dir / "missing.txt"), std::nullopt);
   EXPECT_THAT(std::vector<fs::path>(fs::directory_iterator(dir), {}), ElementsAre(file));
   fs::remove_all(dir);
+}
+
+struct Checked {
+  CheckedListFile list;
+  std::vector<ListLineProblem> problems;
+};
+
+Checked ReadChecked(std::istream& in, const ListReadLimits& limits = {}) {
+  Checked result;
+  result.list = ReadCheckedListFile(
+      in, limits, [&result](const ListLineProblem& p) { result.problems.push_back(p); });
+  return result;
+}
+
+Checked ReadChecked(const std::string& bytes, const ListReadLimits& limits = {}) {
+  std::istringstream in(bytes);
+  return ReadChecked(in, limits);
+}
+
+TEST(CheckedListFileTest, EveryUnusableLineIsReportedWithItsNumberAndReason) {
+  const Checked checked = ReadChecked(
+      "a||1||2||u\r\n"         // 1 good
+      "bad line\n"             // 2 one field
+      "\n"                     // 3 blank: skipped silently
+      "n||||2||u\n"            // 4 empty item number
+      "n||1||2||u||x\n"        // 5 five fields
+      "\xFF\xFE||1||2||u\n"    // 6 neither GBK nor UTF-8
+      "\x96\x7C||7||2||u\n"    // 7 GBK whose trail byte is "|"
+      "  \t\r\n"               // 8 blank
+      "b||3||4||");             // 9 three fields, no line break at the end
+  EXPECT_THAT(checked.list.rows, ElementsAre(Row("a", "2", "u", "1"), Row("東", "2", "u", "7")));
+  EXPECT_EQ(checked.list.end, CheckedListFile::End::kComplete);
+  EXPECT_EQ(checked.list.bad_lines, 5u);
+  ASSERT_EQ(checked.problems.size(), 5u);
+  const std::pair<uint64_t, const char*> expected[] = {
+      {2, "有 1 个字段"}, {4, "宝贝ID为空"}, {5, "有 5 个字段"}, {6, "GBK"}, {9, "有 3 个字段"}};
+  for (size_t i = 0; i < checked.problems.size(); ++i) {
+    EXPECT_EQ(checked.problems[i].line, expected[i].first);
+    EXPECT_NE(checked.problems[i].reason.find(expected[i].second), std::string::npos)
+        << checked.problems[i].reason;
+  }
+}
+
+TEST(CheckedListFileTest, Utf8IsRecognisedAndGbkStaysGbk) {
+  const struct {
+    const char* what;
+    std::string bytes;
+    std::string name;
+  } kCases[] = {
+      // In UTF-8 "宝贝|" would mis-split as GBK: its last byte pairs with the "|".
+      {"UTF-8 without a mark", "宝贝||1||2||u", "宝贝"},
+      {"UTF-8 whose name ends in an odd run", "连衣裙||1||2||u", "连衣裙"},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF\xC3\xA9||1||2||u", "é"},
+      {"GBK that happens to be valid UTF-8 stays GBK", "\xD1\xA7||1||2||u", "学"},
+      {"GBK", "\xC9\xCF\xBA\xA3||1||2||u", "上海"},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const Checked checked = ReadChecked(c.bytes);
+    EXPECT_TRUE(checked.problems.empty());
+    EXPECT_THAT(checked.list.rows, ElementsAre(Row(c.name, "2", "u", "1")));
+  }
+}
+
+// An endless input of one byte, like /dev/zero.
+class EndlessBuffer : public std::streambuf {
+ public:
+  explicit EndlessBuffer(char byte) : block_(4096, byte) {}
+
+ protected:
+  int_type underflow() override {
+    setg(block_.data(), block_.data(), block_.data() + block_.size());
+    return traits_type::to_int_type(block_[0]);
+  }
+
+ private:
+  std::string block_;
+};
+
+TEST(CheckedListFileTest, EndlessOrHugeInputStopsAtTheLimits) {
+  ListReadLimits limits;
+  limits.max_total_bytes = 1024 * 1024;
+  limits.max_line_bytes = 1000;
+  EndlessBuffer zeros('\0');
+  std::istream zero_stream(&zeros);
+  const Checked endless = ReadChecked(zero_stream, limits);
+  EXPECT_EQ(endless.list.end, CheckedListFile::End::kTooLarge);
+  EXPECT_TRUE(endless.list.rows.empty());
+
+  std::string many;
+  for (int i = 1; i <= 3000; ++i) many += "n||" + std::to_string(i) + "||1||u\n";
+  limits = {};
+  limits.max_entries = 1001;
+  const Checked capped = ReadChecked(many, limits);
+  EXPECT_EQ(capped.list.end, CheckedListFile::End::kTooManyEntries);
+  EXPECT_EQ(capped.list.rows.size(), 1001u);
+  EXPECT_EQ(capped.list.lines_read, 1001u);
+
+  limits = {};
+  limits.max_line_bytes = 100;
+  const Checked long_line = ReadChecked(std::string(5000, 'x') + "\nn||1||2||u\n", limits);
+  EXPECT_THAT(long_line.list.rows, ElementsAre(Row("n", "2", "u", "1")));
+  ASSERT_EQ(long_line.problems.size(), 1u);
+  EXPECT_EQ(long_line.problems[0].line, 1u);
+  EXPECT_NE(long_line.problems[0].reason.find("太长"), std::string::npos);
 }
 
 }  // namespace

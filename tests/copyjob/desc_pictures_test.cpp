@@ -66,7 +66,7 @@ class DescPicturesTest : public ::testing::Test {
     context_.total = 7;
     context_.picture_folder = (dir_ / "p").string();
     context_.log = &log_;
-    context_.picture_failed = [this] { ++failed_; };
+    context_.picture_failed = [this](PictureFailure) { ++failed_; };
     context_.fetch_description_picture = [this](const std::string& url) {
       return host_.Fetch(url);
     };

@@ -84,7 +84,7 @@ class ItemPicturesTest : public ::testing::Test {
     context_.total = 7;
     context_.picture_folder = dir_.string();
     context_.log = &log_;
-    context_.picture_failed = [this] { ++failed_; };
+    context_.picture_failed = [this](PictureFailure) { ++failed_; };
     // Every address answers bytes of its own, so a file that another picture overwrote shows.
     context_.fetch_item_picture = [this](const std::string& url) {
       requested_.push_back(url);

@@ -12,11 +12,14 @@
 namespace corvane {
 
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
-                           const std::string& input) {
+                           const std::string& input, ChildOptions options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return;
+  // Writing input to a child that has ended must not end the test; the child gets the default.
+  signal(SIGPIPE, SIG_IGN);
   pid_ = fork();
   if (pid_ == 0) {
+    signal(SIGPIPE, SIG_DFL);
     dup2(in_pipe[0], 0);
     dup2(out_pipe[1], 1);
     dup2(err_pipe[1], 2);
@@ -34,17 +37,35 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
   close(out_pipe[1]);
   close(err_pipe[1]);
   // The input is small (a list file); write it and close, so the child sees its end.
+  in_fd_ = in_pipe[1];
+  WriteInput(input);
+  if (!options.keep_input_open) CloseInput();
+  out_fd_ = out_pipe[0];
+  err_fd_ = err_pipe[0];
+  if (options.close_output) {
+    close(out_fd_);
+    out_fd_ = -1;
+  }
+  if (options.close_error) {
+    close(err_fd_);
+    err_fd_ = -1;
+  }
+  if (out_fd_ >= 0) fcntl(out_fd_, F_SETFL, O_NONBLOCK);
+  if (err_fd_ >= 0) fcntl(err_fd_, F_SETFL, O_NONBLOCK);
+}
+
+void ChildProcess::WriteInput(const std::string& input) {
   size_t written = 0;
-  while (written < input.size()) {
-    ssize_t n = write(in_pipe[1], input.data() + written, input.size() - written);
+  while (in_fd_ >= 0 && written < input.size()) {
+    const ssize_t n = write(in_fd_, input.data() + written, input.size() - written);
     if (n <= 0) break;
     written += static_cast<size_t>(n);
   }
-  close(in_pipe[1]);
-  out_fd_ = out_pipe[0];
-  err_fd_ = err_pipe[0];
-  fcntl(out_fd_, F_SETFL, O_NONBLOCK);
-  fcntl(err_fd_, F_SETFL, O_NONBLOCK);
+}
+
+void ChildProcess::CloseInput() {
+  if (in_fd_ >= 0) close(in_fd_);
+  in_fd_ = -1;
 }
 
 ChildProcess::~ChildProcess() {
@@ -52,6 +73,7 @@ ChildProcess::~ChildProcess() {
     kill(pid_, SIGKILL);
     Wait();
   }
+  CloseInput();
   if (out_fd_ >= 0) close(out_fd_);
   if (err_fd_ >= 0) close(err_fd_);
 }
@@ -86,6 +108,7 @@ std::string ChildProcess::ErrorSoFar() {
 
 int ChildProcess::Wait() {
   if (pid_ <= 0) return -1;
+  CloseInput();
   while (status_ < 0) {
     Drain(true);
     int raw = 0;

@@ -2,8 +2,10 @@
 // exit statuses, Ctrl-C and injected faults. The sandbox runs in this process on a free port;
 // the CLI runs as a child process.
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -274,13 +276,22 @@ TEST_F(CopyCommandTest, WhenEveryKeyFailsNothingIsCopiedAndEveryEntryRemains) {
     options.limited_keys.insert(credential.app_key);
   }
   StartSandbox(options);
-  const std::vector<std::string> ids = WriteList(3);
+  WriteList(3);
+  // An entry without an address must come back from --remaining as the same entry.
+  std::vector<ItemRow> entries = *ReadListFile(dir_ / "list.txt");
+  entries[1][kAddressColumn] = "";
+  ASSERT_TRUE(WriteListFile(dir_ / "list.txt", entries));
+  // A run that copies nothing leaves an existing package alone.
+  ASSERT_TRUE(WriteFileWhole(dir_ / "pack.csv", "earlier package"));
   std::string err, out;
   EXPECT_EQ(Run({"--desc-pictures", "none"}, &err, &out), 3) << err;
   EXPECT_NE(err.find("####################请联系工具开始页下方的在线客服！"), std::string::npos);
   EXPECT_NE(out.find("下载失败： 3"), std::string::npos);
-  EXPECT_TRUE(PackageRows(3).empty());
-  EXPECT_EQ(RemainingIds(), ids);
+  EXPECT_NE(out.find("没有复制到任何宝贝，已有的数据包未改动：" + (dir_ / "pack.csv").string()),
+            std::string::npos)
+      << out;
+  EXPECT_EQ(ReadWholeFile(dir_ / "pack.csv"), "earlier package");
+  EXPECT_EQ(ReadListFile(dir_ / "remaining.txt"), entries);
 }
 
 TEST_F(CopyCommandTest, ThousandEntriesAreCopiedAndOneMoreIsRefused) {
@@ -481,7 +492,7 @@ TEST_F(CopyCommandTest, BadStartsExitWithTheirStatusAndMessage) {
   const struct {
     std::vector<std::string> args;
     int status;
-    const char* message;
+    std::string message;
   } kCases[] = {
       {{"copy", "--list", (dir_ / "list.txt").string()}, 2, "--out"},
       {{"copy", "--list", (dir_ / "none.txt").string(), "--out", (dir_ / "p.csv").string()},
@@ -495,12 +506,195 @@ TEST_F(CopyCommandTest, BadStartsExitWithTheirStatusAndMessage) {
        1,
        "no"},
       {{"copy", "--list", "x", "--out", "y", "--layout", "6"}, 2, "--layout"},
+      {{"copy", "--list", "x", "--out", "y", "--price-percent", "abc"}, 2, "--price-percent"},
+      {{"copy", "--list", "x", "--out", "y", "--stock", "abc"}, 2, "--stock"},
+      {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / "p.csv").string(),
+        "--home", (dir_ / "nohome").string()},
+       1,
+       "主目录不存在"},
+      {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / "p.csv").string(),
+        "--home", (dir_ / "folderhome").string()},
+       1,
+       "配置文件无法使用"},
+      {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / "folder.csv").string(),
+        "--home", (dir_ / "home").string()},
+       1,
+       "保存路径是一个文件夹：" + (dir_ / "folder.csv").string()},
   };
+  fs::create_directories(dir_ / "folderhome" / "options" / "options.ini");
+  fs::create_directories(dir_ / "folder.csv");
   for (const auto& c : kCases) {
     ChildProcess child(CORVANE_CLI_PATH, c.args);
     EXPECT_EQ(child.Wait(), c.status) << child.err();
     EXPECT_NE(child.err().find(c.message), std::string::npos) << child.err();
   }
+}
+
+TEST_F(CopyCommandTest, UnusableListLinesAreReportedAndMakeTheStatusThree) {
+  StartSandbox();
+  const std::vector<std::string> ids = WriteList(2);
+  std::string list = *ReadWholeFile(dir_ / "list.txt");
+  // Line 3: three fields; 4: no item number; 5: bytes that are no text; 6: a UTF-8 name whose
+  // last character would swallow a "|" if it were read as GBK.
+  list += "\r\nthree||fields||only\r\nname||||1||http://x.localhost/\r\n\xFF\xFF\xFF\r\n";
+  list += "连衣裙||" + ids[0] + "7||1||http://" + Host("item") + "/item.htm?id=" + ids[0] + "7";
+  ASSERT_TRUE(WriteFileWhole(dir_ / "list.txt", list));
+  std::string err, out;
+  EXPECT_EQ(Run({"--desc-pictures", "none"}, &err, &out), 3) << err;
+  for (const char* line : {"第 3 行无法使用", "第 4 行无法使用：宝贝ID为空", "第 5 行无法使用"}) {
+    EXPECT_NE(err.find(line), std::string::npos) << line << "\n" << err;
+  }
+  EXPECT_EQ(err.find("第 6 行"), std::string::npos) << err;
+  EXPECT_NE(out.find("列表无法使用的行： 3"), std::string::npos) << out;
+  const auto rows = PackageRows(3);
+  ASSERT_EQ(rows.size(), 3u);
+  EXPECT_TRUE(RemainingIds().empty());
+
+  // Nothing usable at all: no package, no credential request needed, status 3.
+  std::string noise;
+  for (int i = 0; i < 100 * 1024; ++i) noise += static_cast<char>((i * 2654435761u) >> 13);
+  ASSERT_TRUE(WriteFileWhole(dir_ / "list.txt", noise));
+  fs::remove(dir_ / "pack.csv");
+  EXPECT_EQ(Run({}, &err), 3);
+  EXPECT_NE(err.find("行无法使用"), std::string::npos);
+  EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
+}
+
+TEST_F(CopyCommandTest, AnEndlessListIsRefusedWithoutExhaustingMemory) {
+  StartSandbox();
+  std::vector<std::string> args = BaseArgs();
+  args[2] = "/dev/zero";
+  ChildProcess child(CORVANE_CLI_PATH, args);
+  EXPECT_EQ(child.Wait(), 2) << child.err();
+  EXPECT_NE(child.err().find("宝贝列表文件太大"), std::string::npos) << child.err();
+  EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
+}
+
+TEST_F(CopyCommandTest, FailedPictureWritesMakeTheStatusThree) {
+  StartSandbox();
+  WriteList(2);
+  // A file where the picture folder belongs: every picture write fails.
+  ASSERT_TRUE(WriteFileWhole(dir_ / "pack", "in the way"));
+  std::string err, out;
+  EXPECT_EQ(Run({"--desc-pictures", "none"}, &err, &out), 3) << err;
+  EXPECT_NE(err.find((dir_ / "pack").string()), std::string::npos) << err;
+  EXPECT_NE(out.find("图片写入失败： "), std::string::npos) << out;
+  EXPECT_NE(out.find("下载失败： 0"), std::string::npos) << out;
+  EXPECT_EQ(PackageRows(3).size(), 2u);
+}
+
+TEST_F(CopyCommandTest, AnUnwrittenPackageIsNamedInTheSummary) {
+  SandboxOptions options;
+  options.faults.latency_ms = 300;
+  options.faults.spare_credentials = true;
+  StartSandbox(options);
+  WriteList(3);
+  std::vector<std::string> args = BaseArgs();
+  args.insert(args.end(), {"--desc-pictures", "none"});
+  ChildProcess child(CORVANE_CLI_PATH, args);
+  for (int i = 0; i < 300 && child.ErrorSoFar().find("去除空ID宝贝") == std::string::npos; ++i) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  // A folder takes the package's place while the job runs.
+  fs::create_directories(dir_ / "pack.csv" / "x");
+  EXPECT_EQ(child.Wait(), 1) << child.err();
+  EXPECT_NE(child.out().find("数据包未写入：" + (dir_ / "pack.csv").string()), std::string::npos)
+      << child.out();
+}
+
+TEST_F(CopyCommandTest, SignalsBeforeTheJobEndTheRunAtOnceWritingNothing) {
+  SandboxOptions options;
+  // The credential request takes a minute, unless the run is ended.
+  options.faults.latency_ms = 60000;
+  StartSandbox(options);
+  WriteList(2);
+  ASSERT_TRUE(WriteFileWhole(dir_ / "pack.csv", "earlier package"));
+  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+    SCOPED_TRACE(signal_number);
+    const int asked = sandbox_->ServedCount("cred.localhost");
+    ChildProcess child(CORVANE_CLI_PATH, BaseArgs());
+    // Until the child waits for its credentials.
+    for (int i = 0; i < 500 && sandbox_->ServedCount("cred.localhost") == asked; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    child.Signal(signal_number);
+    EXPECT_EQ(child.Wait(), 128 + signal_number);
+    EXPECT_NE(child.err().find("已中止：复制开始之前收到信号"), std::string::npos) << child.err();
+    EXPECT_EQ(ReadWholeFile(dir_ / "pack.csv"), "earlier package");
+    EXPECT_FALSE(fs::exists(JobJournal::PathFor((dir_ / "pack.csv").string())));
+    EXPECT_FALSE(fs::exists(dir_ / "remaining.txt"));
+  }
+}
+
+TEST_F(CopyCommandTest, InterruptWhileReadingTheListFromStandardInputEndsTheRun) {
+  StartSandbox();
+  WriteList(4);
+  const std::string list = *ReadWholeFile(dir_ / "list.txt");
+  std::vector<std::string> args = BaseArgs();
+  args[2] = "-";
+  ChildOptions child_options;
+  child_options.keep_input_open = true;
+  ChildProcess child(CORVANE_CLI_PATH, args, list.substr(0, list.size() / 2), child_options);
+  // Until the child waits in read(0, ...) for the rest of its list.
+  const fs::path syscall = "/proc/" + std::to_string(child.pid()) + "/syscall";
+  for (int i = 0; i < 500; ++i) {
+    if (ReadWholeFile(syscall).value_or("").starts_with("0 0x0 ")) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  child.Signal(SIGINT);
+  EXPECT_EQ(child.Wait(), 130) << child.err();
+  EXPECT_NE(child.err().find("已中止"), std::string::npos) << child.err();
+  EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
+  EXPECT_FALSE(fs::exists(dir_ / "remaining.txt"));
+}
+
+TEST_F(CopyCommandTest, AClosedOutputOrErrorStreamLosesNoRow) {
+  StartSandbox();
+  WriteList(3);
+  for (const bool close_output : {true, false}) {
+    SCOPED_TRACE(close_output);
+    fs::remove(dir_ / "pack.csv");
+    std::vector<std::string> args = BaseArgs();
+    args.insert(args.end(), {"--desc-pictures", "none"});
+    ChildOptions child_options;
+    child_options.close_output = close_output;
+    child_options.close_error = !close_output;
+    ChildProcess child(CORVANE_CLI_PATH, args, "", child_options);
+    EXPECT_EQ(child.Wait(), 0);
+    EXPECT_EQ(PackageRows(3).size(), 3u);
+    EXPECT_TRUE(fs::exists(dir_ / "remaining.txt"));
+  }
+}
+
+TEST_F(CopyCommandTest, CollidingPathsAreRefused) {
+  StartSandbox();
+  WriteList(2);
+  const std::string list = *ReadWholeFile(dir_ / "list.txt");
+  const std::string out = (dir_ / "pack.csv").string();
+  for (const char* flag : {"--list", "--remaining"}) {
+    SCOPED_TRACE(flag);
+    ASSERT_TRUE(WriteFileWhole(dir_ / "pack.csv", list));
+    std::vector<std::string> args = BaseArgs();
+    args.insert(args.end(), {flag, (dir_ / "." / "pack.csv").string()});
+    ChildProcess child(CORVANE_CLI_PATH, args);
+    EXPECT_EQ(child.Wait(), 2) << child.err();
+    EXPECT_NE(child.err().find(flag), std::string::npos) << child.err();
+    EXPECT_EQ(ReadWholeFile(dir_ / "pack.csv"), list);
+  }
+  fs::remove(dir_ / "pack.csv");
+
+  // Another run holds the package's lock.
+  const std::string lock_path = out + ".lock";
+  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT, 0644);
+  ASSERT_GE(fd, 0);
+  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  std::string err;
+  EXPECT_EQ(Run({"--desc-pictures", "none"}, &err), 1);
+  EXPECT_NE(err.find("另一个任务正在生成同一个数据包：" + out), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
+  ::close(fd);
+  EXPECT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err;
+  EXPECT_EQ(PackageRows(3).size(), 2u);
 }
 
 TEST_F(CopyCommandTest, ListFromStandardInput) {

@@ -120,6 +120,23 @@ TEST_F(ComHttpClientTest, ASlowButSteadyAnswerIsNotCutByThePhaseLimit) {
   EXPECT_EQ(ComHttpClient(server_.Url("/trickle"), options), std::string(12, 't'));
 }
 
+TEST_F(ComHttpClientTest, TheWholeRequestAndItsSpeedCanBeLimited) {
+  // /trickle sends 4 bytes a second for three seconds.
+  ComHttpOptions whole;
+  whole.timeout_seconds = 5;
+  whole.total_limit_seconds = 1;
+  TransferResult result = ComHttpClientResult(server_.Url("/trickle"), whole);
+  EXPECT_EQ(result.body, "");
+  EXPECT_EQ(result.error, "超时：1秒内没有下载完");
+
+  ComHttpOptions slow;
+  slow.timeout_seconds = 1;
+  slow.low_speed_bytes_per_second = 100;
+  result = ComHttpClientResult(server_.Url("/trickle"), slow);
+  EXPECT_EQ(result.body, "");
+  EXPECT_EQ(result.error, "太慢：1秒内每秒不足100字节");
+}
+
 TEST_F(ComHttpClientTest, ReturnedCookiesAreAppendedToTheTextPassedIn) {
   std::string cookies = "a=1";
   ComHttpOptions options;

@@ -31,6 +31,18 @@ class TimedRequestTest : public ::testing::Test {
       server_.Hold(std::chrono::seconds(2));
       res.set_content("slow", "text/html");
     });
+    // Sends one byte every 250 ms for three seconds.
+    s.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
+      res.set_chunked_content_provider("image/jpeg", [](size_t offset, httplib::DataSink& sink) {
+        if (offset >= 12) {
+          sink.done();
+          return true;
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        sink.write("t", 1);
+        return true;
+      });
+    });
     s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("not here", "text/html");
@@ -106,6 +118,17 @@ TEST_F(TimedRequestTest, AnAnswerAfterTheLimitIsEmptyAndZeroMeansTheDefaultLimit
     EXPECT_EQ(result.body, c.expected);
     EXPECT_EQ(result.error, c.error);
   }
+}
+
+TEST_F(TimedRequestTest, ATrickleBelowTheLowSpeedLimitFails) {
+  TimedRequestOptions options;
+  options.low_speed_bytes_per_second = 100;
+  options.low_speed_seconds = 1;
+  const TransferResult result = TimedRequestResult(server_.Url("/trickle"), options);
+  EXPECT_EQ(result.body, "");
+  EXPECT_EQ(result.error, "超时：90秒内没有下载完，或1秒内每秒不足100字节");
+  // Without the low-speed limit the same answer arrives whole.
+  EXPECT_EQ(TimedRequest(server_.Url("/trickle")), std::string(12, 't'));
 }
 
 TEST_F(TimedRequestTest, EveryKindOfFailureSaysWhyGivesEmptyBytesAndLeavesTheOutArgumentsAlone) {
