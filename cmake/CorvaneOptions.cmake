@@ -15,3 +15,16 @@ if(CORVANE_SANITIZE OR CORVANE_FUZZ)
   target_compile_options(corvane_options INTERFACE ${_corvane_san})
   target_link_options(corvane_options INTERFACE -fsanitize=address,undefined)
 endif()
+
+# Each library exposes only its own folder's headers, as "<folder>/name.h", to itself and to the
+# targets that link it: an include from a folder the target does not link fails to compile, so
+# the layer rule (scripts/check_layers.sh) is backed by the compiler. The folder is reached
+# through a link in the build tree, one include directory per folder.
+function(corvane_expose_headers target folder source_dir)
+  set(exposed ${CMAKE_BINARY_DIR}/include/${folder})
+  file(MAKE_DIRECTORY ${exposed})
+  if(NOT EXISTS ${exposed}/${folder})
+    file(CREATE_LINK ${source_dir} ${exposed}/${folder} SYMBOLIC)
+  endif()
+  target_include_directories(${target} PUBLIC ${exposed})
+endfunction()

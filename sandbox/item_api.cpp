@@ -113,12 +113,14 @@ std::string GatewaySignature(const FormPairs& pairs, std::string_view secret) {
 }
 
 ItemApi::ItemApi(uint64_t seed, int port, std::vector<SandboxCredential> credentials,
-                 std::set<std::string> limited_keys, std::set<std::string> missing_items)
+                 std::set<std::string> limited_keys, std::set<std::string> missing_items,
+                 std::optional<PictureCounts> picture_counts)
     : seed_(seed),
       port_(port),
       credentials_(std::move(credentials)),
       limited_keys_(std::move(limited_keys)),
-      missing_items_(std::move(missing_items)) {}
+      missing_items_(std::move(missing_items)),
+      picture_counts_(picture_counts) {}
 
 ApiAnswer ItemApi::Gateway(std::string_view query) const {
   const FormPairs pairs = ParseFormText(query);
@@ -189,7 +191,7 @@ ApiAnswer ItemApi::ItemAnswer(std::string_view num_iid) const {
     case ItemNumberStatus::kKnown:
       break;
   }
-  const GeneratedItem item = GenerateItem(seed_, num_iid, port_);
+  const GeneratedItem item = GenerateItem(seed_, num_iid, port_, picture_counts_);
   return {RenderItemAnswer(item), item.gbk_answer ? "text/xml;charset=GBK" : std::string(kUtf8Xml)};
 }
 

@@ -28,6 +28,7 @@
 // ends in "99" 25 "Invalid signature"; that credential limited 7; item missing 15.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -35,6 +36,7 @@
 #include <vector>
 
 #include "sandbox/credential_service.h"
+#include "sandbox/item_generator.h"
 
 namespace corvane::sandbox {
 
@@ -54,8 +56,10 @@ struct ApiAnswer {
 
 class ItemApi {
  public:
+  // With picture_counts, every item has pictures of that shape.
   ItemApi(uint64_t seed, int port, std::vector<SandboxCredential> credentials,
-          std::set<std::string> limited_keys, std::set<std::string> missing_items);
+          std::set<std::string> limited_keys, std::set<std::string> missing_items,
+          std::optional<PictureCounts> picture_counts = std::nullopt);
 
   // The answer to GET "/router/rest?" + query (the raw query text after "?").
   ApiAnswer Gateway(std::string_view query) const;
@@ -71,6 +75,7 @@ class ItemApi {
   std::vector<SandboxCredential> credentials_;
   std::set<std::string> limited_keys_;
   std::set<std::string> missing_items_;
+  std::optional<PictureCounts> picture_counts_;
 };
 
 }  // namespace corvane::sandbox

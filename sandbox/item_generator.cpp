@@ -267,7 +267,10 @@ std::string XmlEscape(std::string_view text) {
   return out;
 }
 
-GeneratedItem GenerateItem(uint64_t seed, std::string_view num_iid, int port) {
+namespace {
+
+// The item as the seed makes it.
+GeneratedItem RandomItem(uint64_t seed, std::string_view num_iid, int port) {
   SeededRandom random(SeededRandom::Derive(seed, num_iid));
   GeneratedItem item;
   item.num_iid = std::string(num_iid);
@@ -410,6 +413,39 @@ GeneratedItem GenerateItem(uint64_t seed, std::string_view num_iid, int port) {
   item.desc = XmlEscape(desc_html);
   item.wireless_desc = XmlEscape(wireless_html);
   item.gbk_answer = random.Chance(0.25);
+  return item;
+}
+
+// Replaces the item's pictures by the fixed shape, drawn from their own stream of the seed.
+void ShapePictures(uint64_t seed, int port, const PictureCounts& counts, GeneratedItem* item) {
+  SeededRandom random(SeededRandom::Derive(seed, "pictures:" + item->num_iid));
+  PictureAddresses pictures(random, port);
+  item->item_imgs.clear();
+  for (int i = 0; i < std::clamp(counts.main, 1, 20); ++i) {
+    item->item_imgs.push_back(pictures.Next("bao/uploaded"));
+  }
+  item->prop_imgs.clear();
+  const int property = std::clamp(counts.property, 0, 6);
+  for (int i = 0; i < property; ++i) {
+    item->prop_imgs.push_back({std::string(kColourPid) + ":" + kColours[static_cast<size_t>(i)].vid,
+                               pictures.Next("bao/uploaded")});
+  }
+  std::string html;
+  for (int i = 0; i < std::clamp(counts.description, 0, 50); ++i) {
+    html += "<P align=center><IMG align=absmiddle src=\"" + pictures.Next("imgextra") +
+            "\"></P>\r\n<P><FONT size=3>" + std::string(Pick(random, kDescTexts)) +
+            "</FONT></P>\r\n";
+  }
+  item->desc = XmlEscape(html);
+  item->wireless_desc.clear();
+}
+
+}  // namespace
+
+GeneratedItem GenerateItem(uint64_t seed, std::string_view num_iid, int port,
+                           const std::optional<PictureCounts>& counts) {
+  GeneratedItem item = RandomItem(seed, num_iid, port);
+  if (counts) ShapePictures(seed, port, *counts, &item);
   return item;
 }
 

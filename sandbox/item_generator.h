@@ -14,6 +14,7 @@
 // or is one of the configured missing numbers.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -85,9 +86,20 @@ struct GeneratedItem {
 inline constexpr std::string_view kPictureHost = "img.localhost";
 inline constexpr std::string_view kTaobaoPictureHost = "taobao-img.localhost";
 
+// A fixed shape of an item's pictures, for measurements: so many main pictures, property
+// pictures (one per colour) and description pictures (image tags in desc, no wireless
+// description), on both picture hosts.
+struct PictureCounts {
+  int main = 5;         // 1..20
+  int property = 3;     // 0..6
+  int description = 8;  // 0..50
+};
+
 // The item of the seed for the item number; picture addresses point at the sandbox's port.
 // Deterministic: the same arguments always give the same item. The number is not checked.
-GeneratedItem GenerateItem(uint64_t seed, std::string_view num_iid, int port);
+// With counts, the item's pictures are replaced by ones of that shape.
+GeneratedItem GenerateItem(uint64_t seed, std::string_view num_iid, int port,
+                           const std::optional<PictureCounts>& counts = std::nullopt);
 
 enum class ItemNumberStatus {
   kKnown,

@@ -33,6 +33,8 @@ struct HostRoute {
   bool xml_answers = false;  // the malformed-XML fault applies
   Handler serve;
   std::atomic<int> served{0};
+  std::atomic<int> open_connections{0};  // connections whose requests are for this host
+  std::atomic<int> peak_connections{0};  // the most of them at one time
   mutable std::mutex targets_mutex;
   std::map<std::string, int> targets;  // protected by targets_mutex: requests per target
 };
@@ -109,6 +111,45 @@ std::string Malformed(const std::string& body) {
   if (cut == std::string::npos) cut = body.size();
   return body.substr(0, cut) + "</broken_answer>";
 }
+
+// The host the connection served by this thread is for: each connection runs as one task of
+// the server's pool, and its first request names the host.
+thread_local HostRoute* connection_host = nullptr;
+
+void OpenConnection(HostRoute* route) {
+  const int open = ++route->open_connections;
+  int peak = route->peak_connections.load();
+  while (open > peak && !route->peak_connections.compare_exchange_weak(peak, open)) {
+  }
+}
+
+// Moves the calling thread's connection to the route (a connection that changes hosts is
+// counted for its latest one).
+void CountConnection(HostRoute* route) {
+  if (connection_host == route) return;
+  if (connection_host != nullptr) --connection_host->open_connections;
+  connection_host = route;
+  OpenConnection(route);
+}
+
+// The server's pool of connection threads, counting the connections of every host: a
+// connection's task ends when the server has closed it.
+class CountingTaskQueue : public httplib::TaskQueue {
+ public:
+  explicit CountingTaskQueue(size_t threads) : pool_(threads) {}
+  void enqueue(std::function<void()> fn) override {
+    pool_.enqueue([fn = std::move(fn)] {
+      connection_host = nullptr;
+      fn();
+      if (connection_host != nullptr) --connection_host->open_connections;
+      connection_host = nullptr;
+    });
+  }
+  void shutdown() override { pool_.shutdown(); }
+
+ private:
+  httplib::ThreadPool pool_;
+};
 
 }  // namespace
 
@@ -193,7 +234,9 @@ struct Sandbox::Impl {
     if (CheckItemNumber(id, options.missing_items) != ItemNumberStatus::kKnown) return;
     const bool mall = HostName(request) == kMallHost;
     response.status = 200;
-    response.set_content(RenderItemPage(GenerateItem(options.seed, id, options.port), mall),
+    response.set_content(RenderItemPage(GenerateItem(options.seed, id, options.port,
+                                                     options.picture_counts),
+                                        mall),
                          "text/html; charset=gbk");
   }
 
@@ -260,6 +303,7 @@ struct Sandbox::Impl {
       return;
     }
     ++route->served;
+    CountConnection(route);
     {
       std::scoped_lock lock(route->targets_mutex);
       ++route->targets[request.target];
@@ -356,8 +400,13 @@ bool Sandbox::Start(std::string* error) {
   if (d.started) return fail("the sandbox was already started");
   if (d.key_bytes.empty()) return fail("credential_key must be 64 hexadecimal digits");
   d.started = true;
-  d.server.new_task_queue = [] { return new httplib::ThreadPool(48); };
+  // Every open connection holds one thread: room for the copy job's transfer pool (up to 64
+  // connections per picture host) besides the workers' own connections.
+  d.server.new_task_queue = [] { return new CountingTaskQueue(160); };
   d.server.set_keep_alive_timeout(2);
+  // Connections stay open as long as the client keeps them (a real CDN does not close a busy
+  // connection every few requests).
+  d.server.set_keep_alive_max_count(100000);
   // Headers and body go out in separate writes: without this every keep-alive answer would
   // wait for a delayed acknowledgement.
   d.server.set_tcp_nodelay(true);
@@ -380,7 +429,8 @@ bool Sandbox::Start(std::string* error) {
   }
   d.item_api =
       std::make_unique<ItemApi>(d.options.seed, d.options.port, d.credential_service->credentials(),
-                                d.options.limited_keys, d.options.missing_items);
+                                d.options.limited_keys, d.options.missing_items,
+                                d.options.picture_counts);
   d.thread = std::thread([&d] {
     d.server.listen_after_bind();
     d.listen_ended = true;
@@ -417,7 +467,8 @@ const std::vector<SandboxCredential>& Sandbox::Credentials() const {
 }
 
 GeneratedItem Sandbox::Item(std::string_view num_iid) const {
-  return GenerateItem(impl_->options.seed, num_iid, impl_->options.port);
+  return GenerateItem(impl_->options.seed, num_iid, impl_->options.port,
+                      impl_->options.picture_counts);
 }
 
 int Sandbox::ServedCount(std::string_view host) const {
@@ -436,6 +487,13 @@ std::map<std::string, int> Sandbox::ServedTargets(std::string_view host) const {
     }
   }
   return {};
+}
+
+int Sandbox::PeakConnections(std::string_view host) const {
+  for (const auto& route : impl_->routes) {
+    if (route->name == host) return route->peak_connections;
+  }
+  return 0;
 }
 
 int Sandbox::FaultCount(Fault fault) const {

@@ -79,6 +79,10 @@ class Sandbox {
   // Requests received per request target (path and query) of the host, faulted ones included.
   std::map<std::string, int> ServedTargets(std::string_view host) const;
 
+  // The most connections that were open at one time for requests to the host (a connection
+  // counts from its first request for the host until the server has closed it).
+  int PeakConnections(std::string_view host) const;
+
   // Requests that got the fault.
   int FaultCount(Fault fault) const;
 

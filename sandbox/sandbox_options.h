@@ -5,9 +5,11 @@
 // command line (sandbox_flags.h), tests fill it directly, and Sandbox keeps its own copy.
 
 #include <cstdint>
+#include <optional>
 #include <set>
 #include <string>
 
+#include "sandbox/item_generator.h"
 #include "settings/service_config.h"
 
 namespace corvane::sandbox {
@@ -51,6 +53,8 @@ struct SandboxOptions {
   // 0: pictures of realistic sizes (10-300 KB); otherwise every picture has about this size
   // (at least 2048 bytes), for jobs of a thousand items.
   size_t picture_bytes = 0;
+  // When given, every item has exactly these pictures (see item_generator.h).
+  std::optional<PictureCounts> picture_counts;
   // Items of each shop (shop_pages.h), 10 to a listing page.
   int shop_items = 30;
 };

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 
 #include "cli/cli_parser.h"
+#include "settings/settings.h"
 
 namespace corvane {
 
@@ -19,6 +20,8 @@ std::string CopyUsage() {
          "  --gateway HOST[:PORT]   --proxy HOST[:PORT]   --credentials URL\n"
          "  --item-host HOST[:PORT] --mall-host HOST[:PORT]\n"
          "  --install-id TEXT       --credential-key HEX64\n"
+         "  --picture-concurrency N pictures of one item fetched at once, 1-16 (default 4)\n"
+         "  --host-connections M    connections to one picture host, 1-64 (default 16)\n"
          "  --remaining FILE        write the entries that produced no row (list file format)\n"
          "  --log FILE              append every activity line (UTF-8)\n"
          "  --resume                continue a job that was interrupted before its package was\n"
@@ -57,6 +60,14 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
   optional_text("--mall-host", &parsed.mall_host);
   optional_text("--install-id", &parsed.install_id);
   optional_text("--credential-key", &parsed.credential_key);
+  const auto optional_number = [&app](const char* name, std::optional<int>* field, int most) {
+    app.add_option_function<int>(name, [field](int v) { *field = v; })
+        ->check(CLI::Range(1, most));
+  };
+  optional_number("--picture-concurrency", &parsed.picture_concurrency,
+                  TransferSettings::kMaxPictureConcurrency);
+  optional_number("--host-connections", &parsed.host_connections,
+                  TransferSettings::kMaxHostConnections);
   std::vector<std::string> replace;
   app.add_option("--replace", replace)
       ->type_size(2)

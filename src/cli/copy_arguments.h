@@ -25,6 +25,8 @@ struct CopyArguments {
   std::optional<std::string> price_decimals;
   std::optional<std::string> stock;                          // turns stock unification on
   std::vector<std::pair<std::string, std::string>> replace;  // at most 3
+  std::optional<int> picture_concurrency;  // pictures of one item at once, 1..16
+  std::optional<int> host_connections;     // connections per picture host, 1..64
   // Overrides of the [SERVICE] values for this run.
   std::optional<std::string> gateway, proxy, credentials, item_host, mall_host, install_id,
       credential_key;

@@ -53,8 +53,12 @@ void ApplyOverrides(const CopyArguments& args, SettingsStore* store) {
     page.stock_value = *args.stock;
   }
   for (size_t i = 0; i < args.replace.size(); ++i) page.replace_pairs[i] = args.replace[i];
+  TransferSettings transfer = store->transfer();
+  if (args.picture_concurrency) transfer.picture_concurrency = *args.picture_concurrency;
+  if (args.host_connections) transfer.host_connections = *args.host_connections;
   store->set_page(std::move(page));
   store->set_record(record);
+  store->set_transfer(transfer);
 }
 
 std::optional<std::string> ReadList(const CopyArguments& args, std::istream* in) {

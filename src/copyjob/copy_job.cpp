@@ -185,9 +185,12 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   std::vector<int> not_started;
   {
     std::scoped_lock threads(threads_mutex_);
+    // One transfer pool per job: its host limit holds across the five workers.
+    downloader_ =
+        std::make_unique<PictureDownloader>(environment_.settings->transfer().host_connections);
     for (int worker = 1; worker <= kWorkers; ++worker) {
       try {
-        workers_.emplace_back(&CopyJob::RunWorker, this, worker);
+        workers_.emplace_back(&CopyJob::RunWorker, this, worker, downloader_.get());
       } catch (const std::system_error&) {
         not_started.push_back(worker);
       }
@@ -464,9 +467,9 @@ void CopyJob::WorkerFinished(int worker, int last_item) {
   EndJob(FinishJob());
 }
 
-void CopyJob::RunWorker(int worker) {
+void CopyJob::RunWorker(int worker, PictureDownloader* downloader) {
   ScopedRole role(this, Role::kWorker);
-  ItemWorker item_worker(worker, environment_, *this, &cancel_);
+  ItemWorker item_worker(worker, environment_, *this, &cancel_, downloader);
   item_worker.Run();
 }
 
@@ -539,6 +542,8 @@ void CopyJob::JoinThreads() {
   }
   workers_.clear();
   if (stop_helper_.joinable()) stop_helper_.join();
+  // Every worker has ended: nothing is in flight in the pool any more.
+  downloader_.reset();
 }
 
 }  // namespace corvane

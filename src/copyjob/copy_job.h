@@ -24,6 +24,7 @@
 #include <chrono>
 #include <condition_variable>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <string>
 #include <thread>
@@ -34,6 +35,7 @@
 #include "copyjob/item_worker.h"
 #include "copyjob/job_journal.h"
 #include "net/cancel_token.h"
+#include "net/picture_downloader.h"
 
 namespace corvane {
 
@@ -164,7 +166,7 @@ class CopyJob : private ItemWorkerHost {
   void ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& entry_rows, int layout,
                          std::vector<JournalRecord>* kept, std::vector<EntryId>* resumed,
                          std::string* refusal);
-  void RunWorker(int worker);
+  void RunWorker(int worker, PictureDownloader* downloader);
   // Waits for the stopped workers, then writes the package ("是") or not ("否") and ends the job.
   void CompleteStop();
   // Writes the package, removes the copied entries and returns the summary.
@@ -219,6 +221,8 @@ class CopyJob : private ItemWorkerHost {
   std::mutex threads_mutex_;
   std::vector<std::thread> workers_;  // protected by threads_mutex_
   std::thread stop_helper_;           // protected by threads_mutex_; finishes a worker's Stop
+  // The job's picture transfer pool: made by Start, dropped once the workers are joined.
+  std::unique_ptr<PictureDownloader> downloader_;  // protected by threads_mutex_
 };
 
 }  // namespace corvane

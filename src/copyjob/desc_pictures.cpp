@@ -1,6 +1,10 @@
 #include "copyjob/desc_pictures.h"
 
+#include <array>
 #include <cstddef>
+#include <iterator>
+#include <memory>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -8,7 +12,6 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
-#include "net/com_http_client.h"
 #include "net/picture_type.h"
 #include "text/md5_text.h"
 #include "text/text_replace.h"
@@ -47,72 +50,159 @@ std::string FolderTitle(std::string_view title) {
   return name.empty() ? "_" : name;
 }
 
+}  // namespace
+
 class DescriptionPictures {
  public:
   DescriptionPictures(const PictureStageContext& context, const Settings& settings,
-                      ItemRecord* record)
+                      RegexMatcher& matcher, ItemRecord* record)
       : context_(context),
         settings_(settings),
+        matcher_(matcher),
         clock_(*context.clock),
-        folder_(context.picture_folder + "/" + FolderTitle(record->title)) {}
-
-  // Runs one pass over its text; false when a safe point said stop.
-  bool Run(const Pass& pass, RegexMatcher& matcher, std::string* text) {
-    if (!matcher.Create(pass.pattern)) return true;
-    const int m = matcher.Execute(*text);
-    if (m > 0) MakeDescriptionFolder();
-    for (int k = 1; k <= m; ++k) {
-      if (context_.safe_point && !context_.safe_point()) return false;
-      const std::string s = matcher.SubMatch(k, 1);
-      if (settings_.DescPictureMode == 2 && s.find("taobao") == std::string::npos) {
-        Log("  正在下载第:", kPicture, k, m, "  非淘宝空间图片 已跳过");
-        continue;
-      }
-      Log("  正在下载第:", kPicture, k, m, "");
-      const std::string address = "http://" + s;
-      TransferResult download = Download(address);
-      // A download the stop aborted is no failed picture: the item is abandoned as it stands.
-      if (context_.Stopping()) return false;
-      if (!download.body.empty()) {
-        Localise(pass, s, download.body, k, m, text);
-        continue;
-      }
-      LogDownloadFailure(download, k, m);
-      switch (settings_.DescPictureFailurePolicy) {
-        case 2:
-          *text = ReplaceIgnoringAsciiCase(*text, address, "");
-          Log("  第:", " 个宝贝 描述图片 字节集为0 已经删除 ", k, m, "");
-          break;
-        case 3:
-          Log("  第:", " 个宝贝 描述图片 字节集为0 正在重新下载 ", k, m, "");
-          download = Download(address);
-          if (context_.Stopping()) return false;
-          if (!download.body.empty()) {
-            Localise(pass, s, download.body, k, m, text);
-            continue;
-          }
-          LogDownloadFailure(download, k, m);
-          *text = ReplaceIgnoringAsciiCase(*text, address, "");
-          if (pass.log_retry_failed) {
-            Log("  第:", " 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ", k, m, "");
-          }
-          break;
-        default:  // 1 keeps the address; an unset policy does the same
-          break;
-      }
-      PictureFailed();
+        folder_(context.picture_folder + "/" + FolderTitle(record->title)) {
+    for (size_t i = 0; i < std::size(kPasses); ++i) {
+      runs_[i].pass = &kPasses[i];
+      runs_[i].text = &(record->*kPasses[i].text);
     }
-    return true;
+  }
+
+  // Adds the three passes to the queue. A pass searches its text when the queue reaches it; the
+  // third searches desc as the first left it, so it waits until the first has finished. The
+  // rewrites of a pass are applied when all its pictures have finished, in match order, which
+  // leaves the text as rewriting after every picture would.
+  void Plan(PictureQueue& queue) {
+    for (PassRun& run : runs_) {
+      PictureStep expand;
+      expand.start = [this, &queue, &run]() -> std::optional<PictureFetch> {
+        Expand(queue, run);
+        return std::nullopt;
+      };
+      if (run.pass->log_retry_failed) expand.ready = [this] { return runs_[0].done; };
+      expand.picture = false;
+      queue.Add(std::move(expand));
+    }
   }
 
  private:
+  // What a picture does to the pass's text once the pass has finished.
+  struct Edit {
+    std::string address;                   // "http://" + s, as matched
+    std::optional<std::string> reference;  // the local reference; nullopt = remove the address
+  };
+
+  struct PassRun {
+    const Pass* pass = nullptr;
+    std::string* text = nullptr;  // the text searched and rewritten
+    std::vector<std::optional<Edit>> edits;  // by match, 0-based
+    int left = 0;                            // pictures not finished yet
+    bool done = false;                       // the rewrites are applied
+  };
+
+  // Searches the pass's text and adds one step per match where the pass stood in the queue.
+  void Expand(PictureQueue& queue, PassRun& run) {
+    if (!matcher_.Create(run.pass->pattern)) {
+      run.done = true;
+      return;
+    }
+    const int m = matcher_.Execute(*run.text);
+    if (m > 0) MakeDescriptionFolder();
+    run.edits.assign(static_cast<size_t>(m), std::nullopt);
+    run.left = m;
+    if (m == 0) {
+      Complete(run);
+      return;
+    }
+    for (int k = 1; k <= m; ++k) {
+      const std::string s = matcher_.SubMatch(k, 1);
+      PictureStep step;
+      step.start = [this, &run, s, k, m]() -> std::optional<PictureFetch> {
+        if (settings_.DescPictureMode == 2 && s.find("taobao") == std::string::npos) {
+          Log("  正在下载第:", kPicture, k, m, "  非淘宝空间图片 已跳过");
+          Settle(run);
+          return std::nullopt;
+        }
+        Log("  正在下载第:", kPicture, k, m, "");
+        return Fetch("http://" + s);
+      };
+      step.finish = [this, &queue, &run, s, k, m](PictureDownload download) {
+        FirstOutcome(queue, run, s, k, m, std::move(download));
+      };
+      queue.AddHere(std::move(step));
+    }
+  }
+
+  void FirstOutcome(PictureQueue& queue, PassRun& run, const std::string& s, int k, int m,
+                    PictureDownload download) {
+    if (context_.Stopping()) return;
+    const std::string address = "http://" + s;
+    if (Received(download)) {
+      Localise(run, s, std::move(download), k, m);
+      Settle(run);
+      return;
+    }
+    LogDownloadFailure(download.result, k, m);
+    switch (settings_.DescPictureFailurePolicy) {
+      case 2:
+        run.edits[k - 1] = Edit{address, std::nullopt};
+        Log("  第:", " 个宝贝 描述图片 字节集为0 已经删除 ", k, m, "");
+        break;
+      case 3: {
+        Log("  第:", " 个宝贝 描述图片 字节集为0 正在重新下载 ", k, m, "");
+        // The second try goes first in the queue, so with one picture at a time it follows at
+        // once, as a plain loop would do it.
+        PictureStep retry;
+        retry.start = [this, address]() -> std::optional<PictureFetch> { return Fetch(address); };
+        retry.picture = false;  // part of picture k: no safe point before it
+        retry.finish = [this, &run, s, k, m](PictureDownload again) {
+          SecondOutcome(run, s, k, m, std::move(again));
+        };
+        queue.AddFirst(std::move(retry));
+        return;
+      }
+      default:  // 1 keeps the address; an unset policy does the same
+        break;
+    }
+    PictureFailed();
+    Settle(run);
+  }
+
+  void SecondOutcome(PassRun& run, const std::string& s, int k, int m, PictureDownload download) {
+    if (context_.Stopping()) return;
+    if (Received(download)) {
+      Localise(run, s, std::move(download), k, m);
+    } else {
+      LogDownloadFailure(download.result, k, m);
+      run.edits[k - 1] = Edit{"http://" + s, std::nullopt};
+      if (run.pass->log_retry_failed) {
+        Log("  第:", " 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ", k, m, "");
+      }
+      PictureFailed();
+    }
+    Settle(run);
+  }
+
+  static bool Received(const PictureDownload& download) {
+    return download.result.ok() && download.size > 0;
+  }
+
+  // One picture of the pass has finished; after the last, the pass's rewrites are applied.
+  void Settle(PassRun& run) {
+    if (--run.left == 0) Complete(run);
+  }
+
+  void Complete(PassRun& run) {
+    for (const std::optional<Edit>& edit : run.edits) {
+      if (!edit) continue;
+      *run.text = ReplaceIgnoringAsciiCase(*run.text, edit->address, edit->reference.value_or(""));
+    }
+    run.done = true;
+  }
+
   // The address is fetched with its "amp;" parts removed, so "&amp;" in the page becomes "&".
-  TransferResult Download(const std::string& address) const {
-    const std::string url = ReplaceAll(address, "amp;", "");
-    if (context_.fetch_description_picture) return context_.fetch_description_picture(url);
-    ComHttpOptions options;
-    options.cancel = context_.cancel;
-    return ComHttpClientResult(url, options);
+  PictureFetch Fetch(const std::string& address) const {
+    return PictureFetch{ReplaceAll(address, "amp;", ""), PictureCall::kComHttpClient, folder_,
+                        context_.cancel};
   }
 
   // The folder is made when a pass finds pictures; a failure is logged once per item, and the
@@ -134,23 +224,22 @@ class DescriptionPictures {
     if (context_.picture_failed) context_.picture_failed();
   }
 
-  // Points every occurrence of the address at the local copy and stores the bytes there. The
-  // name comes from the address as written in the text; a failed write leaves the text
-  // rewritten all the same, and is logged and counted.
-  void Localise(const Pass& pass, const std::string& s, const std::string& bytes, int k, int m,
-                std::string* text) const {
-    const std::string name = Md5Text(s, /*middle=*/true) + "." + PictureType(bytes);
+  // Points the address at the local copy (when the pass is finished) and stores the bytes
+  // there. The name comes from the address as written in the text; a failed write leaves the
+  // text rewritten all the same, and is logged and counted.
+  void Localise(PassRun& run, const std::string& s, PictureDownload download, int k, int m) {
+    const std::string name = Md5Text(s, /*middle=*/true) + "." + PictureType(download.head);
     const std::string path = folder_ + "/" + name;
     std::string reference = path;
-    if (pass.file_prefix) reference = (path.starts_with("/") ? "file://" : "file:///") + path;
-    *text = ReplaceIgnoringAsciiCase(*text, "http://" + s, reference);
-    std::string error;
-    if (!WriteFileWhole(path, bytes, &error)) {
-      Log("  第:", kPicture, k, m, " 写入失败：" + path + "：" + error);
-      PictureFailed();
-    } else if (context_.written_pictures != nullptr) {
-      context_.written_pictures->push_back(path);
+    if (run.pass->file_prefix) reference = (path.starts_with("/") ? "file://" : "file:///") + path;
+    run.edits[k - 1] = Edit{"http://" + s, reference};
+    std::string error = download.write_error;
+    if (error.empty() && download.file.CommitAs(path, &error)) {
+      if (context_.written_pictures != nullptr) context_.written_pictures->push_back(path);
+      return;
     }
+    Log("  第:", kPicture, k, m, " 写入失败：" + path + "：" + error);
+    PictureFailed();
   }
 
   // A line about the item as a whole: time stamp, " 线程：", worker, "  第:", item "/" total,
@@ -179,20 +268,28 @@ class DescriptionPictures {
 
   const PictureStageContext& context_;
   const Settings& settings_;
+  RegexMatcher& matcher_;
   const Clock& clock_;
   const std::string folder_;
   bool folder_failure_logged_ = false;
+  std::array<PassRun, std::size(kPasses)> runs_;
 };
 
-}  // namespace
+DescriptionPictureStage::DescriptionPictureStage(const PictureStageContext& context,
+                                                 const Settings& settings, RegexMatcher& matcher,
+                                                 ItemRecord* record)
+    : impl_(std::make_unique<DescriptionPictures>(context, settings, matcher, record)) {}
+
+DescriptionPictureStage::~DescriptionPictureStage() = default;
+
+void DescriptionPictureStage::Plan(PictureQueue& queue) { impl_->Plan(queue); }
 
 bool LocaliseDescriptionPictures(const PictureStageContext& context, const Settings& settings,
                                  RegexMatcher& matcher, ItemRecord* record) {
-  DescriptionPictures pictures(context, settings, record);
-  for (const Pass& pass : kPasses) {
-    if (!pictures.Run(pass, matcher, &(record->*pass.text))) return false;
-  }
-  return true;
+  DescriptionPictureStage pictures(context, settings, matcher, record);
+  PictureQueue queue(context);
+  pictures.Plan(queue);
+  return queue.Run();
 }
 
 }  // namespace corvane

@@ -1,6 +1,9 @@
 #include "copyjob/item_pictures.h"
 
 #include <chrono>
+#include <functional>
+#include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -8,7 +11,6 @@
 #include <utility>
 
 #include "base/files.h"
-#include "net/timed_request.h"
 #include "text/md5_text.h"
 #include "text/time_text.h"
 
@@ -30,6 +32,8 @@ std::string DoubleQuotes(std::string_view text) {
   return out;
 }
 
+}  // namespace
+
 class ItemPictures {
  public:
   ItemPictures(const PictureStageContext& context, const ItemRecord& record)
@@ -38,10 +42,12 @@ class ItemPictures {
   // A name no other picture of this item has: the MD5 of the millisecond time stamp, the title
   // and the item number. When two pictures fall in the same millisecond the stamp is taken again
   // a millisecond later; a clock that does not move (a fixed clock in tests) ends in "#" and a
-  // counter appended to the digest's input instead.
+  // counter appended to the digest's input instead. With several pictures at once the counter
+  // comes at once: a wait here would hold up the item's other pictures.
   std::string FreshName() {
     std::string name;
-    for (int attempt = 0; attempt < kStampTries; ++attempt) {
+    const int tries = context_.picture_concurrency > 1 ? 1 : kStampTries;
+    for (int attempt = 0; attempt < tries; ++attempt) {
       if (attempt > 0) std::this_thread::sleep_for(std::chrono::milliseconds(1));
       name = Md5Text(UnixTimeText(/*in_seconds=*/false, clock_) + title_ + num_iid_);
       if (used_.insert(name).second) return name;
@@ -53,31 +59,97 @@ class ItemPictures {
     }
   }
 
-  // Downloads the address and writes the bytes to name + ".tbi", empty when the download failed
-  // or there is no address. A failed download or write keeps the entry in the list; it is logged
+  // Plans the main pictures, then the property pictures, into the queue. Each picture's entry
+  // is appended to the list when its step starts, so the list keeps document order; the done
+  // line of a kind follows the last of its pictures.
+  void Plan(PictureQueue& queue, const XmlPath& xml, int package_layout, bool layout4_selected,
+            std::string* list) {
+    list->clear();
+    const std::string main_path = std::string(kItemPath) + "item_imgs";
+    const char* main_form = package_layout == 4 ? ":0:" : ":1:";
+    PlanKind(queue, kMain, xml.ChildCount(main_path), [=, &xml](int k, const std::string& name) {
+      *list += name + main_form + std::to_string(k - 1) + ":|;";
+      return xml.GetValue(main_path + "/@" + std::to_string(k) + "/url");
+    });
+    const std::string property_path = std::string(kItemPath) + "prop_imgs";
+    const char* property_form = layout4_selected ? ":1:0:" : ":2:0:";
+    PlanKind(queue, kProperty, xml.ChildCount(property_path),
+             [=, &xml](int k, const std::string& name) {
+               const std::string prefix = property_path + "/@" + std::to_string(k);
+               // The list is a quoted column of the package row: the answer's own quotes are
+               // doubled.
+               *list += name + property_form + DoubleQuotes(xml.GetValue(prefix + "/properties")) +
+                        "|;";
+               return xml.GetValue(prefix + "/url");
+             });
+  }
+
+ private:
+  static constexpr std::string_view kMain = "宝贝主图数据";
+  static constexpr std::string_view kProperty = "销售属性图片数据";
+
+  // One kind: its start line, n pictures, its done line. entry(k, name) appends picture k's
+  // entry and gives its address.
+  void PlanKind(PictureQueue& queue, std::string_view kind, int n,
+                std::function<std::string(int, const std::string&)> entry) {
+    auto left = std::make_shared<int>(n);
+    PictureStep opening;
+    opening.start = [this, kind, n]() -> std::optional<PictureFetch> {
+      LogItem("  开始下载 第：", kind);
+      if (n == 0) LogItem("  下载完毕 第：", kind);
+      return std::nullopt;
+    };
+    opening.picture = false;
+    queue.Add(std::move(opening));
+    for (int k = 1; k <= n; ++k) {
+      auto name = std::make_shared<std::string>();
+      PictureStep step;
+      auto finish = [this, k, kind, n, name, left](PictureDownload download) {
+        if (!Store(k, kind, *name, std::move(download))) return;
+        if (--*left == 0) LogItem("  下载完毕 第：", kind);
+      };
+      step.start = [this, k, n, kind, name, entry, finish]() -> std::optional<PictureFetch> {
+        LogPicture(k, n, kind);
+        *name = FreshName();
+        const std::string url = entry(k, *name);
+        if (url.empty()) {
+          PictureDownload none;
+          none.result = TransferResult::Failure("没有图片地址");
+          finish(std::move(none));
+          return std::nullopt;
+        }
+        return PictureFetch{url, PictureCall::kTimedRequest, context_.picture_folder,
+                            context_.cancel};
+      };
+      step.finish = finish;
+      queue.Add(std::move(step));
+    }
+  }
+
+  // Keeps the downloaded bytes as name + ".tbi", an empty file when the download failed or
+  // there was no address. A failed download or write keeps the entry in the list; it is logged
   // with its reason after the picture's line and counted. False when the job is stopping: a
   // download the stop aborted leaves no file (and no failure) for the abandoned item.
-  bool Store(int k, std::string_view kind, const std::string& name, const std::string& url) const {
-    TransferResult download = TransferResult::Failure("没有图片地址");
-    if (!url.empty()) {
-      if (context_.fetch_item_picture) {
-        download = context_.fetch_item_picture(url);
-      } else {
-        TimedRequestOptions options;
-        options.cancel = context_.cancel;
-        options.max_body_bytes = kMaxPictureBytes;
-        download = TimedRequestResult(url, options);
-      }
-    }
+  bool Store(int k, std::string_view kind, const std::string& name, PictureDownload download) {
     if (context_.Stopping()) return false;
+    const TransferResult& result = download.result;
+    const bool received = result.ok() && download.size > 0;
     bool failed = false;
-    if (!download.ok() || download.body.empty()) {
-      LogFailure(k, kind, "下载失败：" + (download.ok() ? "没有收到数据" : download.error));
+    if (!received) {
+      LogFailure(k, kind, "下载失败：" + (result.ok() ? "没有收到数据" : result.error));
       failed = true;
     }
     const std::string path = context_.picture_folder + "/" + name + ".tbi";
     std::string error;
-    if (!WriteFileWhole(path, download.body, &error)) {
+    bool written = false;
+    if (!received) {
+      written = WriteFileWhole(path, "", &error);
+    } else if (download.write_error.empty()) {
+      written = download.file.CommitAs(path, &error);
+    } else {
+      error = download.write_error;
+    }
+    if (!written) {
       LogFailure(k, kind, "写入失败：" + path + "：" + error);
       failed = true;
     } else if (context_.written_pictures != nullptr) {
@@ -86,8 +158,6 @@ class ItemPictures {
     if (failed && context_.picture_failed) context_.picture_failed();
     return true;
   }
-
-  bool SafePoint() const { return !context_.safe_point || context_.safe_point(); }
 
   // The start and done lines of one kind: time stamp, verb, item "/" total, kind.
   void LogItem(std::string_view verb, std::string_view kind) const {
@@ -107,7 +177,6 @@ class ItemPictures {
         "个宝贝 第" + std::to_string(k) + "张 " + std::string(kind) + " " + reason + "\r\n");
   }
 
- private:
   void Log(const std::string& text) const {
     if (context_.log != nullptr) context_.log->Append(LogTimeStamp(clock_) + text);
   }
@@ -119,47 +188,22 @@ class ItemPictures {
   std::set<std::string> used_;
 };
 
-}  // namespace
+ItemPictureStage::ItemPictureStage(const PictureStageContext& context, const ItemRecord& record)
+    : impl_(std::make_unique<ItemPictures>(context, record)) {}
+
+ItemPictureStage::~ItemPictureStage() = default;
+
+void ItemPictureStage::Plan(PictureQueue& queue, const XmlPath& xml, int package_layout,
+                            bool layout4_selected, ItemRecord* record) {
+  impl_->Plan(queue, xml, package_layout, layout4_selected, &record->PictureList);
+}
 
 bool DownloadItemPictures(const PictureStageContext& context, const XmlPath& xml,
                           int package_layout, bool layout4_selected, ItemRecord* record) {
-  ItemPictures pictures(context, *record);
-  std::string& list = record->PictureList;
-  list.clear();
-
-  constexpr std::string_view kMain = "宝贝主图数据";
-  pictures.LogItem("  开始下载 第：", kMain);
-  const std::string main_path = std::string(kItemPath) + "item_imgs";
-  const int main_count = xml.ChildCount(main_path);
-  const char* main_form = package_layout == 4 ? ":0:" : ":1:";
-  for (int k = 1; k <= main_count; ++k) {
-    if (!pictures.SafePoint()) return false;
-    pictures.LogPicture(k, main_count, kMain);
-    const std::string name = pictures.FreshName();
-    list += name + main_form + std::to_string(k - 1) + ":|;";
-    if (!pictures.Store(k, kMain, name,
-                        xml.GetValue(main_path + "/@" + std::to_string(k) + "/url"))) {
-      return false;
-    }
-  }
-  pictures.LogItem("  下载完毕 第：", kMain);
-
-  constexpr std::string_view kProperty = "销售属性图片数据";
-  pictures.LogItem("  开始下载 第：", kProperty);
-  const std::string property_path = std::string(kItemPath) + "prop_imgs";
-  const int property_count = xml.ChildCount(property_path);
-  const char* property_form = layout4_selected ? ":1:0:" : ":2:0:";
-  for (int k = 1; k <= property_count; ++k) {
-    if (!pictures.SafePoint()) return false;
-    pictures.LogPicture(k, property_count, kProperty);
-    const std::string name = pictures.FreshName();
-    const std::string prefix = property_path + "/@" + std::to_string(k);
-    // The list is a quoted column of the package row: the answer's own quotes are doubled.
-    list += name + property_form + DoubleQuotes(xml.GetValue(prefix + "/properties")) + "|;";
-    if (!pictures.Store(k, kProperty, name, xml.GetValue(prefix + "/url"))) return false;
-  }
-  pictures.LogItem("  下载完毕 第：", kProperty);
-  return true;
+  ItemPictureStage pictures(context, *record);
+  PictureQueue queue(context);
+  pictures.Plan(queue, xml, package_layout, layout4_selected, record);
+  return queue.Run();
 }
 
 }  // namespace corvane

@@ -19,11 +19,12 @@ std::string Number(int value) { return std::to_string(value); }
 }  // namespace
 
 ItemWorker::ItemWorker(int worker, const CopyJobEnvironment& environment, ItemWorkerHost& host,
-                       const CancelToken* cancel)
+                       const CancelToken* cancel, PictureDownloader* downloader)
     : worker_(worker),
       environment_(environment),
       host_(host),
       cancel_(cancel),
+      downloader_(downloader),
       clock_(*environment.clock) {}
 
 void ItemWorker::Run() {
@@ -138,15 +139,19 @@ bool ItemWorker::CopyItem(int item) {
   context.fetch_description_picture = environment_.fetch_description_picture;
   context.fetch_item_picture = environment_.fetch_item_picture;
 
+  context.downloader = downloader_;
+  context.picture_concurrency = settings.transfer().picture_concurrency;
+
+  // The description, main and property pictures share one queue, so that up to the item's
+  // concurrency of them are fetched at once.
   const Settings stored = settings.record();
-  if (stored.DescPictureMode > 0) {
-    if (!LocaliseDescriptionPictures(context, stored, matcher_, &record)) return false;
-    if (!host_.SafePoint()) return false;
-  }
-  if (!DownloadItemPictures(context, xml_, settings.record().PackageLayout,
-                            settings.page().layout4_selected, &record)) {
-    return false;
-  }
+  PictureQueue queue(context);
+  DescriptionPictureStage description(context, stored, matcher_, &record);
+  if (stored.DescPictureMode > 0) description.Plan(queue);
+  ItemPictureStage item_pictures(context, record);
+  item_pictures.Plan(queue, xml_, stored.PackageLayout, settings.page().layout4_selected,
+                     &record);
+  if (!queue.Run()) return false;
   if (!host_.SafePoint()) return false;
 
   // The layout is read again here: a settings save during the job changes the later rows.

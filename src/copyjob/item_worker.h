@@ -16,6 +16,7 @@
 #include "base/clock.h"
 #include "copyjob/copy_job_environment.h"
 #include "net/cancel_token.h"
+#include "net/picture_downloader.h"
 #include "text/regex_matcher.h"
 #include "text/xml_path.h"
 
@@ -51,9 +52,10 @@ class ItemWorkerHost {
 class ItemWorker {
  public:
   // worker: the worker number W, 1..5. The environment and the host must outlive the worker;
-  // cancel (may be null) is handed to every request, so that a stop aborts it.
+  // cancel (may be null) is handed to every request, so that a stop aborts it; pictures go
+  // through the downloader (may be null: each is then fetched on the worker's thread).
   ItemWorker(int worker, const CopyJobEnvironment& environment, ItemWorkerHost& host,
-             const CancelToken* cancel);
+             const CancelToken* cancel, PictureDownloader* downloader = nullptr);
 
   // Runs the item loop until no item is left (then reports to the host with WorkerFinished) or a
   // safe point says the job is stopping (then returns without reporting).
@@ -75,6 +77,7 @@ class ItemWorker {
   const CopyJobEnvironment& environment_;
   ItemWorkerHost& host_;
   const CancelToken* cancel_;
+  PictureDownloader* downloader_;
   const Clock& clock_;
   int credential_ = 0;  // c, 1-based into the credential list; 0 before the first item
   int last_item_ = 0;   // the last item number claimed; 0 until one is claimed

@@ -11,6 +11,7 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "net/cancel_token.h"
+#include "net/picture_downloader.h"
 #include "net/transfer_result.h"
 
 namespace corvane {
@@ -26,6 +27,11 @@ struct PictureStageContext {
   ActivityLog* log = nullptr;
   const Clock* clock;                   // never null; log stamps and picture names read it
   const CancelToken* cancel = nullptr;  // passed to every download
+  // The job's transfer pool; null = each picture is fetched on the worker's own thread.
+  PictureDownloader* downloader = nullptr;
+  // At most this many pictures of the item are fetched at once (below 1 counts as 1). With 1 the
+  // stages run exactly one picture after another.
+  int picture_concurrency = 1;
   // When given, the path of every picture file the stages write is added here.
   std::vector<std::string>* written_pictures = nullptr;
 

@@ -20,19 +20,20 @@ std::string UpperCase(std::string_view text) {
 
 }  // namespace
 
-TransferResult ComHttpClientResult(std::string_view url, const ComHttpOptions& options) {
-  CurlRequest request;
+bool ComHttpTransferRequest(std::string_view url, const ComHttpOptions& options,
+                            CurlRequest* request) {
+  *request = CurlRequest();
   const std::string method = options.method.empty() ? "GET" : UpperCase(options.method);
   if (method == "POST") {
-    request.post = true;
-    request.post_data = options.post_data;
+    request->post = true;
+    request->post_data = options.post_data;
   } else if (method != "GET") {
-    return TransferResult::Failure(kUnsupportedMethodText);
+    return false;
   }
-  request.url = std::string(url);
+  request->url = std::string(url);
 
   // The fixed header set, in this order, on every request.
-  request.header_lines = {
+  request->header_lines = {
       "Referrer: " + (options.referrer.empty() ? std::string(url) : options.referrer),
       "Accept: image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, "
       "application/x-shockwave-flash, application/vnd.ms-excel, application/vnd.ms-powerpoint, "
@@ -40,22 +41,29 @@ TransferResult ComHttpClientResult(std::string_view url, const ComHttpOptions& o
       "Accept-Language: zh-cn",
       "Content-Type: application/x-www-form-urlencoded",
   };
-  request.cookies = options.cookies;  // sent last, as "Cookie: …"
+  request->cookies = options.cookies;  // sent last, as "Cookie: …"
 
-  request.proxy = options.proxy;
-  request.proxy_user_name = options.proxy_user_name;
-  request.proxy_password = options.proxy_password;
+  request->proxy = options.proxy;
+  request->proxy_user_name = options.proxy_user_name;
+  request->proxy_password = options.proxy_password;
 
   // One limit for each phase: resolving and connecting together, then any stall while sending
   // or receiving.
   const int seconds =
       options.timeout_seconds > 0 ? options.timeout_seconds : kDefaultTimeoutSeconds;
-  request.connect_limit_ms = static_cast<long>(seconds) * 1000L;
-  request.stall_limit_seconds = seconds;
-  request.cancel = options.cancel;
-  request.max_body_bytes = options.max_body_bytes;
-  request.want_headers = options.returned_cookies != nullptr;
+  request->connect_limit_ms = static_cast<long>(seconds) * 1000L;
+  request->stall_limit_seconds = seconds;
+  request->cancel = options.cancel;
+  request->max_body_bytes = options.max_body_bytes;
+  request->want_headers = options.returned_cookies != nullptr;
+  return true;
+}
 
+TransferResult ComHttpClientResult(std::string_view url, const ComHttpOptions& options) {
+  CurlRequest request;
+  if (!ComHttpTransferRequest(url, options, &request)) {
+    return TransferResult::Failure(kUnsupportedMethodText);
+  }
   std::string headers;
   TransferResult result = PerformTransfer(request, &headers);
   if (result.ok() && options.returned_cookies != nullptr) {

@@ -16,6 +16,7 @@
 namespace corvane {
 
 class CancelToken;
+struct CurlRequest;
 
 // The optional arguments, in the order of the call's argument list; an empty text counts as not
 // given.
@@ -43,5 +44,10 @@ TransferResult ComHttpClientResult(std::string_view url, const ComHttpOptions& o
 
 // The body of ComHttpClientResult: empty bytes on every failure.
 std::string ComHttpClient(std::string_view url, const ComHttpOptions& options = {});
+
+// The libcurl request the call makes (internal to src/net); false for a method other than GET
+// and POST.
+bool ComHttpTransferRequest(std::string_view url, const ComHttpOptions& options,
+                            CurlRequest* request);
 
 }  // namespace corvane

@@ -138,11 +138,17 @@ struct TransferState {
 size_t OnBody(char* data, size_t size, size_t count, void* user) {
   auto* state = static_cast<TransferState*>(user);
   const size_t n = size * count;
-  if (n > state->request->max_body_bytes - state->body.size()) {
+  PictureDownload* stream = state->request->stream;
+  const size_t received = stream != nullptr ? stream->size : state->body.size();
+  if (n > state->request->max_body_bytes - received) {
     state->body_too_long = true;
     return 0;  // fails the transfer with CURLE_WRITE_ERROR
   }
-  state->body.append(data, n);
+  if (stream != nullptr) {
+    stream->Append(std::string_view(data, n));
+  } else {
+    state->body.append(data, n);
+  }
   return n;
 }
 
@@ -245,26 +251,28 @@ std::string FailureText(CURLcode code, long os_errno, bool connected, const Curl
 
 bool TransferHandleAvailable() { return ThreadCurl() != nullptr; }
 
-TransferResult PerformTransfer(const CurlRequest& request, std::string* headers_out) {
-  CURL* curl = ThreadCurl();
-  if (curl == nullptr) return TransferResult::Failure(kNoTransferText);
-  if (request.cancel != nullptr && request.cancel->cancelled()) {
-    return TransferResult::Failure(kCancelledText);
-  }
-  curl_easy_reset(curl);
-
-  TransferState state;
-  state.request = &request;
-  const std::string url = EncodeSpaces(request.url);
-
+struct CurlTransfer::State {
+  TransferState transfer;
+  std::string url;
+  std::string proxy;
+  std::string cookies;
   curl_slist* headers = nullptr;
+  CURLSH* share = nullptr;
   bool setup_ok = true;
+};
+
+CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
+    : curl_(curl), request_(request), state_(new State) {
+  State& s = *state_;
+  s.transfer.request = &request;
+  s.url = EncodeSpaces(request.url);
+
   auto add_header = [&](const std::string& line) {
-    curl_slist* grown = curl_slist_append(headers, line.c_str());
+    curl_slist* grown = curl_slist_append(s.headers, line.c_str());
     if (grown == nullptr) {
-      setup_ok = false;
+      s.setup_ok = false;
     } else {
-      headers = grown;
+      s.headers = grown;
     }
   };
   bool has_expect = false;
@@ -278,103 +286,126 @@ TransferResult PerformTransfer(const CurlRequest& request, std::string* headers_
   if (request.post && !has_expect) add_header("Expect:");
 
   const bool with_cookies = !IsBlank(request.cookies);
-  CURLSH* share = request.cookie_jar ? SharedCookies() : nullptr;
-  if (with_cookies && share == nullptr)
+  s.share = request.cookie_jar ? SharedCookies() : nullptr;
+  if (with_cookies && s.share == nullptr) {
     add_header("Cookie: " + OneLine(TrimBlanks(request.cookies, " \t\r\n")));
-
-  const std::string proxy_host = WithoutSpaces(request.proxy);
-  std::string proxy;
-  if (!proxy_host.empty()) {
-    proxy = proxy_host.find("://") == std::string::npos ? "http://" + proxy_host : proxy_host;
   }
 
-  setup_ok =
-      setup_ok && Set(curl, CURLOPT_URL, url.c_str()) &&
-      Set(curl, CURLOPT_DEFAULT_PROTOCOL, "http") &&
-      Set(curl, CURLOPT_PROTOCOLS_STR, "http,https") &&
-      Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
-      Set(curl, CURLOPT_FOLLOWLOCATION, 1L) && Set(curl, CURLOPT_MAXREDIRS, 10L) &&
-      Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
-      Set(curl, CURLOPT_NOSIGNAL, 1L) && Set(curl, CURLOPT_USERAGENT, kUserAgent) &&
-      Set(curl, CURLOPT_HTTPHEADER, headers) && Set(curl, CURLOPT_WRITEFUNCTION, OnBody) &&
-      Set(curl, CURLOPT_WRITEDATA, &state) && Set(curl, CURLOPT_HEADERFUNCTION, OnHeader) &&
-      Set(curl, CURLOPT_HEADERDATA, &state) && Set(curl, CURLOPT_NOPROGRESS, 0L) &&
-      Set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) && Set(curl, CURLOPT_XFERINFODATA, &state) &&
-      Set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes)) &&
-      // An empty proxy also overrides http_proxy and friends from the environment.
-      Set(curl, CURLOPT_PROXY, proxy.c_str()) && Set(curl, CURLOPT_NOPROXY, "");
+  const std::string proxy_host = WithoutSpaces(request.proxy);
+  if (!proxy_host.empty()) {
+    s.proxy = proxy_host.find("://") == std::string::npos ? "http://" + proxy_host : proxy_host;
+  }
+
+  TransferState* state = &s.transfer;
+  bool ok = s.setup_ok;
+  ok = ok && Set(curl, CURLOPT_URL, s.url.c_str()) &&
+       Set(curl, CURLOPT_DEFAULT_PROTOCOL, "http") &&
+       Set(curl, CURLOPT_PROTOCOLS_STR, "http,https") &&
+       Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
+       Set(curl, CURLOPT_FOLLOWLOCATION, 1L) && Set(curl, CURLOPT_MAXREDIRS, 10L) &&
+       Set(curl, CURLOPT_HTTP_VERSION, static_cast<long>(CURL_HTTP_VERSION_1_1)) &&
+       Set(curl, CURLOPT_NOSIGNAL, 1L) && Set(curl, CURLOPT_USERAGENT, kUserAgent) &&
+       Set(curl, CURLOPT_HTTPHEADER, s.headers) && Set(curl, CURLOPT_WRITEFUNCTION, OnBody) &&
+       Set(curl, CURLOPT_WRITEDATA, state) && Set(curl, CURLOPT_HEADERFUNCTION, OnHeader) &&
+       Set(curl, CURLOPT_HEADERDATA, state) && Set(curl, CURLOPT_NOPROGRESS, 0L) &&
+       Set(curl, CURLOPT_XFERINFOFUNCTION, OnProgress) && Set(curl, CURLOPT_XFERINFODATA, state) &&
+       Set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes)) &&
+       // An empty proxy also overrides http_proxy and friends from the environment.
+       Set(curl, CURLOPT_PROXY, s.proxy.c_str()) && Set(curl, CURLOPT_NOPROXY, "");
   // The share carries only the cookie store; without the jar flag the handle has no cookie
   // engine at all, and with it the given cookies join the stored ones in one header.
-  setup_ok = setup_ok && Set(curl, CURLOPT_SHARE, share);
-  if (share != nullptr) {
-    setup_ok = setup_ok && Set(curl, CURLOPT_COOKIEFILE, "");
+  ok = ok && Set(curl, CURLOPT_SHARE, s.share);
+  if (s.share != nullptr) {
+    ok = ok && Set(curl, CURLOPT_COOKIEFILE, "");
     if (with_cookies) {
-      const std::string cookies = OneLine(TrimBlanks(request.cookies, " \t\r\n"));
-      setup_ok = setup_ok && Set(curl, CURLOPT_COOKIE, cookies.c_str());
+      s.cookies = OneLine(TrimBlanks(request.cookies, " \t\r\n"));
+      ok = ok && Set(curl, CURLOPT_COOKIE, s.cookies.c_str());
     }
   }
   if (request.post) {
-    setup_ok =
-        setup_ok && Set(curl, CURLOPT_POST, 1L) &&
-        Set(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_data.size())) &&
-        Set(curl, CURLOPT_POSTFIELDS, request.post_data.data());
+    ok = ok && Set(curl, CURLOPT_POST, 1L) &&
+         Set(curl, CURLOPT_POSTFIELDSIZE_LARGE,
+             static_cast<curl_off_t>(request.post_data.size())) &&
+         Set(curl, CURLOPT_POSTFIELDS, request.post_data.data());
   }
   if (!IsBlank(request.proxy_user_name)) {
-    setup_ok = setup_ok && Set(curl, CURLOPT_PROXYUSERNAME, request.proxy_user_name.c_str()) &&
-               Set(curl, CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());
+    ok = ok && Set(curl, CURLOPT_PROXYUSERNAME, request.proxy_user_name.c_str()) &&
+         Set(curl, CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());
   }
   if (!IsBlank(request.user_name)) {
-    setup_ok = setup_ok && Set(curl, CURLOPT_USERNAME, request.user_name.c_str());
+    ok = ok && Set(curl, CURLOPT_USERNAME, request.user_name.c_str());
   }
   if (!IsBlank(request.password)) {
-    setup_ok = setup_ok && Set(curl, CURLOPT_PASSWORD, request.password.c_str());
+    ok = ok && Set(curl, CURLOPT_PASSWORD, request.password.c_str());
   }
   if (request.time_limit_ms > 0) {
-    setup_ok = setup_ok && Set(curl, CURLOPT_TIMEOUT_MS, request.time_limit_ms);
+    ok = ok && Set(curl, CURLOPT_TIMEOUT_MS, request.time_limit_ms);
   }
   if (request.connect_limit_ms > 0) {
-    setup_ok = setup_ok && Set(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_limit_ms);
+    ok = ok && Set(curl, CURLOPT_CONNECTTIMEOUT_MS, request.connect_limit_ms);
   }
   if (request.stall_limit_seconds > 0) {
-    setup_ok = setup_ok && Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) &&
-               Set(curl, CURLOPT_LOW_SPEED_TIME, request.stall_limit_seconds);
+    ok = ok && Set(curl, CURLOPT_LOW_SPEED_LIMIT, 1L) &&
+         Set(curl, CURLOPT_LOW_SPEED_TIME, request.stall_limit_seconds);
   }
   if (!request.reuse_connection) {
-    setup_ok =
-        setup_ok && Set(curl, CURLOPT_FRESH_CONNECT, 1L) && Set(curl, CURLOPT_FORBID_REUSE, 1L);
+    ok = ok && Set(curl, CURLOPT_FRESH_CONNECT, 1L) && Set(curl, CURLOPT_FORBID_REUSE, 1L);
   }
+  s.setup_ok = ok;
+}
 
-  CURLcode code = CURLE_FAILED_INIT;
-  if (setup_ok) code = curl_easy_perform(curl);
+CurlTransfer::~CurlTransfer() {
+  curl_slist_free_all(state_->headers);
+  delete state_;
+}
+
+bool CurlTransfer::ready() const { return state_->setup_ok; }
+
+TransferResult CurlTransfer::Conclude(int code_value, std::string* headers_out) {
+  State& s = *state_;
+  const auto code = static_cast<CURLcode>(code_value);
   long status = 0;
   long os_errno = 0;
   curl_off_t connect_time = 0;
-  if (setup_ok) {
-    curl_easy_getinfo(curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(curl, CURLINFO_OS_ERRNO, &os_errno);
-    curl_easy_getinfo(curl, CURLINFO_CONNECT_TIME_T, &connect_time);
+  if (s.setup_ok) {
+    curl_easy_getinfo(curl_, CURLINFO_RESPONSE_CODE, &status);
+    curl_easy_getinfo(curl_, CURLINFO_OS_ERRNO, &os_errno);
+    curl_easy_getinfo(curl_, CURLINFO_CONNECT_TIME_T, &connect_time);
   }
-  // Nothing of this call may outlive it in the handle: the buffers, the header list and the
-  // callbacks' state all live on this stack frame. Reset keeps the connection cache. It would
+  // Nothing of this transfer may outlive it in the handle: the buffers, the header list and the
+  // callbacks' state all belong to this object. Reset keeps the connection cache. It would
   // also drop the cookie-file list without freeing it, so that list is emptied first (the
   // stored cookies stay in the share).
-  if (share != nullptr) curl_easy_setopt(curl, CURLOPT_COOKIEFILE, nullptr);
-  curl_easy_reset(curl);
-  curl_slist_free_all(headers);
+  if (s.share != nullptr) curl_easy_setopt(curl_, CURLOPT_COOKIEFILE, nullptr);
+  curl_easy_reset(curl_);
 
-  if (!setup_ok) return TransferResult::Failure(kNoTransferText);
+  const TransferState& state = s.transfer;
+  if (!s.setup_ok) return TransferResult::Failure(kNoTransferText);
   if (state.cancelled) return TransferResult::Failure(kCancelledText, status);
   if (state.body_too_long || code == CURLE_FILESIZE_EXCEEDED) {
-    return TransferResult::Failure("数据过大：超过" + SizeText(request.max_body_bytes), status);
+    return TransferResult::Failure("数据过大：超过" + SizeText(request_.max_body_bytes), status);
   }
   if (code != CURLE_OK) {
-    return TransferResult::Failure(FailureText(code, os_errno, connect_time > 0, request), status);
+    return TransferResult::Failure(FailureText(code, os_errno, connect_time > 0, request_),
+                                   status);
   }
   if (status < 100 || status >= 400) {
     return TransferResult::Failure("HTTP " + std::to_string(status), status);
   }
-  if (headers_out != nullptr && request.want_headers) *headers_out = std::move(state.headers);
-  return TransferResult::Success(std::move(state.body), status);
+  if (headers_out != nullptr && request_.want_headers) *headers_out = std::move(s.transfer.headers);
+  return TransferResult::Success(std::move(s.transfer.body), status);
+}
+
+TransferResult PerformTransfer(const CurlRequest& request, std::string* headers_out) {
+  CURL* curl = ThreadCurl();
+  if (curl == nullptr) return TransferResult::Failure(kNoTransferText);
+  if (request.cancel != nullptr && request.cancel->cancelled()) {
+    return TransferResult::Failure(kCancelledText);
+  }
+  curl_easy_reset(curl);
+  CurlTransfer transfer(curl, request);
+  const CURLcode code = transfer.ready() ? curl_easy_perform(curl) : CURLE_FAILED_INIT;
+  return transfer.Conclude(code, headers_out);
 }
 
 }  // namespace corvane

@@ -9,7 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "net/picture_download.h"
 #include "net/transfer_result.h"
+
+typedef void CURL;
 
 namespace corvane {
 
@@ -46,6 +49,9 @@ struct CurlRequest {
   size_t max_body_bytes = 0;  // a longer body fails the transfer
   bool reuse_connection = true;
   bool want_headers = false;  // collect the raw headers of the final response
+  // When given, the body is streamed here instead of being kept in the result (whose body then
+  // stays empty); max_body_bytes still caps it.
+  PictureDownload* stream = nullptr;
 };
 
 // True when the calling thread has a working transfer handle (libcurl initialised and the
@@ -58,5 +64,28 @@ bool TransferHandleAvailable();
 // receives the status line and header lines of the final response, each ending in "\r\n",
 // then "\r\n".
 TransferResult PerformTransfer(const CurlRequest& request, std::string* headers = nullptr);
+
+// One transfer on a handle the caller owns (a handle of a multi transfer, say): the constructor
+// sets the request's options on the handle, Conclude turns libcurl's outcome into the result and
+// leaves the handle reset. The request must outlive the object; one thread at a time.
+class CurlTransfer {
+ public:
+  CurlTransfer(CURL* curl, const CurlRequest& request);
+  ~CurlTransfer();
+  CurlTransfer(const CurlTransfer&) = delete;
+  CurlTransfer& operator=(const CurlTransfer&) = delete;
+
+  // False when the options could not be set: the handle must not be performed.
+  bool ready() const;
+  // The result for libcurl's code; *headers as for PerformTransfer. Call once, after the
+  // transfer ended (or, with ready() false, instead of it).
+  TransferResult Conclude(int code, std::string* headers = nullptr);
+
+ private:
+  struct State;
+  CURL* curl_;
+  const CurlRequest& request_;
+  State* state_;
+};
 
 }  // namespace corvane

@@ -89,6 +89,44 @@ void AppendSetCookies(std::string_view raw_headers, std::string* cookies) {
   }
 }
 
+bool EngineTransferRequest(const HttpExchange& exchange, CurlRequest* request) {
+  *request = CurlRequest();
+  if (exchange.method == "POST") {
+    request->post = true;
+  } else if (!exchange.method.empty() && exchange.method != "GET") {
+    return false;
+  }
+
+  std::string header_text = CompleteRequestHeaders(exchange.headers, exchange.url);
+  if (request->post && !exchange.post_data.empty() &&
+      !ContainsIgnoringCase(header_text, "Content-Type: ")) {
+    header_text += "Content-Type: application/x-www-form-urlencoded\r\n";
+  }
+  request->header_lines = HeaderLines(header_text);
+  if (request->post) {
+    bool has_type = false;
+    for (const std::string& line : request->header_lines) {
+      has_type = has_type || StartsWithIgnoringCase(line, "Content-Type:");
+    }
+    // An empty POST goes out without a type; libcurl would otherwise add its own.
+    if (!has_type) request->header_lines.push_back("Content-Type:");
+  }
+
+  request->url = exchange.url;
+  request->post_data = exchange.post_data;
+  request->cookies = exchange.cookies;
+  request->cookie_jar = exchange.cookie_jar;
+  request->proxy = exchange.proxy;
+  request->user_name = exchange.user_name;
+  request->password = exchange.password;
+  request->time_limit_ms = exchange.time_limit_ms;
+  request->cancel = exchange.cancel;
+  request->max_body_bytes = exchange.max_body_bytes;
+  request->reuse_connection = exchange.reuse_connection;
+  request->want_headers = exchange.want_headers || exchange.want_cookies;
+  return true;
+}
+
 void HttpRequestEngine(HttpExchange& exchange) {
   if (exchange.state != ExchangeState::kRequested) return;
   if (!TransferHandleAvailable()) {
@@ -101,40 +139,10 @@ void HttpRequestEngine(HttpExchange& exchange) {
   exchange.response_cookies.clear();
 
   CurlRequest request;
-  if (exchange.method == "POST") {
-    request.post = true;
-  } else if (!exchange.method.empty() && exchange.method != "GET") {
+  if (!EngineTransferRequest(exchange, &request)) {
     exchange.result = TransferResult::Failure(kUnsupportedMethodText);
     return;
   }
-
-  std::string header_text = CompleteRequestHeaders(exchange.headers, exchange.url);
-  if (request.post && !exchange.post_data.empty() &&
-      !ContainsIgnoringCase(header_text, "Content-Type: ")) {
-    header_text += "Content-Type: application/x-www-form-urlencoded\r\n";
-  }
-  request.header_lines = HeaderLines(header_text);
-  if (request.post) {
-    bool has_type = false;
-    for (const std::string& line : request.header_lines) {
-      has_type = has_type || StartsWithIgnoringCase(line, "Content-Type:");
-    }
-    // An empty POST goes out without a type; libcurl would otherwise add its own.
-    if (!has_type) request.header_lines.push_back("Content-Type:");
-  }
-
-  request.url = exchange.url;
-  request.post_data = exchange.post_data;
-  request.cookies = exchange.cookies;
-  request.cookie_jar = exchange.cookie_jar;
-  request.proxy = exchange.proxy;
-  request.user_name = exchange.user_name;
-  request.password = exchange.password;
-  request.time_limit_ms = exchange.time_limit_ms;
-  request.cancel = exchange.cancel;
-  request.max_body_bytes = exchange.max_body_bytes;
-  request.reuse_connection = exchange.reuse_connection;
-  request.want_headers = exchange.want_headers || exchange.want_cookies;
 
   std::string headers;
   exchange.result = PerformTransfer(request, &headers);

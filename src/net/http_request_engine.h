@@ -11,6 +11,7 @@
 namespace corvane {
 
 struct HttpExchange;
+struct CurlRequest;
 
 // Runs the exchange when its state is requested (otherwise does nothing). The state becomes
 // connected once the transfer is set up and complete when it has ended; it stays requested when
@@ -20,6 +21,10 @@ struct HttpExchange;
 // body, headers and cookies are empty and the result's error says why (as it does for an
 // exchange left requested or connected).
 void HttpRequestEngine(HttpExchange& exchange);
+
+// The libcurl request the engine makes for the exchange (internal to src/net); false for a
+// method other than "GET", "POST" or empty.
+bool EngineTransferRequest(const HttpExchange& exchange, CurlRequest* request);
 
 // The caller's header text (lines ending in "\r\n") followed by the default lines it lacks,
 // in this order: "Accept: image/gif, …, */*", "Referer: " + url and "Accept-Language: zh-cn".

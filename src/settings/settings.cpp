@@ -1,5 +1,7 @@
 #include "settings/settings.h"
 
+#include <algorithm>
+
 namespace corvane {
 
 SettingsPage SettingsStore::page() const {
@@ -20,6 +22,20 @@ Settings SettingsStore::record() const {
 void SettingsStore::set_record(Settings record) {
   std::scoped_lock lock(mutex_);
   record_ = record;
+}
+
+TransferSettings SettingsStore::transfer() const {
+  std::scoped_lock lock(mutex_);
+  return transfer_;
+}
+
+void SettingsStore::set_transfer(TransferSettings transfer) {
+  transfer.picture_concurrency =
+      std::clamp(transfer.picture_concurrency, 1, TransferSettings::kMaxPictureConcurrency);
+  transfer.host_connections =
+      std::clamp(transfer.host_connections, 1, TransferSettings::kMaxHostConnections);
+  std::scoped_lock lock(mutex_);
+  transfer_ = transfer;
 }
 
 }  // namespace corvane

@@ -40,17 +40,33 @@ struct Settings {
   int PackageLayout = 5;             // 4 or 5
 };
 
+// How the copy job moves pictures: not on the settings page; kept under their own section of the
+// options file.
+struct TransferSettings {
+  static constexpr int kMaxPictureConcurrency = 16;
+  static constexpr int kMaxHostConnections = 64;
+  // At most this many pictures of one item are fetched at once, 1..16; 1 fetches them one
+  // after another.
+  int picture_concurrency = 4;
+  // At most this many connections to one picture host across the job, 1..64.
+  int host_connections = 16;
+};
+
 class SettingsStore {
  public:
   SettingsPage page() const;
   void set_page(SettingsPage page);
   Settings record() const;
   void set_record(Settings record);
+  TransferSettings transfer() const;
+  // Values outside their ranges are brought to the nearest bound.
+  void set_transfer(TransferSettings transfer);
 
  private:
   mutable std::mutex mutex_;
-  SettingsPage page_;  // protected by mutex_
-  Settings record_;    // protected by mutex_
+  SettingsPage page_;           // protected by mutex_
+  Settings record_;             // protected by mutex_
+  TransferSettings transfer_;   // protected by mutex_
 };
 
 }  // namespace corvane

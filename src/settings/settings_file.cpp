@@ -15,6 +15,9 @@ constexpr std::string_view kInfoSection = "PR_INFO";
 constexpr std::string_view kReplaceSection = "REPLACE";
 constexpr std::string_view kSaveSection = "SAVE";
 constexpr std::string_view kServiceSection = "SERVICE";
+constexpr std::string_view kTransferSection = "TRANSFER";
+constexpr std::string_view kPictureConcurrencyKey = "picture_concurrency";
+constexpr std::string_view kHostConnectionsKey = "host_connections";
 
 constexpr std::string_view kTicked = "真";
 constexpr std::string_view kNotTicked = "假";
@@ -60,6 +63,17 @@ std::optional<int> StoredPolicy(std::string_view fall) {
   if (fall.empty()) return 3;
   if (fall == "1" || fall == "2" || fall == "3") return fall[0] - '0';
   return std::nullopt;
+}
+
+// A whole decimal number of at most four digits; nullopt for anything else.
+std::optional<int> SmallNumber(std::string_view text) {
+  if (text.empty() || text.size() > 4) return std::nullopt;
+  int value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + (c - '0');
+  }
+  return value;
 }
 
 std::filesystem::path UserHome() {
@@ -152,6 +166,25 @@ SaveOutcome SaveSettings(IniFile& ini, SettingsStore* store) {
   record.PackageLayout = page.layout4_selected ? 4 : 5;
 
   return finish({true, "已经保存！"});
+}
+
+void LoadTransferSettings(const IniFile& ini, SettingsStore* store) {
+  TransferSettings transfer = store->transfer();
+  if (auto value = SmallNumber(ini.ReadString(kTransferSection, kPictureConcurrencyKey))) {
+    transfer.picture_concurrency = *value;
+  }
+  if (auto value = SmallNumber(ini.ReadString(kTransferSection, kHostConnectionsKey))) {
+    transfer.host_connections = *value;
+  }
+  store->set_transfer(transfer);
+}
+
+bool SaveTransferSettings(IniFile& ini, const SettingsStore& store, std::string* error) {
+  const TransferSettings transfer = store.transfer();
+  return ini.WriteString(kTransferSection, kPictureConcurrencyKey,
+                         std::to_string(transfer.picture_concurrency), error) &&
+         ini.WriteString(kTransferSection, kHostConnectionsKey,
+                         std::to_string(transfer.host_connections), error);
 }
 
 ServiceConfig LoadServiceConfig(IniFile& ini, const std::function<std::string()>& make_install_id) {

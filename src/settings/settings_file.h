@@ -40,6 +40,14 @@ void LoadSettings(const IniFile& ini, SettingsStore* store);
 // - Otherwise saved is true and the message is "已经保存！".
 SaveOutcome SaveSettings(IniFile& ini, SettingsStore* store);
 
+// The copy job's transfer values from [TRANSFER] ("picture_concurrency", "host_connections"):
+// a key that is absent or not a whole number keeps the store's value; numbers out of range are
+// brought to the nearest bound. The settings page's keys are not touched.
+void LoadTransferSettings(const IniFile& ini, SettingsStore* store);
+
+// Writes the two [TRANSFER] values; false, with *error (when given), when a write failed.
+bool SaveTransferSettings(IniFile& ini, const SettingsStore& store, std::string* error = nullptr);
+
 // The [SERVICE] values; an absent key keeps the ServiceConfig default. When install_id is absent
 // or empty, make_install_id (when given) makes one, which is written back to the file so that it
 // is kept for later runs; when that write fails the new id still serves this run. An empty result

@@ -43,6 +43,7 @@ bool Startup::Open(const StartupRequest& request, std::string* error) {
   }
   options_ = std::make_unique<IniFile>(options_path);
   LoadSettings(*options_, &settings_);
+  LoadTransferSettings(*options_, &settings_);
   // A given identifier is used as it is: the file is not touched for it.
   services_ = LoadServiceConfig(
       *options_, request.install_id ? std::function<std::string()>() : MakeInstallId);

@@ -4,5 +4,5 @@ add_library(corvane_ui_loader STATIC
   ${CMAKE_CURRENT_LIST_DIR}/memory_library.cpp
   ${CMAKE_CURRENT_LIST_DIR}/engine_image_skin.cpp
 )
-target_include_directories(corvane_ui_loader PUBLIC ${PROJECT_SOURCE_DIR}/src)
+corvane_expose_headers(corvane_ui_loader ui ${CMAKE_CURRENT_LIST_DIR})
 target_link_libraries(corvane_ui_loader PUBLIC corvane_options)

@@ -18,7 +18,7 @@ TEST(CopyArgumentsTest, EveryOptionLandsInItsField) {
        "--stock", "50", "--replace", "QQ", "微信", "--replace", "a", "", "--gateway", "gw:1",
        "--proxy", "px:2", "--credentials", "http://c:3", "--item-host", "i:4", "--mall-host",
        "m:5", "--install-id", "id", "--credential-key", "k", "--remaining", "r.txt", "--log",
-       "log.txt"},
+       "log.txt", "--picture-concurrency", "1", "--host-connections", "64"},
       &error);
   // clang-format on
   ASSERT_TRUE(parsed) << error;
@@ -36,6 +36,8 @@ TEST(CopyArgumentsTest, EveryOptionLandsInItsField) {
   EXPECT_EQ(parsed->mall_host, "m:5");
   EXPECT_EQ(parsed->remaining, "r.txt");
   EXPECT_EQ(parsed->log, "log.txt");
+  EXPECT_EQ(parsed->picture_concurrency, 1);
+  EXPECT_EQ(parsed->host_connections, 64);
 }
 
 TEST(CopyArgumentsTest, OptionsNotGivenStayUnset) {
@@ -43,7 +45,8 @@ TEST(CopyArgumentsTest, OptionsNotGivenStayUnset) {
   const auto parsed = Parse({"--list", "-", "--out", "p.csv"}, &error);
   ASSERT_TRUE(parsed) << error;
   EXPECT_FALSE(parsed->layout || parsed->desc_picture_mode || parsed->price_percent ||
-               parsed->stock || parsed->gateway);
+               parsed->stock || parsed->gateway || parsed->picture_concurrency ||
+               parsed->host_connections);
   EXPECT_TRUE(parsed->replace.empty());
 }
 
@@ -79,6 +82,9 @@ TEST(CopyArgumentsTest, UsageErrorsAreRefusedWithAReason) {
       {{"--list", "l", "--out", "p", "stray"}, "unknown argument: stray"},
       {{"--list", "l", "--out", "p", "--replace", "a", "b", "c"}, "unknown argument: c"},
       {{"--list", "l", "--out", "p", "--layout", ""}, "--layout"},
+      {{"--list", "l", "--out", "p", "--picture-concurrency", "0"}, "--picture-concurrency"},
+      {{"--list", "l", "--out", "p", "--picture-concurrency", "17"}, "--picture-concurrency"},
+      {{"--list", "l", "--out", "p", "--host-connections", "many"}, "--host-connections"},
   };
   for (const auto& c : kCases) {
     std::string error;

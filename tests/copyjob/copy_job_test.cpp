@@ -51,21 +51,7 @@ std::string ItemAnswerWithPictures(const std::string& title) {
 }
 
 using testing_support::Eventually;
-
-// Runs the action on a thread of its own. A hang (the deadlocks these tests guard against) ends
-// the test binary with a message instead of blocking the suite until its time limit.
-void WithinWatchdog(const char* what, std::function<void()> action) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread runner([action = std::move(action), done] {
-    action();
-    *done = true;
-  });
-  if (!Eventually([&] { return done->load(); }, std::chrono::seconds(20))) {
-    std::fprintf(stderr, "watchdog: %s does not return (deadlock)\n", what);
-    std::_Exit(1);
-  }
-  runner.join();
-}
+using testing_support::WithinWatchdog;
 
 // Holds fetches until the test opens it or the job cancels their request.
 class Gate {

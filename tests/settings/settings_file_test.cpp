@@ -399,5 +399,42 @@ TEST_F(SettingsFileTest, HomeIsTheProgramFolderWhenWritableElseTheUserConfigFold
   }
 }
 
+TEST_F(SettingsFileTest, TransferValuesAreReadFromTheirOwnSectionWithinTheirRanges) {
+  struct Case {
+    const char* file;
+    int picture_concurrency;
+    int host_connections;
+  };
+  const Case cases[] = {
+      {"", 4, 16},
+      {"[TRANSFER]\r\npicture_concurrency=1\r\nhost_connections=8\r\n", 1, 8},
+      {"[TRANSFER]\r\npicture_concurrency=0\r\nhost_connections=9999\r\n", 1, 64},
+      {"[TRANSFER]\r\npicture_concurrency=40\r\nhost_connections=-3\r\n", 16, 16},
+      {"[TRANSFER]\r\npicture_concurrency=two\r\nhost_connections=\r\n", 4, 16},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.file);
+    WriteFile(c.file);
+    SettingsStore store;
+    LoadTransferSettings(IniFile(file_), &store);
+    EXPECT_EQ(store.transfer().picture_concurrency, c.picture_concurrency);
+    EXPECT_EQ(store.transfer().host_connections, c.host_connections);
+  }
+}
+
+TEST_F(SettingsFileTest, SavingTheTransferValuesLeavesThePageKeysAsTheyWere) {
+  const std::string page = "[DL_PIC]\r\ndownload=真\r\nfall=3\r\n[SAVE]\r\ntype=4\r\n";
+  WriteFile(page);
+  SettingsStore store;
+  store.set_transfer({2, 32});
+  IniFile ini(file_);
+  ASSERT_TRUE(SaveTransferSettings(ini, store));
+
+  EXPECT_EQ(Stored("TRANSFER", "picture_concurrency"), "2");
+  EXPECT_EQ(Stored("TRANSFER", "host_connections"), "32");
+  const std::string text = GbkToUtf8(*ReadWholeFile(file_));
+  EXPECT_TRUE(text.starts_with(page)) << text;
+}
+
 }  // namespace
 }  // namespace corvane

@@ -5,8 +5,13 @@
 
 #include <unistd.h>
 
+#include <atomic>
 #include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <thread>
@@ -48,6 +53,23 @@ bool Eventually(Condition condition, std::chrono::seconds limit = std::chrono::s
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return true;
+}
+
+// Runs the action on a thread of its own. A hang (a deadlock, or a wait that should have been
+// cut short) ends the test binary with a message once the limit has passed instead of blocking
+// the suite until its time limit.
+inline void WithinWatchdog(const char* what, std::function<void()> action,
+                           std::chrono::seconds limit = std::chrono::seconds(20)) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread runner([action = std::move(action), done] {
+    action();
+    *done = true;
+  });
+  if (!Eventually([&] { return done->load(); }, limit)) {
+    std::fprintf(stderr, "watchdog: %s does not return\n", what);
+    std::_Exit(1);
+  }
+  runner.join();
 }
 
 }  // namespace corvane::testing_support
