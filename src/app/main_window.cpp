@@ -220,6 +220,7 @@ QWidget* MainWindow::BuildBanner() {
 QTextBrowser* MainWindow::HelpBrowser(const QString& resource) {
   auto* browser = new QTextBrowser;
   browser->setOpenLinks(false);
+  browser->document()->setDocumentMargin(8);
   QFile file(resource);
   QString html;
   if (file.open(QIODevice::ReadOnly)) html = QString::fromUtf8(file.readAll());

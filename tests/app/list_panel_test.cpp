@@ -11,11 +11,13 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QTableView>
+#include <QTimer>
 
 #include "app/qt_text.h"
 #include "app_fixture.h"
 #include "base/files.h"
 #include "collect/list_file.h"
+#include "net/local_server.h"
 
 namespace corvane::app {
 namespace {
@@ -63,6 +65,28 @@ TEST_F(ListPanelTest, AnItemACategoryAndAShopBecomeRowsAndTheCountFollows) {
   auto* view = Find<QTableView>("超级列表框1");
   EXPECT_EQ(view->model()->rowCount(), window().list().RowCount());
   EXPECT_TRUE(seam_.shown.empty());  // collection reports to the log only
+}
+
+TEST_F(ListPanelTest, TheWindowKeepsAnsweringWhileAnItemPageIsSlow) {
+  LocalServer slow;
+  slow.server().Get("/item.htm", [&slow](const httplib::Request&, httplib::Response& response) {
+    slow.Hold(std::chrono::seconds(100));  // until the server stops
+    response.set_content("<title>慢慢来的宝贝</title><script>itemId:\"42\",</script>",
+                         "text/html; charset=utf-8");
+  });
+  ASSERT_TRUE(slow.Start());
+  window().NavigationClick(2);
+  AddressBox()->setText(QString::fromStdString(slow.Url("/item.htm")));
+  ButtonNamed("添加到列表")->click();  // returns at once
+  bool ticked = false;
+  QTimer::singleShot(50, [&] { ticked = true; });
+  ASSERT_TRUE(PumpUntil([&] { return ticked; }));
+  EXPECT_NE(window().last_add().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_EQ(window().list().RowCount(), 0);
+
+  slow.Stop();  // the page arrives
+  ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("1"); }));
+  EXPECT_EQ(window().list().Cell(0, kIdColumn), "42");
 }
 
 TEST_F(ListPanelTest, AnUnrecognisedAddressIsLoggedAndAddsNothing) {
