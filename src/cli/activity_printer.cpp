@@ -6,8 +6,14 @@ namespace corvane {
 
 ActivityPrinter::ActivityPrinter(std::ostream& err, bool err_is_terminal,
                                  const std::string& log_path)
-    : err_(err), err_is_terminal_(err_is_terminal) {
-  if (!log_path.empty()) log_file_.open(log_path, std::ios::binary | std::ios::app);
+    : err_(err), err_is_terminal_(err_is_terminal), log_file_wanted_(!log_path.empty()) {
+  if (log_file_wanted_) log_file_.open(log_path, std::ios::binary | std::ios::app);
+}
+
+bool ActivityPrinter::Follow(ActivityLog& log) {
+  if (log_file_wanted_ && !log_file_.is_open()) return false;
+  log.Subscribe([this](std::string_view line) { Line(line); });
+  return true;
 }
 
 void ActivityPrinter::Line(std::string_view line) {

@@ -10,13 +10,17 @@
 #include <string>
 #include <string_view>
 
+#include "base/activity_log.h"
+
 namespace corvane {
 
 class ActivityPrinter {
  public:
   // `log_path` empty: no log file.
   ActivityPrinter(std::ostream& err, bool err_is_terminal, const std::string& log_path);
-  bool log_file_open() const { return log_file_.is_open(); }
+  // Hands every line of the log to this printer from now on. False (and nothing is handed)
+  // when a log file was asked for and could not be opened.
+  bool Follow(ActivityLog& log);
 
   // One activity line (its "\r\n" is dropped on the stream, kept in the log file).
   void Line(std::string_view line);
@@ -28,6 +32,7 @@ class ActivityPrinter {
  private:
   std::ostream& err_;
   const bool err_is_terminal_;
+  const bool log_file_wanted_;
   std::mutex mutex_;
   std::ofstream log_file_;  // protected by mutex_
   std::string progress_;    // protected by mutex_

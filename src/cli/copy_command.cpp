@@ -197,11 +197,10 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   for (const ItemRow& row : rows) list.Append(row);
   ActivityLog log;
   ActivityPrinter printer(err, io.err_is_terminal, args.log);
-  if (!args.log.empty() && !printer.log_file_open()) {
+  if (!printer.Follow(log)) {
     err << "无法写入记录文件：" << args.log << "\n";
     return kExitUsage;
   }
-  log.Subscribe([&printer](std::string_view line) { printer.Line(line); });
 
   // Declared before the job, which may report to it until it is destroyed.
   std::optional<CompletionSummary> summary;

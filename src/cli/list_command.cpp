@@ -38,11 +38,10 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
 
   ActivityLog log;
   ActivityPrinter printer(err, io.err_is_terminal, args.log);
-  if (!args.log.empty() && !printer.log_file_open()) {
+  if (!printer.Follow(log)) {
     err << "无法写入记录文件：" << args.log << "\n";
     return kExitUsage;
   }
-  log.Subscribe([&printer](std::string_view line) { printer.Line(line); });
 
   // The item-page hosts come from options.ini, with this run's overrides.
   StartupRequest request;

@@ -69,6 +69,10 @@ CopyJob::~CopyJob() {
   JoinThreads();
 }
 
+std::string CopyJob::JournalPath() const {
+  return JobJournal::PathFor(environment_.output.OutputPath);
+}
+
 bool CopyJob::HasJournal(const std::string& output_path) {
   std::error_code ec;
   return !output_path.empty() &&
@@ -173,7 +177,7 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
     environment_.log->Append(LogTimeStamp(clock_) + "  图片文件夹创建失败：" + picture_folder +
                              "：" + error + "\r\n");
   }
-  const std::string journal_path = JobJournal::PathFor(environment_.output.OutputPath);
+  const std::string journal_path = JournalPath();
   if (!journal_.Open(journal_path, layout, kept, &error)) LogJournalFailure(error);
 
   {
@@ -211,7 +215,7 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
 void CopyJob::ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& entry_rows,
                                 int layout, std::vector<JournalRecord>* kept,
                                 std::vector<EntryId>* resumed, std::string* refusal) {
-  const std::string path = JobJournal::PathFor(environment_.output.OutputPath);
+  const std::string path = JournalPath();
   std::string error;
   std::optional<JournalContents> contents;
   if (HasJournal(environment_.output.OutputPath)) {
@@ -447,7 +451,7 @@ void CopyJob::LogJournalFailure(const std::string& reason) {
     journal_failed_ = true;
   }
   environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法写入（中断后将无法继续）：" +
-                           JobJournal::PathFor(environment_.output.OutputPath) + "：" + reason +
+                           JournalPath() + "：" + reason +
                            "\r\n");
 }
 
@@ -522,7 +526,7 @@ void CopyJob::RemoveJournal() {
   std::string error;
   if (!journal_.Remove(&error)) {
     environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" +
-                             JobJournal::PathFor(environment_.output.OutputPath) + "：" + error +
+                             JournalPath() + "：" + error +
                              "\r\n");
   }
 }
@@ -559,11 +563,8 @@ void CopyJob::JoinWorkers() {
 
 void CopyJob::JoinThreads() {
   if (RoleFor(this) != Role::kNone) return;
+  JoinWorkers();
   std::scoped_lock threads(threads_mutex_);
-  for (std::thread& worker : workers_) {
-    if (worker.joinable()) worker.join();
-  }
-  workers_.clear();
   if (stop_helper_.joinable()) stop_helper_.join();
   // Every worker has ended: nothing is in flight in the pool any more.
   downloader_.reset();

@@ -189,6 +189,8 @@ class CopyJob : private ItemWorkerHost {
   // Joins the workers and the stop helper of a job that has ended.
   void JoinThreads();
   void LogJournalFailure(const std::string& reason);
+  // The journal beside this job's package.
+  std::string JournalPath() const;
 
   const CopyJobEnvironment environment_;
   const Clock& clock_;

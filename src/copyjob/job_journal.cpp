@@ -96,6 +96,27 @@ std::optional<JournalRecord> ParsePayload(std::string_view payload) {
   return record;
 }
 
+// One record at *at: "R " + payload length + " " + checksum + "\n" + payload; *at moves past
+// it. nullopt when the record is cut short or does not match its checksum.
+std::optional<JournalRecord> ReadRecord(std::string_view text, size_t* at) {
+  size_t next = *at + 2;
+  size_t length = 0;
+  const size_t line_end = text.find('\n', *at);
+  if (!text.substr(*at).starts_with("R ") || !ReadNumber(text, &next, ' ', &length) ||
+      line_end == std::string_view::npos || line_end < next || line_end - next > 16) {
+    return std::nullopt;
+  }
+  const std::string_view checksum = text.substr(next, line_end - next);
+  next = line_end + 1;
+  std::string payload;
+  if (!Take(text, &next, length, &payload) || Hex(Fnv1a(payload)) != checksum) {
+    return std::nullopt;
+  }
+  std::optional<JournalRecord> record = ParsePayload(payload);
+  if (record) *at = next;
+  return record;
+}
+
 std::string Reason(int error_number) { return std::generic_category().message(error_number); }
 
 bool WriteAll(std::FILE* file, std::string_view bytes, std::string* error) {
@@ -124,43 +145,22 @@ std::optional<JournalContents> JobJournal::Read(const std::string& path, std::st
     return std::nullopt;
   }
   const std::string_view text = *bytes;
-  JournalContents contents;
-  size_t layout = 0;
-  if (!text.starts_with(kMagic)) {
-    if (error != nullptr) *error = "不是任务记录文件";
-    return std::nullopt;
-  }
   size_t at = kMagic.size();
-  if (!ReadNumber(text, &at, '\n', &layout) || (layout != 4 && layout != 5)) {
+  size_t layout = 0;
+  if (!text.starts_with(kMagic) || !ReadNumber(text, &at, '\n', &layout) ||
+      (layout != 4 && layout != 5)) {
     if (error != nullptr) *error = "不是任务记录文件";
     return std::nullopt;
   }
+  JournalContents contents;
   contents.layout = static_cast<int>(layout);
-  // Each record: "R " + payload length + " " + checksum + "\n" + payload. The first record that
-  // is cut short or does not match its checksum ends the reading.
   while (at < text.size()) {
-    size_t next = at + 2;
-    size_t length = 0;
-    std::string payload;
-    const size_t line_end = text.find('\n', at);
-    if (!text.substr(at).starts_with("R ") || !ReadNumber(text, &next, ' ', &length) ||
-        line_end == std::string_view::npos || line_end < next || line_end - next > 16) {
-      contents.damaged_tail = true;
-      break;
-    }
-    const std::string checksum(text.substr(next, line_end - next));
-    next = line_end + 1;
-    if (!Take(text, &next, length, &payload) || Hex(Fnv1a(payload)) != checksum) {
-      contents.damaged_tail = true;
-      break;
-    }
-    std::optional<JournalRecord> record = ParsePayload(payload);
+    std::optional<JournalRecord> record = ReadRecord(text, &at);
     if (!record) {
       contents.damaged_tail = true;
       break;
     }
     contents.records.push_back(std::move(*record));
-    at = next;
   }
   return contents;
 }

@@ -64,18 +64,7 @@ class ComHttpClientTest : public ::testing::Test {
       server_.Hold(std::chrono::seconds(std::stoi(request.get_param_value("s"))));
       res.set_content("late", "image/jpeg");
     });
-    // Sends one byte every 250 ms for three seconds: slow overall, never stalled.
-    s.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("image/jpeg", [](size_t offset, httplib::DataSink& sink) {
-        if (offset >= 12) {
-          sink.done();
-          return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        sink.write("t", 1);
-        return true;
-      });
-    });
+    server_.ServeTrickle("/trickle");
     s.Get("/cookie", [](const httplib::Request&, httplib::Response& res) {
       res.set_header("Set-Cookie", "b=2; path=/");
       res.set_content("picture", "image/jpeg");

@@ -120,6 +120,20 @@ void LocalServer::Hold(std::chrono::milliseconds duration) {
   stopping_changed_.wait_for(lock, duration, [this] { return stopping_; });
 }
 
+void LocalServer::ServeTrickle(const std::string& path) {
+  server_->Get(path, [](const httplib::Request&, httplib::Response& res) {
+    res.set_chunked_content_provider("image/jpeg", [](size_t offset, httplib::DataSink& sink) {
+      if (offset >= 12) {
+        sink.done();
+        return true;
+      }
+      std::this_thread::sleep_for(std::chrono::milliseconds(250));
+      sink.write("t", 1);
+      return true;
+    });
+  });
+}
+
 RequestRecorder::~RequestRecorder() { Stop(); }
 
 bool RequestRecorder::Start() {

@@ -46,6 +46,9 @@ class LocalServer {
   // For handlers that answer late: returns after the duration or as soon as Stop() begins.
   void Hold(std::chrono::milliseconds duration);
 
+  // Answers GET path with 12 bytes, one every 250 ms: slow overall, never stalled.
+  void ServeTrickle(const std::string& path);
+
  private:
   explicit LocalServer(std::unique_ptr<httplib::Server> server, bool tls);
 

@@ -31,18 +31,7 @@ class TimedRequestTest : public ::testing::Test {
       server_.Hold(std::chrono::seconds(2));
       res.set_content("slow", "text/html");
     });
-    // Sends one byte every 250 ms for three seconds.
-    s.Get("/trickle", [](const httplib::Request&, httplib::Response& res) {
-      res.set_chunked_content_provider("image/jpeg", [](size_t offset, httplib::DataSink& sink) {
-        if (offset >= 12) {
-          sink.done();
-          return true;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(250));
-        sink.write("t", 1);
-        return true;
-      });
-    });
+    server_.ServeTrickle("/trickle");
     s.Get("/missing", [](const httplib::Request&, httplib::Response& res) {
       res.status = 404;
       res.set_content("not here", "text/html");
