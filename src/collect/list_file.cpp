@@ -95,8 +95,19 @@ std::optional<ItemRow> CheckedRow(std::string_view raw, bool utf8_file, std::str
   return RowOf(fields);
 }
 
+// A "|" inside a cell is written as the full-width "｜": left as it is, it would join the
+// separator next to it ("夏季新款|" + "||" reads back as "夏季新款" and "|3002") or make a
+// separator of its own, and the line would not read back as the same four fields.
+constexpr std::string_view kFullWidthBar = "\xEF\xBD\x9C";
+
 void AppendCell(std::string* out, std::string_view cell) {
-  for (char c : cell) out->push_back(c == '\r' || c == '\n' ? ' ' : c);
+  for (char c : cell) {
+    if (c == '|') {
+      out->append(kFullWidthBar);
+    } else {
+      out->push_back(c == '\r' || c == '\n' ? ' ' : c);
+    }
+  }
 }
 
 }  // namespace

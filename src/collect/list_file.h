@@ -26,7 +26,7 @@ std::vector<ItemRow> ParseListFile(std::string_view gbk_bytes);
 // The file bytes (GBK) for the rows: name||item number||price||address per row, rows joined by
 // "\r\n" with no line break after the last, and the whole text stripped of leading and trailing
 // blanks (spaces, tabs, line breaks). A line break inside a cell is written as a space, since it
-// would split the row in two. A row whose address is empty ends in "||||" (an empty address
+// would split the row in two, and a "|" as the full-width "｜", since it would shift the fields. A row whose address is empty ends in "||||" (an empty address
 // field, then the trailing empty field that reading drops), so that it reads back as the same
 // four fields. No rows give an empty text.
 std::string FormatListFile(const std::vector<ItemRow>& rows);

@@ -3,6 +3,7 @@
 #include <curl/curl.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cerrno>
 #include <mutex>
 #include <string>
@@ -322,6 +323,11 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
        Set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes)) &&
        // An empty proxy also overrides http_proxy and friends from the environment.
        Set(curl, CURLOPT_PROXY, s.proxy.c_str()) && Set(curl, CURLOPT_NOPROXY, "");
+  // As the curl tool does, CURL_CA_BUNDLE names the certificate authorities that HTTPS trusts
+  // instead of the system's; read at every request, so a test can set it in its own process.
+  if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle != nullptr && *bundle != '\0') {
+    ok = ok && Set(curl, CURLOPT_CAINFO, bundle);
+  }
   // The share carries only the cookie store; without the jar flag the handle has no cookie
   // engine at all, and with it the given cookies join the stored ones in one header.
   ok = ok && Set(curl, CURLOPT_SHARE, s.share);

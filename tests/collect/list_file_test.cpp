@@ -48,6 +48,23 @@ TEST(ListFileTest, LineBreakInsideACellIsWrittenAsASpace) {
   EXPECT_EQ(ParseListFile(bytes).size(), 1u);
 }
 
+TEST(ListFileTest, ABarInsideAFieldIsWrittenFullWidthSoTheLineReadsBackAsFourFields) {
+  const struct {
+    ItemRow row;
+    ItemRow read_back;
+  } kCases[] = {
+      {Row("夏季新款|", "1", "u", "3002"), Row("夏季新款｜", "1", "u", "3002")},
+      {Row("a||b", "|", "u?x=|", "7"), Row("a｜｜b", "｜", "u?x=｜", "7")},
+      {Row("|||", "", "", "8"), Row("｜｜｜", "", "", "8")},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = FormatListFile({c.row});
+    EXPECT_THAT(ParseListFile(bytes), ElementsAre(c.read_back)) << c.row[kNameColumn];
+    std::istringstream in(bytes);
+    EXPECT_THAT(ReadCheckedListFile(in, {}, nullptr).rows, ElementsAre(c.read_back));
+  }
+}
+
 TEST(ListFileTest, ImportTakesOnlyLinesWithExactlyFourFields) {
   struct Case {
     const char* what;
@@ -95,7 +112,6 @@ TEST(ListFileTest, ExportedRowsImportBackUnchanged) {
   const std::vector<ItemRow> rows = {
       Row("東京 連衣裙 2024新款", "128.00", "https://item.localhost/item.htm?id=10001", "10001"),
       Row("No price", "", "https://item.localhost/item.htm?id=10002", "10002"),
-      Row("女装|单|件", "1", "https://item.localhost/3", "3"),
       Row("No address", "5", "", "10004"),
       Row("", "", "", "10005")};
   EXPECT_EQ(ParseListFile(FormatListFile(rows)), rows);
