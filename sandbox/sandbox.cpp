@@ -235,7 +235,9 @@ struct Sandbox::Impl {
       setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     });
     server.set_payload_max_length(1 << 20);
-    const auto dispatch = [this](const httplib::Request& q, httplib::Response& r) { Dispatch(q, r); };
+    const auto dispatch = [this](const httplib::Request& q, httplib::Response& r) {
+      Dispatch(q, r);
+    };
     server.Get(".*", dispatch);
     server.Post(".*", dispatch);
   }
@@ -286,10 +288,9 @@ struct Sandbox::Impl {
     if (CheckItemNumber(id, options.missing_items) != ItemNumberStatus::kKnown) return;
     const bool mall = HostName(request) == kMallHost;
     response.status = 200;
-    response.set_content(RenderItemPage(GenerateItem(options.seed, id, options.port,
-                                                     options.picture_counts),
-                                        mall),
-                         "text/html; charset=gbk");
+    response.set_content(
+        RenderItemPage(GenerateItem(options.seed, id, options.port, options.picture_counts), mall),
+        "text/html; charset=gbk");
   }
 
   // The shops' search and category pages (shop_pages.h).
@@ -463,10 +464,9 @@ bool Sandbox::Start(std::string* error) {
   } else if (!d.server.bind_to_port("127.0.0.1", d.options.port)) {
     return fail("cannot bind 127.0.0.1:" + std::to_string(d.options.port));
   }
-  d.item_api =
-      std::make_unique<ItemApi>(d.options.seed, d.options.port, d.credential_service->credentials(),
-                                d.options.limited_keys, d.options.missing_items,
-                                d.options.picture_counts);
+  d.item_api = std::make_unique<ItemApi>(
+      d.options.seed, d.options.port, d.credential_service->credentials(), d.options.limited_keys,
+      d.options.missing_items, d.options.picture_counts);
   d.thread = std::thread([&d] {
     d.server.listen_after_bind();
     d.listen_ended = true;

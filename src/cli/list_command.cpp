@@ -24,8 +24,7 @@ constexpr int kExitUsage = 2;
 // UTF-8, with or without a byte-order mark). A file with a line that gives no entry is refused
 // with every such line named: rewriting it would lose the line. A missing file is an empty list.
 // False (after saying why, with *status set) when the file cannot be used.
-bool LoadAppendedList(const std::string& path, ItemList& list, std::ostream& err,
-                                    int* status) {
+bool LoadAppendedList(const std::string& path, ItemList& list, std::ostream& err, int* status) {
   std::error_code ec;
   if (!std::filesystem::exists(path, ec)) return true;
   std::ifstream in(path, std::ios::binary);
@@ -35,15 +34,16 @@ bool LoadAppendedList(const std::string& path, ItemList& list, std::ostream& err
     return false;
   }
   ListReadLimits limits;
-  limits.max_entries = std::numeric_limits<size_t>::max();  // the byte limit bounds memory; every entry is kept
+  limits.max_entries =
+      std::numeric_limits<size_t>::max();  // the byte limit bounds memory; every entry is kept
   const CheckedListFile file =
       ReadCheckedListFile(in, limits, [&err, &path](const ListLineProblem& problem) {
-        err << "宝贝列表 " << path << " 第 " << problem.line << " 行无法使用："
-            << problem.reason << "\n";
+        err << "宝贝列表 " << path << " 第 " << problem.line << " 行无法使用：" << problem.reason
+            << "\n";
       });
   if (file.end == CheckedListFile::End::kTooLarge) {
-    err << "宝贝列表文件太大（超过 " << limits.max_total_bytes / (1024 * 1024)
-        << " MiB），未改动：" << path << "\n";
+    err << "宝贝列表文件太大（超过 " << limits.max_total_bytes / (1024 * 1024) << " MiB），未改动："
+        << path << "\n";
   } else if (file.end == CheckedListFile::End::kReadError) {
     err << "读取宝贝列表文件时出错，未改动：" << path << "\n";
   } else if (file.bad_lines > 0) {
@@ -110,8 +110,7 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
   CollectResult result;
   {
     ItemCollector collector(environment);
-    const std::shared_future<CollectResult> collected =
-        collector.Collect(args.address, args.mode);
+    const std::shared_future<CollectResult> collected = collector.Collect(args.address, args.mode);
     while (collected.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
       printer.Progress(FormatListingProgress(
           collector.job().PagesRead(), collector.job().PageCount(), list.RowCount() - before));

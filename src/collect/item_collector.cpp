@@ -250,8 +250,8 @@ CollectResult ItemCollector::AddShop(const std::string& address, const CancelTok
       target.ShopHost == environment_.mall_host) {
     return NotRecognised(environment_, kShopNotRecognised);
   }
-  const PageResult fetched = environment_.fetch(
-      target.Scheme + "://" + target.ShopHost + "/search.htm?search=y", &cancel);
+  const PageResult fetched =
+      environment_.fetch(target.Scheme + "://" + target.ShopHost + "/search.htm?search=y", &cancel);
   if (!fetched.ok()) return PageFailed(environment_, kShopPageFailed, fetched, cancel);
   if (fetched.text.empty()) LogLine(environment_, kShopNotRecognised);
   CollectResult result;

@@ -124,8 +124,8 @@ void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment
     int duplicates = 0;
     if (failed) {
       if (!Cancelled(cancel)) {
-        LogLine(environment, "  线程：" + thread + "  第 " + page + " 页读取失败：" +
-                                 fetched.error + "\r\n");
+        LogLine(environment,
+                "  线程：" + thread + "  第 " + page + " 页读取失败：" + fetched.error + "\r\n");
       }
     } else if (address) {
       const PageTemplate* used = nullptr;
@@ -154,8 +154,8 @@ void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment
               "  宝贝下载完成 【共提取了：  " + std::to_string(list.RowCount()) + "  个宝贝】\r\n");
     }
     // Last, so that a run waiting for its pages sees every line of them.
-    if (tally != nullptr) tally->PageEnded(claim->page, failed && !Cancelled(cancel), added,
-                                           duplicates);
+    if (tally != nullptr)
+      tally->PageEnded(claim->page, failed && !Cancelled(cancel), added, duplicates);
   }
 }
 

@@ -39,10 +39,10 @@ class ListingTally {
  private:
   mutable std::mutex mutex_;
   std::condition_variable idle_;
-  int in_flight_ = 0;             // protected by mutex_
-  std::vector<int> failed_;       // protected by mutex_
-  int added_ = 0;                 // protected by mutex_
-  int duplicates_ = 0;            // protected by mutex_
+  int in_flight_ = 0;        // protected by mutex_
+  std::vector<int> failed_;  // protected by mutex_
+  int added_ = 0;            // protected by mutex_
+  int duplicates_ = 0;       // protected by mutex_
 };
 
 // The address of listing page `page` for the mode and the listing, over the listing's scheme;

@@ -101,8 +101,10 @@ std::string PriceNumber(const std::string& price) {
   };
   const std::string_view trimmed = [&] {
     std::string_view t = price;
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())) != 0) t.remove_prefix(1);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())) != 0) t.remove_suffix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())) != 0)
+      t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())) != 0)
+      t.remove_suffix(1);
     return t;
   }();
   if (is_number(trimmed)) return price;

@@ -48,8 +48,8 @@ std::string_view CutItemArea(std::string_view page);
 // follows its link most closely before the next item's link (empty when there is none there), so
 // an item without a price moves no other item's price. A price holding markup is reduced to the
 // number it holds ("热卖</strong><strong>10.00" gives "10.00"), or empty when it holds none.
-// Matches whose number comes out empty are skipped together with their price. *used (when given) is the template used, or
-// nullptr when none matched. `text` is the cut item area, UTF-8.
+// Matches whose number comes out empty are skipped together with their price. *used (when given) is
+// the template used, or nullptr when none matched. `text` is the cut item area, UTF-8.
 std::vector<ListedItem> ExtractListedItems(std::string_view text,
                                            const PageTemplate** used = nullptr);
 

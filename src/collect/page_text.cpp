@@ -62,9 +62,8 @@ std::string HeadCharset(std::string_view bytes) {
   for (size_t at = head.find("<meta"); at != std::string_view::npos;
        at = head.find("<meta", at + 5)) {
     const size_t end = head.find('>', at);
-    const std::string_view tag = head.substr(at + 5, end == std::string_view::npos
-                                                         ? std::string_view::npos
-                                                         : end - at - 5);
+    const std::string_view tag =
+        head.substr(at + 5, end == std::string_view::npos ? std::string_view::npos : end - at - 5);
     std::string charset = MetaCharset(tag);
     if (!charset.empty()) return charset;
   }
@@ -79,7 +78,8 @@ std::string_view ContentTypeOf(std::string_view headers) {
     if (end == std::string_view::npos) end = headers.size();
     const std::string_view line = headers.substr(start, end - start);
     constexpr std::string_view kName = "content-type:";
-    if (line.size() >= kName.size() && EqualIgnoringAsciiCase(line.substr(0, kName.size()), kName)) {
+    if (line.size() >= kName.size() &&
+        EqualIgnoringAsciiCase(line.substr(0, kName.size()), kName)) {
       return line.substr(kName.size());
     }
     start = end + 1;

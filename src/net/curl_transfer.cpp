@@ -3,8 +3,8 @@
 #include <curl/curl.h>
 
 #include <algorithm>
-#include <cstdlib>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -309,8 +309,7 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
 
   TransferState* state = &s.transfer;
   bool ok = s.setup_ok;
-  ok = ok && Set(curl, CURLOPT_URL, s.url.c_str()) &&
-       Set(curl, CURLOPT_DEFAULT_PROTOCOL, "http") &&
+  ok = ok && Set(curl, CURLOPT_URL, s.url.c_str()) && Set(curl, CURLOPT_DEFAULT_PROTOCOL, "http") &&
        Set(curl, CURLOPT_PROTOCOLS_STR, "http,https") &&
        Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
        Set(curl, CURLOPT_FOLLOWLOCATION, 1L) && Set(curl, CURLOPT_MAXREDIRS, 10L) &&
@@ -339,10 +338,10 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
     }
   }
   if (request.post) {
-    ok = ok && Set(curl, CURLOPT_POST, 1L) &&
-         Set(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-             static_cast<curl_off_t>(request.post_data.size())) &&
-         Set(curl, CURLOPT_POSTFIELDS, request.post_data.data());
+    ok =
+        ok && Set(curl, CURLOPT_POST, 1L) &&
+        Set(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_data.size())) &&
+        Set(curl, CURLOPT_POSTFIELDS, request.post_data.data());
   }
   if (!IsBlank(request.proxy_user_name)) {
     ok = ok && Set(curl, CURLOPT_PROXYUSERNAME, request.proxy_user_name.c_str()) &&
@@ -402,8 +401,7 @@ TransferResult CurlTransfer::Conclude(int code_value, std::string* headers_out) 
     return TransferResult::Failure("数据过大：超过" + SizeText(request_.max_body_bytes), status);
   }
   if (code != CURLE_OK) {
-    return TransferResult::Failure(FailureText(code, os_errno, connect_time > 0, request_),
-                                   status);
+    return TransferResult::Failure(FailureText(code, os_errno, connect_time > 0, request_), status);
   }
   if (status < 100 || status >= 400) {
     return TransferResult::Failure("HTTP " + std::to_string(status), status);

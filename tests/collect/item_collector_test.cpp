@@ -210,9 +210,9 @@ TEST_F(ItemCollectorTest, BlankAddressesAndNoModeDoNothing) {
 }
 
 TEST_F(ItemCollectorTest, ShopAddressesWithoutAShopHostAreRefusedWithoutFetching) {
-  for (const char* address : {"ftp://shop.test/", "http://item.test/item.htm?id=1",
-                              "https://mall.test/item.htm?id=1", "item.test/item.htm?id=2",
-                              "http:// /"}) {
+  for (const char* address :
+       {"ftp://shop.test/", "http://item.test/item.htm?id=1", "https://mall.test/item.htm?id=1",
+        "item.test/item.htm?id=2", "http:// /"}) {
     EXPECT_EQ(Add(address, AddressMode::kShop), AddOutcome::kNotRecognised) << address;
   }
   EXPECT_TRUE(pages_.fetched().empty());
@@ -436,7 +436,8 @@ TEST_F(ItemCollectorTest, EveryAddressFormIsReadOverTheSchemeItGivesWithItsHost)
        "https://shop.test/search.htm?&pageNum=2"},
       {AddressMode::kShop, " shop.test ", "http://shop.test/search.htm?search=y",
        "http://shop.test/search.htm?&pageNum=2"},
-      {AddressMode::kShop, "HTTPS://shop.test:8443?x#y", "https://shop.test:8443/search.htm?search=y",
+      {AddressMode::kShop, "HTTPS://shop.test:8443?x#y",
+       "https://shop.test:8443/search.htm?search=y",
        "https://shop.test:8443/search.htm?&pageNum=2"},
       {AddressMode::kCategory, "https://shop.test/category-7.htm",
        "https://shop.test/category-7.htm",
@@ -447,7 +448,8 @@ TEST_F(ItemCollectorTest, EveryAddressFormIsReadOverTheSchemeItGivesWithItsHost)
       {AddressMode::kCategory, "https://shop.test/search.htm?searcy_type=1&pageNum=4#list",
        "https://shop.test/search.htm?searcy_type=1&pageNum=4#list",
        "https://shop.test/search.htm?searcy_type=1&pageNum=2#anchor"},
-      {AddressMode::kItem, "https://item.test/item.htm?id=7", "https://item.test/item.htm?id=7", ""},
+      {AddressMode::kItem, "https://item.test/item.htm?id=7", "https://item.test/item.htm?id=7",
+       ""},
       {AddressMode::kItem, "item.test/item.htm?id=7", "http://item.test/item.htm?id=7", ""},
   };
   for (const auto& c : kCases) {
