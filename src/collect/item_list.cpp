@@ -21,12 +21,30 @@ int ItemList::Append(ItemRow row) {
   int index;
   {
     std::scoped_lock lock(mutex_);
-    index = static_cast<int>(rows_.size());
-    rows_.push_back(std::move(row));
-    ids_.push_back(next_entry_++);
-    QueueLocked(Change::kAppended, index);
+    index = AppendLocked(std::move(row));
   }
   Deliver();
+  return index;
+}
+
+std::optional<int> ItemList::AppendIfNewNumber(ItemRow row) {
+  int index;
+  {
+    std::scoped_lock lock(mutex_);
+    const std::string& number = row[kIdColumn];
+    const auto listed = [&number](const ItemRow& r) { return r[kIdColumn] == number; };
+    if (!number.empty() && std::any_of(rows_.begin(), rows_.end(), listed)) return std::nullopt;
+    index = AppendLocked(std::move(row));
+  }
+  Deliver();
+  return index;
+}
+
+int ItemList::AppendLocked(ItemRow row) {
+  const int index = static_cast<int>(rows_.size());
+  rows_.push_back(std::move(row));
+  ids_.push_back(next_entry_++);
+  QueueLocked(Change::kAppended, index);
   return index;
 }
 

@@ -44,6 +44,10 @@ class ItemList {
   int RowCount() const;
   // Appends a row at the end; returns its index.
   int Append(ItemRow row);
+  // Appends the row unless a row with the same item number is listed, in one step (so that two
+  // threads adding the same item add it once); returns its index, or nullopt when it was listed.
+  // A row without an item number is always appended.
+  std::optional<int> AppendIfNewNumber(ItemRow row);
   // The text of a cell; empty for a row or column that does not exist.
   std::string Cell(int row, int column) const;
   // False (and nothing changes) for a row or column that does not exist.
@@ -96,6 +100,9 @@ class ItemList {
  private:
   using SubscriberList = std::vector<std::pair<int, Subscriber>>;
 
+  // Appends the row with a new identity and queues its change; returns its index. Call with
+  // mutex_ held.
+  int AppendLocked(ItemRow row);
   // Queues a change for delivery. Call with mutex_ held.
   void QueueLocked(Change change, int row);
   // Delivers the queued changes unless another thread is doing so. Call without mutex_.
