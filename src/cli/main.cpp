@@ -67,7 +67,7 @@ std::filesystem::path ProgramDir(const char* argv0) {
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: corvane-cli COMMAND [options]\n"
-         "       corvane-cli --version\n"
+         "  or:  corvane-cli --version\n"
          "Commands:\n"
          "  list    collect the items of an item, shop category or shop address into a list "
          "file\n"
