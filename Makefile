@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs what it needs first (scripts/setup.sh is
 # idempotent and quick when nothing is missing).
-.PHONY: setup build test unit lint fuzz bench sandbox demo format clean
+.PHONY: setup build test unit lint fuzz bench sandbox demo package package-test format clean
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -52,6 +52,16 @@ SANDBOX_PORT ?= 8765
 sandbox: build
 	./build/dev/sandbox/corvane-sandbox --port $(SANDBOX_PORT) --print-config
 	./build/dev/sandbox/corvane-sandbox --port $(SANDBOX_PORT) $(SANDBOX_ARGS)
+
+# The Debian package build/package/corvane_VERSION_amd64.deb: an optimised build with Debian's
+# hardening flags, CPack, then lintian (which must report no error and no warning).
+package: setup
+	./scripts/package.sh $(JOBS)
+
+# Installs the package with apt-get, runs the installed programs against the sandbox and under
+# xvfb-run, then removes it and checks that nothing is left. Needs root; CI runs it after `test`.
+package-test: package
+	./scripts/package_test.sh
 
 format:
 	find src tests bench fuzz sandbox -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i

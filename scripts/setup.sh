@@ -15,14 +15,16 @@ packages=(
   libcpp-httplib-dev
   # tests, lint, fuzzing (clang's libFuzzer and sanitizer runtimes) and benchmarks
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev clang-tidy
-  # the window's widgets and drawing, and the CJK font of the banner's captions
-  qt6-base-dev fonts-wqy-microhei
+  # the window's widgets and drawing, Qt's own Chinese texts, the CJK font of the captions
+  qt6-base-dev qt6-translations-l10n fonts-wqy-microhei
   # the window's screenshots on a virtual X server
   xvfb xauth imagemagick
   # the in-memory loader's test DLLs (cross compiler and dlltool)
   gcc-mingw-w64-x86-64
   # the tests read the .xlsx export back
   unzip
+  # the Debian package: manual pages, its checks, the metadata and completion tests
+  help2man lintian appstream bash-completion
 )
 
 missing=()

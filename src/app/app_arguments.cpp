@@ -1,5 +1,9 @@
 #include "app/app_arguments.h"
 
+#include <algorithm>
+
+#include "corvane_version.h"
+
 namespace corvane::app {
 
 std::optional<AppArguments> ParseAppArguments(const std::vector<std::string>& args,
@@ -38,7 +42,17 @@ std::optional<AppArguments> ParseAppArguments(const std::vector<std::string>& ar
 std::string AppUsage() {
   return "Usage: corvane [--demo] [--home DIR]\n"
          "  --demo      try every page against a local marketplace simulator (no internet)\n"
-         "  --home DIR  the home folder holding options/options.ini\n";
+         "  --home DIR  the home folder holding options/options.ini\n"
+         "  --version   print the version and end\n";
+}
+
+std::optional<std::string> AppInformationText(const std::vector<std::string>& args) {
+  const auto has = [&args](const char* flag) {
+    return std::find(args.begin(), args.end(), flag) != args.end();
+  };
+  if (has("--help") || has("-h")) return AppUsage();
+  if (has("--version")) return std::string("corvane ") + kCorvaneVersion + "\n";
+  return std::nullopt;
 }
 
 }  // namespace corvane::app

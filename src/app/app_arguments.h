@@ -1,8 +1,8 @@
 #pragma once
 
-// The window program's command line: `corvane [--demo] [--home DIR]`. --demo runs this session
-// against a local marketplace simulator; --home chooses the home folder as for corvane-cli.
-// Plain functions, safe from any thread.
+// The window program's command line: `corvane [--demo] [--home DIR]`, `corvane --version`.
+// --demo runs this session against a local marketplace simulator; --home chooses the home folder
+// as for corvane-cli. Plain functions, safe from any thread.
 
 #include <optional>
 #include <string>
@@ -22,5 +22,10 @@ std::optional<AppArguments> ParseAppArguments(const std::vector<std::string>& ar
                                               std::string* error);
 
 std::string AppUsage();
+
+// When the arguments hold --help, -h or --version: the text to print on standard output (the
+// usage, or "corvane VERSION"); otherwise nullopt. Checked before the window system starts, so
+// that both answer on a terminal without a display.
+std::optional<std::string> AppInformationText(const std::vector<std::string>& args);
 
 }  // namespace corvane::app

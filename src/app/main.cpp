@@ -36,6 +36,11 @@ std::filesystem::path ProgramDir() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  if (const std::optional<std::string> text =
+          corvane::app::AppInformationText(std::vector<std::string>(argv + 1, argv + argc))) {
+    std::fputs(text->c_str(), stdout);
+    return 0;
+  }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("corvane"));
   QApplication::setApplicationDisplayName(QStringLiteral("Corvane V3.21"));

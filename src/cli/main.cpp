@@ -15,6 +15,7 @@
 #include "cli/copy_command.h"
 #include "cli/list_arguments.h"
 #include "cli/list_command.h"
+#include "corvane_version.h"
 
 namespace {
 
@@ -66,6 +67,7 @@ std::filesystem::path ProgramDir(const char* argv0) {
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: corvane-cli COMMAND [options]\n"
+         "  or:  corvane-cli --version\n"
          "Commands:\n"
          "  list    collect the items of an item, shop category or shop address into a list "
          "file\n"
@@ -101,6 +103,10 @@ int main(int argc, char** argv) {
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintUsage(args.empty() ? std::cerr : std::cout);
     return args.empty() ? corvane::kExitUsage : 0;
+  }
+  if (args[0] == "--version") {
+    std::cout << "corvane-cli " << corvane::kCorvaneVersion << "\n";
+    return 0;
   }
   if (args[0] == "list") return RunList(args, argv[0]);
   if (args[0] != "copy") {

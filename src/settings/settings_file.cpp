@@ -84,6 +84,15 @@ std::filesystem::path UserHome() {
   return {};
 }
 
+// An installed copy lives under /usr (the package's /usr/bin, a /usr/local/bin of `cmake
+// --install`), which holds no user's settings: even where root may write there, settings kept
+// beside the program would be shared by every user and left behind when the package goes.
+bool IsSystemFolder(const std::filesystem::path& folder) {
+  const std::filesystem::path normal = folder.lexically_normal();
+  auto part = normal.begin();
+  return normal.is_absolute() && part != normal.end() && ++part != normal.end() && *part == "usr";
+}
+
 }  // namespace
 
 void LoadSettings(const IniFile& ini, SettingsStore* store) {
@@ -219,7 +228,10 @@ std::filesystem::path OptionsFilePath(const std::filesystem::path& home) {
 }
 
 std::filesystem::path DefaultHome(const std::filesystem::path& program_dir) {
-  if (!program_dir.empty() && ::access(program_dir.c_str(), W_OK) == 0) return program_dir;
+  if (!program_dir.empty() && !IsSystemFolder(program_dir) &&
+      ::access(program_dir.c_str(), W_OK) == 0) {
+    return program_dir;
+  }
   // Relative XDG values are to be ignored.
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
     return std::filesystem::path(xdg) / "corvane";

@@ -57,7 +57,8 @@ ServiceConfig LoadServiceConfig(IniFile& ini, const std::function<std::string()>
 // home/options/options.ini.
 std::filesystem::path OptionsFilePath(const std::filesystem::path& home);
 
-// The program's home folder: program_dir when this process may write into it, otherwise
+// The program's home folder: program_dir when this process may write into it and it is not under
+// /usr (an installed copy keeps its settings per user, also when run as root), otherwise
 // $XDG_CONFIG_HOME/corvane (when that variable holds an absolute path) or ~/.config/corvane.
 // The folder is not created.
 std::filesystem::path DefaultHome(const std::filesystem::path& program_dir);

@@ -390,6 +390,11 @@ TEST_F(SettingsFileTest, HomeIsTheProgramFolderWhenWritableElseTheUserConfigFold
   {
     ScopedEnv xdg("XDG_CONFIG_HOME", "/srv/config");
     EXPECT_EQ(DefaultHome(missing), fs::path("/srv/config/corvane"));
+    // An installed copy's folder is never the home, even for root, who may write there.
+    for (const char* installed : {"/usr/bin", "/usr/local/bin", "/usr/../usr/bin"}) {
+      SCOPED_TRACE(installed);
+      EXPECT_EQ(DefaultHome(installed), fs::path("/srv/config/corvane"));
+    }
   }
   ScopedEnv home("HOME", "/home/seller");
   for (const char* xdg_value : {static_cast<const char*>(nullptr), "", "relative/config"}) {

@@ -1,0 +1,51 @@
+# bash completion for corvane-cli: its commands, each command's options, and the values the
+# options accept (modes, layouts, picture rules, files and folders). The option lists follow
+# `corvane-cli list --help` and `corvane-cli copy --help`; a test compares them.
+
+_corvane_cli() {
+  local cur prev words cword
+  _init_completion -n = || return
+
+  local list_options="--mode --out --append --xlsx --home --item-host --mall-host --log --help"
+  local copy_options="--list --out --home --layout --desc-pictures --picture-failure
+    --price-percent --price-decimals --stock --replace --gateway --proxy --credentials
+    --item-host --mall-host --install-id --credential-key --picture-concurrency
+    --host-connections --remaining --log --resume --help"
+
+  local command="" i
+  for ((i = 1; i < cword; i++)); do
+    case ${words[i]} in
+      list | copy) command=${words[i]}; break ;;
+    esac
+  done
+  if [[ -z $command ]]; then
+    COMPREPLY=($(compgen -W "list copy --help --version" -- "$cur"))
+    return
+  fi
+
+  # An option given as --name=value completes its value after the "=".
+  if [[ $cur == --*=* ]]; then
+    prev=${cur%%=*}
+    cur=${cur#*=}
+  fi
+  case $prev in
+    --mode) COMPREPLY=($(compgen -W "item category shop" -- "$cur")); return ;;
+    --layout) COMPREPLY=($(compgen -W "4 5" -- "$cur")); return ;;
+    --desc-pictures) COMPREPLY=($(compgen -W "none all taobao" -- "$cur")); return ;;
+    --picture-failure) COMPREPLY=($(compgen -W "keep delete retry" -- "$cur")); return ;;
+    --home) _filedir -d; return ;;
+    --out | --list | --xlsx | --log | --remaining) _filedir; return ;;
+    --price-percent | --price-decimals | --stock | --replace | --gateway | --proxy | \
+      --credentials | --item-host | --mall-host | --install-id | --credential-key | \
+      --picture-concurrency | --host-connections)
+      return ;;
+  esac
+
+  if [[ $cur == -* ]]; then
+    local options=$list_options
+    [[ $command == copy ]] && options=$copy_options
+    COMPREPLY=($(compgen -W "$options" -- "$cur"))
+  elif [[ $command == copy ]]; then
+    _filedir
+  fi
+} && complete -F _corvane_cli corvane-cli
