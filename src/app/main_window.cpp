@@ -43,6 +43,7 @@
 #include "collect/list_commands.h"
 #include "collect/output_path.h"
 #include "copyjob/copy_job.h"
+#include "copyjob/job_outcome.h"
 #include "settings/settings_file.h"
 #include "startup/startup.h"
 #include "text/time_text.h"
@@ -769,13 +770,21 @@ void MainWindow::StartJob() {
   job_ = std::make_unique<CopyJob>(std::move(environment));
   const int generation = ++job_generation_;
   // Called on the job's threads: the signals are queued to the window thread.
-  job_->set_on_finished([this](const CompletionSummary& summary) {
-    emit JobFinishedOnWorker(summary.total, summary.success, summary.failure);
+  job_->set_on_end([this, generation](const JobOutcome& ended) {
+    if (ended.ending != JobOutcome::Ending::kStoppedNo) {
+      const CompletionSummary summary = ended.Summary();
+      emit JobFinishedOnWorker(summary.total, summary.success, summary.failure);
+    }
+    emit JobEndedOnWorker(generation);
   });
-  job_->set_on_idle([this, generation] { emit JobEndedOnWorker(generation); });
   const StartOutcome outcome = job_->Start(options);
   if (outcome.kind == StartOutcome::Kind::kRefused) {
     ShowMessage(*context_.seam, this, U(kNoticeTitle), Q(outcome.message));
+    return;
+  }
+  if (outcome.kind == StartOutcome::Kind::kPackageExists) {
+    ShowMessage(*context_.seam, this, U(kNoticeTitle),
+                U("数据包已存在：") + Q(outcome.package_path));
     return;
   }
   if (outcome.kind != StartOutcome::Kind::kStarted) return;

@@ -76,14 +76,6 @@ std::optional<int> SmallNumber(std::string_view text) {
   return value;
 }
 
-std::filesystem::path UserHome() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return {};
-}
-
 // An installed copy lives under /usr (the package's /usr/bin, a /usr/local/bin of `cmake
 // --install`), which holds no user's settings: even where root may write there, settings kept
 // beside the program would be shared by every user and left behind when the package goes.
@@ -227,16 +219,33 @@ std::filesystem::path OptionsFilePath(const std::filesystem::path& home) {
   return home / "options" / "options.ini";
 }
 
-std::filesystem::path DefaultHome(const std::filesystem::path& program_dir) {
-  if (!program_dir.empty() && !IsSystemFolder(program_dir) &&
-      ::access(program_dir.c_str(), W_OK) == 0) {
-    return program_dir;
+std::filesystem::path UserHome() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
   }
+  return {};
+}
+
+std::filesystem::path UserConfigHome() {
   // Relative XDG values are to be ignored.
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    return std::filesystem::path(xdg) / "corvane";
+    return xdg;
   }
-  return UserHome() / ".config" / "corvane";
+  return UserHome() / ".config";
+}
+
+bool FolderWritable(const std::filesystem::path& folder) {
+  return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+}
+
+bool IsPortableProgramFolder(const std::filesystem::path& program_dir) {
+  return FolderWritable(program_dir) && !IsSystemFolder(program_dir);
+}
+
+std::filesystem::path DefaultHome(const std::filesystem::path& program_dir) {
+  if (IsPortableProgramFolder(program_dir)) return program_dir;
+  return UserConfigHome() / "corvane";
 }
 
 }  // namespace corvane

@@ -57,8 +57,21 @@ ServiceConfig LoadServiceConfig(IniFile& ini, const std::function<std::string()>
 // home/options/options.ini.
 std::filesystem::path OptionsFilePath(const std::filesystem::path& home);
 
-// The program's home folder: program_dir when this process may write into it and it is not under
-// /usr (an installed copy keeps its settings per user, also when run as root), otherwise
+// The user's home folder: $HOME, else the account's home; empty when neither is known.
+std::filesystem::path UserHome();
+
+// The user's configuration folder: $XDG_CONFIG_HOME when that variable holds an absolute path,
+// otherwise ~/.config.
+std::filesystem::path UserConfigHome();
+
+// True when this process may write into the folder.
+bool FolderWritable(const std::filesystem::path& folder);
+
+// True for a portable copy: a program folder this process may write into that is not under /usr
+// (an installed copy keeps its settings and packages per user, also when run as root).
+bool IsPortableProgramFolder(const std::filesystem::path& program_dir);
+
+// The program's home folder: program_dir for a portable copy (IsPortableProgramFolder), otherwise
 // $XDG_CONFIG_HOME/corvane (when that variable holds an absolute path) or ~/.config/corvane.
 // The folder is not created.
 std::filesystem::path DefaultHome(const std::filesystem::path& program_dir);
