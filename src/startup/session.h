@@ -29,7 +29,7 @@ class Startup;
 
 struct SessionOptions {
   // How the collector reads pages (tests and the demo may replace it).
-  PageFetcher fetch = FetchPageText;
+  PageFetcher fetch = FetchPage;
 };
 
 class Session {
