@@ -17,6 +17,8 @@ packages=(
   libgtest-dev libgmock-dev libbenchmark-dev libpugixml-dev clang libclang-rt-14-dev clang-tidy
   # the window's widgets and drawing, and the CJK font of the banner's captions
   qt6-base-dev fonts-wqy-microhei
+  # Qt's own dialog texts in Chinese (qtbase_zh_CN)
+  qt6-translations-l10n
   # the window's screenshots on a virtual X server
   xvfb xauth imagemagick
   # the in-memory loader's test DLLs (cross compiler and dlltool)

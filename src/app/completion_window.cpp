@@ -4,6 +4,7 @@
 #include <QPushButton>
 
 #include "app/desktop_seam.h"
+#include "app/help_pages.h"
 #include "copyjob/copy_job.h"
 
 namespace corvane::app {
@@ -28,7 +29,8 @@ CompletionWindow::CompletionWindow(const CompletionSummary& summary, QUrl failur
   help->setGeometry(36, 108, 140, 24);
   help->setAccessibleName(help->text());
   help->setVisible(summary.show_failure_help());
-  connect(help, &QPushButton::clicked, this, [seam, failure_help] { seam->OpenUrl(failure_help); });
+  connect(help, &QPushButton::clicked, this,
+          [this, seam, failure_help] { OpenHelpLink(*seam, this, failure_help); });
 }
 
 }  // namespace corvane::app

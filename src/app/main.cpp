@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "app/app_arguments.h"
+#include "app/chinese_qt_texts.h"
 #include "app/demo_marketplace.h"
 #include "app/desktop_seam.h"
 #include "app/main_window.h"
@@ -38,7 +39,9 @@ std::filesystem::path ProgramDir() {
 int main(int argc, char** argv) {
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("corvane"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Corvane V3.21"));
+  // No application display name: Qt's platform windows append it to every window title
+  // ("提示 — Corvane V3.21"), and each title here is already what the seller should read.
+  corvane::app::InstallChineseQtTexts(app);
   // Closing the window only hides it; the exit confirmation ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 

@@ -64,7 +64,7 @@ void StartupSequence::CredentialsLoaded() {
   window_->CreateNavigationBar();
   window_->LoadSettingsPage();
   window_->InstallTray();
-  window_->SelectPage(MainWindow::kCollectPage);
+  window_->ShowCollectPageWithoutMode();
   splash_->SetProgress(100);
   show_timer_.start();
 }

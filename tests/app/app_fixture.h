@@ -17,6 +17,7 @@
 #include <optional>
 #include <vector>
 
+#include "app/banner_strip.h"
 #include "app/demo_marketplace.h"
 #include "app/desktop_seam.h"
 #include "app/main_window.h"
@@ -38,7 +39,8 @@ class ScriptedSeam : public DesktopSeam {
   using Answer = std::function<int(QDialog&)>;
   struct Shown {
     QString title;
-    QString text;  // a message box's text; empty for other dialogs
+    QString text;         // a message box's text; empty for other dialogs
+    QStringList buttons;  // the texts of the dialog's push buttons
   };
 
   // Answers for the next dialogs, in order. Without one a message box gets its OK (or
@@ -56,6 +58,7 @@ class ScriptedSeam : public DesktopSeam {
   std::vector<Shown> shown;
   std::vector<QUrl> opened;
   bool tray_available = true;
+  bool open_succeeds = true;  // what OpenUrl answers
 
  private:
   std::deque<Answer> answers_;
@@ -71,6 +74,8 @@ class AppFixture : public ::testing::Test {
  protected:
   AppFixture();
   ~AppFixture() override;
+  // Every dialog the window opened spoke Chinese: no button text in Latin letters.
+  void TearDown() override;
 
   // Simulator options that keep jobs quick: small pictures.
   static sandbox::SandboxOptions QuickOptions();
@@ -85,6 +90,9 @@ class AppFixture : public ::testing::Test {
   }
   // The push button with this caption.
   QPushButton* ButtonNamed(const char* caption) const;
+  // Clicks a tab of the navigation bar as a pointer would (1-based, as the bar numbers them).
+  void PressTab(int tab_number);
+  void PressTab(BannerTab tab) { PressTab(static_cast<int>(tab)); }
   QLineEdit* AddressBox() const;
   QLineEdit* OutputBox() const;
   QLabel* CountLabel() const;

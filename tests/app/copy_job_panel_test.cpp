@@ -9,6 +9,7 @@
 #include <fstream>
 
 #include "app/completion_window.h"
+#include "app/job_panel.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
 #include "copyjob/copy_job.h"
@@ -25,9 +26,9 @@ class CopyJobPanelTest : public AppFixture {
     options.faults.latency_ms = latency_ms;
     options.faults.spare_credentials = true;
     ASSERT_TRUE(StartProgram(options));
-    QObject::connect(&window(), &MainWindow::SummaryShown,
+    QObject::connect(window().job_panel(), &JobPanel::SummaryShown,
                      [this](QWidget* summary) { summary_ = summary; });
-    QObject::connect(&window(), &MainWindow::JobIdle, [this] { ++idle_; });
+    QObject::connect(window().job_panel(), &JobPanel::JobIdle, [this] { ++idle_; });
     start_ = Find<QPushButton>("开始");
     pause_ = Find<QPushButton>("暂停按钮");
     stop_ = Find<QPushButton>("停止按钮");
@@ -73,9 +74,10 @@ TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   EXPECT_TRUE(std::filesystem::is_regular_file(Package()));
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("0"); }));
   ASSERT_TRUE(summary_);
-  EXPECT_EQ(summary_->windowTitle(), U("复制完成！"));
+  EXPECT_EQ(summary_->windowTitle(), FromUtf8("复制完成！"));
   EXPECT_FALSE(summary_->isModal());
-  EXPECT_EQ(SummaryLines(), QStringList({U("下载总数： 4"), U("成功下载： 4"), U("下载失败： 0")}));
+  EXPECT_EQ(SummaryLines(), QStringList({FromUtf8("下载总数： 4"), FromUtf8("成功下载： 4"),
+                                         FromUtf8("下载失败： 0")}));
   EXPECT_FALSE(SummaryHelp()->isVisibleTo(summary_));
   auto* progress = Find<QProgressBar>("进度条");
   EXPECT_EQ(progress->maximum(), 4);
@@ -90,9 +92,10 @@ TEST_F(CopyJobPanelTest, AFailedItemStaysAndTheSummaryButtonOpensTheFailureHelp)
   start_->click();
   ASSERT_TRUE(WaitForIdle());
   ASSERT_TRUE(summary_);
-  EXPECT_EQ(SummaryLines(), QStringList({U("下载总数： 3"), U("成功下载： 2"), U("下载失败： 1")}));
+  EXPECT_EQ(SummaryLines(), QStringList({FromUtf8("下载总数： 3"), FromUtf8("成功下载： 2"),
+                                         FromUtf8("下载失败： 1")}));
   ASSERT_TRUE(SummaryHelp()->isVisibleTo(summary_));
-  EXPECT_EQ(SummaryHelp()->text(), U("点击查看为什么会失败！"));
+  EXPECT_EQ(SummaryHelp()->text(), FromUtf8("点击查看为什么会失败！"));
   SummaryHelp()->click();
   ASSERT_EQ(seam_.opened.size(), 1u);
   EXPECT_EQ(seam_.opened[0].toString().toStdString(), startup_.services().failure_help_url);
@@ -110,15 +113,15 @@ TEST_F(CopyJobPanelTest, StartChecksShowTheirMessagesAndStartNothing) {
   OutputBox()->clear();
   start_->click();
   ASSERT_EQ(seam_.shown.size(), 1u);
-  EXPECT_EQ(seam_.shown[0].title, U("提示"));
-  EXPECT_EQ(seam_.shown[0].text, U("请检查保存的文件名是否正确！"));
+  EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+  EXPECT_EQ(seam_.shown[0].text, FromUtf8("请检查保存的文件名是否正确！"));
 
   OutputBox()->setText(QString::fromStdString((home_.path() / "big.csv").string()));
   AddItems(1000, 2);
   start_->click();
   ASSERT_EQ(seam_.shown.size(), 2u);
   EXPECT_EQ(seam_.shown[1].text,
-            U("每次采集数量不超过1000个，如超过，请按帮助拆分为几次分别采集！"));
+            FromUtf8("每次采集数量不超过1000个，如超过，请按帮助拆分为几次分别采集！"));
   EXPECT_EQ(Buttons(), kIdle);
   EXPECT_EQ(window().list().RowCount(), 1001);
 }
@@ -130,15 +133,15 @@ TEST_F(CopyJobPanelTest, AnUnfinishedJournalAsksWhetherToContinue) {
   seam_.Then(ScriptedSeam::Press(QMessageBox::Cancel));
   start_->click();
   ASSERT_EQ(seam_.shown.size(), 1u);
-  EXPECT_EQ(seam_.shown[0].title, U("提示"));
-  EXPECT_TRUE(seam_.shown[0].text.contains(U("是否继续上次未完成的任务？")));
+  EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+  EXPECT_TRUE(seam_.shown[0].text.contains(FromUtf8("是否继续上次未完成的任务？")));
   EXPECT_EQ(Buttons(), kIdle);  // Cancel: not started
 
   seam_.Then(ScriptedSeam::Press(QMessageBox::No));  // start anew
   start_->click();
   EXPECT_EQ(Buttons(), kRunning);
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(SummaryLines()[1], U("成功下载： 2"));
+  EXPECT_EQ(SummaryLines()[1], FromUtf8("成功下载： 2"));
   EXPECT_FALSE(CopyJob::HasJournal(Package()));
 }
 
@@ -149,43 +152,47 @@ TEST_F(CopyJobPanelTest, PauseResumeAndTheThreeStopAnswersFollowTheStateTable) {
   ASSERT_EQ(Buttons(), kRunning);
 
   pause_->click();
-  EXPECT_EQ(pause_->text(), U("继续"));
+  EXPECT_EQ(pause_->text(), FromUtf8("继续"));
   EXPECT_TRUE(window().job()->paused());
   pause_->click();
-  EXPECT_EQ(pause_->text(), U("暂停"));
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
   EXPECT_FALSE(window().job()->paused());
 
   // Cancel: the job goes on.
   seam_.Then(ScriptedSeam::Press(QMessageBox::Cancel));
   stop_->click();
   ASSERT_EQ(seam_.shown.size(), 1u);
-  EXPECT_EQ(seam_.shown[0].title, U("是否将已完成的宝贝生成数据包！"));
-  EXPECT_EQ(seam_.shown[0].text, U("点< 是 >---中止并将已完成的宝贝生成数据包！\n\n"
-                                   "点< 否 >---直接中止！\n\n"
-                                   "点<取消>---不中止返回继续处理！"));
+  EXPECT_EQ(seam_.shown[0].title, FromUtf8("是否将已完成的宝贝生成数据包！"));
+  EXPECT_EQ(seam_.shown[0].text, FromUtf8("点< 是 >---中止并将已完成的宝贝生成数据包！\n\n"
+                                          "点< 否 >---直接中止！\n\n"
+                                          "点<取消>---不中止返回继续处理！"));
   EXPECT_TRUE(window().job()->running());
   EXPECT_EQ(Buttons(), kRunning);
 
-  // Paused, then "否": no package, the list as it was, and the caption stays "继续".
+  // Paused, then "否": no package, the list as it was, and the caption back to "暂停".
   pause_->click();
   seam_.Then(ScriptedSeam::Press(QMessageBox::No));
   stop_->click();
   ASSERT_TRUE(WaitForIdle(1));
   EXPECT_EQ(Buttons(), kIdle);
-  EXPECT_EQ(pause_->text(), U("继续"));
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
   EXPECT_FALSE(std::filesystem::exists(Package()));
   EXPECT_EQ(window().list().RowCount(), 10);
   EXPECT_FALSE(summary_);
 
-  // The next job starts unpaused under the old caption; its first click only resets it. ("否"
-  // kept the journal, so the start asks first; "否" again starts anew.)
+  // The next job starts unpaused under "暂停"; "继续" shows only while it is paused. ("否" kept
+  // the journal, so the start asks first; "否" starts anew.)
   seam_.Then(ScriptedSeam::Press(QMessageBox::No));
   start_->click();
-  EXPECT_TRUE(seam_.shown.back().text.contains(U("是否继续上次未完成的任务？")));
+  EXPECT_TRUE(seam_.shown.back().text.contains(FromUtf8("是否继续上次未完成的任务？")));
   ASSERT_EQ(Buttons(), kRunning);
   EXPECT_FALSE(window().job()->paused());
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
   pause_->click();
-  EXPECT_EQ(pause_->text(), U("暂停"));
+  EXPECT_EQ(pause_->text(), FromUtf8("继续"));
+  EXPECT_TRUE(window().job()->paused());
+  pause_->click();
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
   EXPECT_FALSE(window().job()->paused());
 
   // "是": what is finished goes into the package and the summary counts the rest as failed.
@@ -196,11 +203,36 @@ TEST_F(CopyJobPanelTest, PauseResumeAndTheThreeStopAnswersFollowTheStateTable) {
   ASSERT_TRUE(summary_);
   const int success = window().job()->SuccessCount();
   EXPECT_GE(success, 1);
-  EXPECT_EQ(SummaryLines(),
-            QStringList({U("下载总数： 10"), U("成功下载： ") + QString::number(success),
-                         U("下载失败： ") + QString::number(10 - success)}));
+  EXPECT_EQ(SummaryLines(), QStringList({FromUtf8("下载总数： 10"),
+                                         FromUtf8("成功下载： ") + QString::number(success),
+                                         FromUtf8("下载失败： ") + QString::number(10 - success)}));
   EXPECT_TRUE(std::filesystem::is_regular_file(Package()));
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QString::number(10 - success); }));
+  EXPECT_EQ(Buttons(), kIdle);
+}
+
+TEST_F(CopyJobPanelTest, AStopAnsweredAfterTheJobEndedChangesNothing) {
+  Start();
+  AddItems(2);
+  start_->click();
+  ASSERT_EQ(Buttons(), kRunning);
+  // The seller leaves the stop question open until the job has ended by itself.
+  seam_.Then([this](QDialog&) {
+    EXPECT_TRUE(WaitForIdle(1));
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  stop_->click();
+  EXPECT_EQ(Buttons(), kIdle);
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
+  PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(idle_, 1);
+  EXPECT_EQ(Buttons(), kIdle);
+
+  // The next job starts and ends as any other.
+  AddItems(1, 10);
+  start_->click();
+  EXPECT_EQ(Buttons(), kRunning);
+  ASSERT_TRUE(WaitForIdle(2));
   EXPECT_EQ(Buttons(), kIdle);
 }
 

@@ -20,7 +20,7 @@ TEST_F(StartupSequenceTest, StartsWithTheCollectPageTheTabsTheTrayAndTheDefaultO
   ASSERT_TRUE(StartProgram());
   EXPECT_TRUE(window().isVisible());
   EXPECT_EQ(window().windowTitle(), QStringLiteral("Corvane V3.21"));
-  EXPECT_EQ(window().current_page(), MainWindow::kCollectPage);
+  EXPECT_EQ(window().current_page(), Page::kCollect);
   EXPECT_EQ(window().credentials().size(), 6u);
   EXPECT_EQ(sequence_->splash(), nullptr);
 
