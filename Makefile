@@ -32,7 +32,8 @@ lint: build
 
 fuzz: setup
 	cmake --preset fuzz
-	cmake --build --preset fuzz -j $(JOBS) --target xml_fuzzer text_fuzzer loader_fuzzer
+	cmake --build --preset fuzz -j $(JOBS) --target xml_fuzzer text_fuzzer loader_fuzzer \
+	  list_file_fuzzer listing_fuzzer journal_fuzzer
 	./scripts/fuzz.sh build/fuzz/fuzz $(FUZZ_SECONDS)
 
 bench: setup

@@ -64,6 +64,10 @@ int main(int argc, char** argv) {
     return 1;
   }
   std::fprintf(stderr, "corvane-sandbox listening on 127.0.0.1:%d\n", sandbox.port());
+  if (sandbox.tls_port() != 0) {
+    std::fprintf(stderr, "corvane-sandbox listening for https on 127.0.0.1:%d\n",
+                 sandbox.tls_port());
+  }
   int received = 0;
   sigwait(&stop_signals, &received);
   sandbox.Stop();

@@ -188,6 +188,60 @@ struct Sandbox::Impl {
     return std::nullopt;
   }
 
+  // The HTTPS listener over the same routes; false with *error set when it cannot start.
+  bool StartTls(std::string* error) {
+    auto fail = [error](std::string message) {
+      if (error != nullptr) *error = std::move(message);
+      return false;
+    };
+    tls_server = std::make_unique<httplib::SSLServer>(options.tls_cert_file.c_str(),
+                                                      options.tls_key_file.c_str());
+    if (!tls_server->is_valid()) return fail("cannot load the certificate or its key");
+    Configure(*tls_server);
+    if (options.tls_port == 0) {
+      const int port = tls_server->bind_to_any_port("127.0.0.1");
+      if (port < 0) return fail("cannot bind a port of 127.0.0.1 for https");
+      options.tls_port = port;
+    } else if (!tls_server->bind_to_port("127.0.0.1", options.tls_port)) {
+      return fail("cannot bind 127.0.0.1:" + std::to_string(options.tls_port));
+    }
+    tls_thread = std::thread([this] {
+      tls_server->listen_after_bind();
+      tls_listen_ended = true;
+    });
+    while (!tls_server->is_running() && !tls_listen_ended) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    if (!tls_server->is_running()) return fail("the https server stopped at once");
+    return true;
+  }
+
+  // The server's threads, connections and routes; both listeners get the same.
+  void Configure(httplib::Server& server) {
+    // Every open connection holds one thread: room for the copy job's transfer pool (up to 64
+    // connections per picture host) besides the workers' own connections.
+    server.new_task_queue = [] { return new CountingTaskQueue(160); };
+    server.set_keep_alive_timeout(2);
+    // Connections stay open as long as the client keeps them (a real CDN does not close a busy
+    // connection every few requests).
+    server.set_keep_alive_max_count(100000);
+    // Headers and body go out in separate writes: without this every keep-alive answer would
+    // wait for a delayed acknowledgement.
+    server.set_tcp_nodelay(true);
+    // cpp-httplib's default also sets SO_REUSEPORT, which would let a second sandbox share a busy
+    // port silently.
+    server.set_socket_options([](socket_t socket) {
+      const int yes = 1;
+      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+    });
+    server.set_payload_max_length(1 << 20);
+    const auto dispatch = [this](const httplib::Request& q, httplib::Response& r) {
+      Dispatch(q, r);
+    };
+    server.Get(".*", dispatch);
+    server.Post(".*", dispatch);
+  }
+
   void Count(Fault fault) { ++fault_counts[static_cast<size_t>(fault)]; }
 
   void ServeGateway(const httplib::Request& request, httplib::Response& response) {
@@ -234,10 +288,9 @@ struct Sandbox::Impl {
     if (CheckItemNumber(id, options.missing_items) != ItemNumberStatus::kKnown) return;
     const bool mall = HostName(request) == kMallHost;
     response.status = 200;
-    response.set_content(RenderItemPage(GenerateItem(options.seed, id, options.port,
-                                                     options.picture_counts),
-                                        mall),
-                         "text/html; charset=gbk");
+    response.set_content(
+        RenderItemPage(GenerateItem(options.seed, id, options.port, options.picture_counts), mall),
+        "text/html; charset=gbk");
   }
 
   // The shops' search and category pages (shop_pages.h).
@@ -376,6 +429,9 @@ struct Sandbox::Impl {
   httplib::Server server;
   std::thread thread;
   std::atomic<bool> listen_ended{false};
+  std::unique_ptr<httplib::SSLServer> tls_server;  // only with a certificate
+  std::thread tls_thread;
+  std::atomic<bool> tls_listen_ended{false};
   bool started = false;
   std::mutex lifecycle_mutex;  // serialises Start and Stop
 };
@@ -400,26 +456,7 @@ bool Sandbox::Start(std::string* error) {
   if (d.started) return fail("the sandbox was already started");
   if (d.key_bytes.empty()) return fail("credential_key must be 64 hexadecimal digits");
   d.started = true;
-  // Every open connection holds one thread: room for the copy job's transfer pool (up to 64
-  // connections per picture host) besides the workers' own connections.
-  d.server.new_task_queue = [] { return new CountingTaskQueue(160); };
-  d.server.set_keep_alive_timeout(2);
-  // Connections stay open as long as the client keeps them (a real CDN does not close a busy
-  // connection every few requests).
-  d.server.set_keep_alive_max_count(100000);
-  // Headers and body go out in separate writes: without this every keep-alive answer would
-  // wait for a delayed acknowledgement.
-  d.server.set_tcp_nodelay(true);
-  // cpp-httplib's default also sets SO_REUSEPORT, which would let a second sandbox share a busy
-  // port silently.
-  d.server.set_socket_options([](socket_t socket) {
-    const int yes = 1;
-    setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-  });
-  d.server.set_payload_max_length(1 << 20);
-  const auto dispatch = [&d](const httplib::Request& q, httplib::Response& r) { d.Dispatch(q, r); };
-  d.server.Get(".*", dispatch);
-  d.server.Post(".*", dispatch);
+  d.Configure(d.server);
   if (d.options.port == 0) {
     const int port = d.server.bind_to_any_port("127.0.0.1");
     if (port < 0) return fail("cannot bind a port of 127.0.0.1");
@@ -427,10 +464,9 @@ bool Sandbox::Start(std::string* error) {
   } else if (!d.server.bind_to_port("127.0.0.1", d.options.port)) {
     return fail("cannot bind 127.0.0.1:" + std::to_string(d.options.port));
   }
-  d.item_api =
-      std::make_unique<ItemApi>(d.options.seed, d.options.port, d.credential_service->credentials(),
-                                d.options.limited_keys, d.options.missing_items,
-                                d.options.picture_counts);
+  d.item_api = std::make_unique<ItemApi>(
+      d.options.seed, d.options.port, d.credential_service->credentials(), d.options.limited_keys,
+      d.options.missing_items, d.options.picture_counts);
   d.thread = std::thread([&d] {
     d.server.listen_after_bind();
     d.listen_ended = true;
@@ -439,6 +475,7 @@ bool Sandbox::Start(std::string* error) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!d.server.is_running()) return fail("the server stopped at once");
+  if (!d.options.tls_cert_file.empty()) return d.StartTls(error);
   return true;
 }
 
@@ -456,9 +493,16 @@ void Sandbox::Stop() {
     ShutDownConnections(d.options.port, -1, false);
     d.thread.join();
   }
+  if (d.tls_thread.joinable()) {
+    d.tls_server->stop();
+    ShutDownConnections(d.options.tls_port, -1, false);
+    d.tls_thread.join();
+  }
 }
 
 int Sandbox::port() const { return impl_->options.port; }
+
+int Sandbox::tls_port() const { return impl_->tls_server ? impl_->options.tls_port : 0; }
 
 const SandboxOptions& Sandbox::options() const { return impl_->options; }
 

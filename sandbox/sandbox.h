@@ -18,6 +18,7 @@
 //   mall.localhost         GET /item.htm?id=N               see item_page.h
 //   shop1.localhost ...
 //   shop8.localhost        GET /search.htm, /category-C.htm see shop_pages.h
+// With a certificate in the options, the same hosts answer over HTTPS on a second port.
 // Any other host or path answers 404. Faults (sandbox_options.h) apply to the gateway, the proxy,
 // the picture hosts and, unless spared, the credential service.
 
@@ -51,9 +52,10 @@ class Sandbox {
   Sandbox(const Sandbox&) = delete;
   Sandbox& operator=(const Sandbox&) = delete;
 
-  // Binds 127.0.0.1 at the configured port (any free port for 0) and serves on background
-  // threads. False, with *error set when given, when the credential key is not 64 hexadecimal
-  // digits, the port cannot be bound, or Start was already called.
+  // Binds 127.0.0.1 at the configured port (any free port for 0), and at the HTTPS port when a
+  // certificate is given, and serves on background threads. False, with *error set when given,
+  // when the credential key is not 64 hexadecimal digits, the certificate or its key cannot be
+  // loaded, a port cannot be bound, or Start was already called.
   bool Start(std::string* error = nullptr);
 
   // Ends every stall and latency wait at once, closes the port and waits for the server's
@@ -62,6 +64,8 @@ class Sandbox {
 
   // The bound port after a successful Start; the configured port before.
   int port() const;
+  // The HTTPS port after a successful Start with a certificate; 0 without one.
+  int tls_port() const;
 
   const SandboxOptions& options() const;
 

@@ -52,6 +52,17 @@ bool ParseSandboxFlags(const std::vector<std::string>& args, SandboxCommandLine&
   using Setter = std::function<bool(std::string_view)>;
   const std::map<std::string, Setter, std::less<>> with_value = {
       {"--port", [&](std::string_view v) { return ParseNumber(v, 0, 65535, o.port); }},
+      {"--tls-port", [&](std::string_view v) { return ParseNumber(v, 0, 65535, o.tls_port); }},
+      {"--tls-cert",
+       [&](std::string_view v) {
+         o.tls_cert_file = std::string(v);
+         return !v.empty();
+       }},
+      {"--tls-key",
+       [&](std::string_view v) {
+         o.tls_key_file = std::string(v);
+         return !v.empty();
+       }},
       {"--seed",
        [&](std::string_view v) { return ParseNumber<uint64_t>(v, 0, UINT64_MAX, o.seed); }},
       {"--credentials",
@@ -159,6 +170,9 @@ item pages (item.localhost, mall.localhost) and shops with their listing pages (
 to shop8.localhost), all on one port. Runs until SIGINT or SIGTERM.
 
   --port N                  port to listen on (default 8765; 0 = any free port)
+  --tls-cert FILE --tls-key FILE
+                            also serve every host over HTTPS with this certificate (PEM)
+  --tls-port N              the HTTPS port (default 0 = any free port; printed at start)
   --seed S                  seed of items, credentials, pictures and faults (default 1)
   --credentials N           number of credentials (default 6; every third app key ends in 99)
   --credential-answer MODE  good | none | garbage | mixed (default good)

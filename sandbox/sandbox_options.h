@@ -57,6 +57,11 @@ struct SandboxOptions {
   std::optional<PictureCounts> picture_counts;
   // Items of each shop (shop_pages.h), 10 to a listing page.
   int shop_items = 30;
+  // With a certificate and its key (PEM files), the same hosts are served over HTTPS as well,
+  // on tls_port (0: any free port; Sandbox::tls_port() tells which).
+  std::string tls_cert_file;
+  std::string tls_key_file;
+  int tls_port = 0;
 };
 
 }  // namespace corvane::sandbox

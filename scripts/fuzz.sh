@@ -8,7 +8,7 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 findings="$root/build/fuzz/findings"
 mkdir -p "$findings"
 
-for name in xml text loader; do
+for name in xml text loader list_file listing journal; do
   work=$(mktemp -d)  # new inputs go here, so the committed corpus stays as it is
   echo "fuzz: ${name}_fuzzer for ${seconds}s"
   if ! "$bin_dir/${name}_fuzzer" -max_total_time="$seconds" -timeout=10 -rss_limit_mb=2048 \

@@ -1,6 +1,8 @@
 #include "cli/list_command.h"
 
 #include <chrono>
+#include <fstream>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -18,6 +20,53 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
+// Loads the entries of the list file --append adds to, through the checked reader (GBK or
+// UTF-8, with or without a byte-order mark). A file with a line that gives no entry is refused
+// with every such line named: rewriting it would lose the line. A missing file is an empty list.
+// False (after saying why, with *status set) when the file cannot be used.
+bool LoadAppendedList(const std::string& path, ItemList& list, std::ostream& err, int* status) {
+  std::error_code ec;
+  if (!std::filesystem::exists(path, ec)) return true;
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    err << "无法读取宝贝列表文件：" << path << "\n";
+    *status = kListExitNotWritten;
+    return false;
+  }
+  ListReadLimits limits;
+  limits.max_entries =
+      std::numeric_limits<size_t>::max();  // the byte limit bounds memory; every entry is kept
+  const CheckedListFile file =
+      ReadCheckedListFile(in, limits, [&err, &path](const ListLineProblem& problem) {
+        err << "宝贝列表 " << path << " 第 " << problem.line << " 行无法使用：" << problem.reason
+            << "\n";
+      });
+  if (file.end == CheckedListFile::End::kTooLarge) {
+    err << "宝贝列表文件太大（超过 " << limits.max_total_bytes / (1024 * 1024) << " MiB），未改动："
+        << path << "\n";
+  } else if (file.end == CheckedListFile::End::kReadError) {
+    err << "读取宝贝列表文件时出错，未改动：" << path << "\n";
+  } else if (file.bad_lines > 0) {
+    err << "宝贝列表 " << path << " 有 " << file.bad_lines
+        << " 行无法使用，为免丢失这些行，文件未改动\n";
+  } else {
+    for (const ItemRow& row : file.rows) list.Append(row);
+    return true;
+  }
+  *status = kListExitBadList;
+  return false;
+}
+
+// "第 2、5 页" for the pages.
+std::string PageNumbers(const std::vector<int>& pages) {
+  std::string text = "第 ";
+  for (size_t i = 0; i < pages.size(); ++i) {
+    if (i > 0) text += "、";
+    text += std::to_string(pages[i]);
+  }
+  return text + " 页";
+}
+
 }  // namespace
 
 int RunListCommand(const ListArguments& args, const std::filesystem::path& program_dir,
@@ -25,14 +74,8 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
   std::ostream& err = *io.err;
   ItemList list;
   if (args.append) {
-    std::error_code ec;
-    if (std::filesystem::exists(args.out, ec)) {
-      const ListCommandOutcome imported = ImportList(list, args.out);
-      if (imported.status != ListCommandOutcome::Status::kDone) {
-        err << imported.message << "\n";
-        return kListExitNotWritten;
-      }
-    }
+    int status = kExitUsage;
+    if (!LoadAppendedList(args.out, list, err, &status)) return status;
   }
   const int before = list.RowCount();
 
@@ -64,44 +107,57 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
   environment.item_host = services.item_host;
   environment.mall_host = services.mall_host;
 
-  AddOutcome outcome;
+  CollectResult result;
   {
     ItemCollector collector(environment);
-    const std::shared_future<AddOutcome> added = collector.AddToList(args.address, args.mode);
-    while (added.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    const std::shared_future<CollectResult> collected = collector.Collect(args.address, args.mode);
+    while (collected.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
       printer.Progress(FormatListingProgress(
           collector.job().PagesRead(), collector.job().PageCount(), list.RowCount() - before));
     }
-    outcome = added.get();
+    result = collected.get();
     collector.WaitUntilIdle();
   }
   printer.EndProgress();
 
-  if (outcome == AddOutcome::kIgnored) {
+  if (result.outcome == AddOutcome::kIgnored) {
     err << "corvane-cli list: the address is blank\n";
     return kExitUsage;
   }
-  if (outcome == AddOutcome::kNotRecognised) return kListExitNotRecognised;
-
-  const int found = list.RowCount() - before;
-  if (args.out == "-") {
-    *io.out << FormatListFile(list.Rows()) << std::flush;
-  } else {
-    std::string error;
-    if (!WriteListFile(args.out, list.Rows(), &error)) {
-      err << "无法写入宝贝列表文件：" << args.out << "：" << error << "\n";
-      return kListExitNotWritten;
-    }
+  if (result.outcome == AddOutcome::kNotRecognised) return kListExitNotRecognised;
+  if (result.address_page_failed) {
+    err << "无法读取地址的页面（" << result.failure << "），列表未写入\n";
+    return kListExitPageUnreadable;
   }
-  if (!args.xlsx.empty()) {
-    const ListCommandOutcome written = WriteListWorkbook(list, args.xlsx);
-    if (written.status != ListCommandOutcome::Status::kDone) {
-      err << written.message << "\n";
-      return kListExitNotWritten;
+
+  const int found = result.added;
+  // A run that adds nothing leaves the file as it was: rewriting it could only lose.
+  if (found > 0 || args.out == "-") {
+    if (args.out == "-") {
+      *io.out << FormatListFile(list.Rows()) << std::flush;
+    } else {
+      std::string error;
+      if (!WriteListFile(args.out, list.Rows(), &error)) {
+        err << "无法写入宝贝列表文件：" << args.out << "：" << error << "\n";
+        return kListExitNotWritten;
+      }
+    }
+    if (!args.xlsx.empty()) {
+      const ListCommandOutcome written = WriteListWorkbook(list, args.xlsx);
+      if (written.status != ListCommandOutcome::Status::kDone) {
+        err << written.message << "\n";
+        return kListExitNotWritten;
+      }
     }
   }
   err << "找到 " << found << " 个宝贝，列表共 " << list.RowCount() << " 个宝贝\n";
-  return found > 0 ? kListExitFound : kListExitNothingFound;
+  if (found == 0 && args.out != "-") err << "没有新的宝贝，列表文件未改动：" << args.out << "\n";
+  if (!result.failed_pages.empty()) {
+    err << PageNumbers(result.failed_pages) << "读取失败"
+        << (found > 0 ? "，其余宝贝已写入列表" : "") << "\n";
+    return kListExitSomePagesFailed;
+  }
+  return found > 0 || result.duplicates > 0 ? kListExitFound : kListExitNothingFound;
 }
 
 }  // namespace corvane

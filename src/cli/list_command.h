@@ -15,8 +15,11 @@ namespace corvane {
 // Exit statuses of the list command (2, bad usage, is shared with copy).
 inline constexpr int kListExitFound = 0;
 inline constexpr int kListExitNotWritten = 1;
+inline constexpr int kListExitBadList = 2;  // --append over a file with unusable lines
+inline constexpr int kListExitSomePagesFailed = 3;
 inline constexpr int kListExitNothingFound = 4;
 inline constexpr int kListExitNotRecognised = 5;
+inline constexpr int kListExitPageUnreadable = 6;
 
 struct ListCommandIo {
   std::ostream* out = nullptr;   // the list when --out is "-"

@@ -23,7 +23,7 @@ struct CollectEnvironment {
   const AddressModeSource* mode = nullptr;
   std::string item_host;  // host[:port] of the marketplace's item pages
   std::string mall_host;  // host[:port] of the mall's item pages
-  PageFetcher fetch = FetchPageText;
+  PageFetcher fetch = FetchPage;
   const Clock* clock = nullptr;  // nullptr = the system clock
 };
 

@@ -9,6 +9,7 @@
 #include "base/ascii_text.h"
 #include "collect/item_list.h"
 #include "collect/listing_scraper.h"
+#include "net/cancel_token.h"
 #include "text/text_between.h"
 
 namespace corvane {
@@ -21,6 +22,10 @@ constexpr std::string_view kCategoryNotRecognised = "  分类地址输入不正�
 constexpr std::string_view kCategoryPageEmpty = "  店铺地址输入不正确，未识别到宝贝！1\r\n";
 constexpr std::string_view kShopYieldsNothing = "  该店铺未识别到宝贝！\r\n";
 constexpr std::string_view kCategoryYieldsNothing = "  该分类未识别到宝贝！\r\n";
+constexpr std::string_view kItemPageFailed = "  宝贝页面读取失败：";
+constexpr std::string_view kShopPageFailed = "  店铺页面读取失败：";
+constexpr std::string_view kCategoryPageFailed = "  分类页面读取失败：";
+constexpr std::string_view kSchemeSeparator = "://";
 
 bool Contains(std::string_view text, std::string_view part) {
   return text.find(part) != std::string_view::npos;
@@ -41,7 +46,33 @@ double LeadingNumber(std::string_view text) {
   return value;
 }
 
+// The address as fetched and listed: as typed when it names its scheme, otherwise trimmed and
+// over http.
+std::string AddressWithScheme(const std::string& address) {
+  const std::string_view trimmed = TrimBlanks(address, kAsciiWhiteSpace);
+  if (trimmed.find(kSchemeSeparator) != std::string_view::npos) return address;
+  return "http://" + std::string(trimmed);
+}
+
 }  // namespace
+
+std::string SchemeOfAddress(std::string_view address) {
+  address = TrimBlanks(address, kAsciiWhiteSpace);
+  const size_t separator = address.find(kSchemeSeparator);
+  if (separator == std::string_view::npos) return "http";
+  const std::string scheme = AsciiLowerCopy(address.substr(0, separator));
+  return scheme == "http" || scheme == "https" ? scheme : std::string();
+}
+
+std::string HostOfAddress(std::string_view address) {
+  address = TrimBlanks(address, kAsciiWhiteSpace);
+  if (SchemeOfAddress(address).empty()) return {};
+  const size_t separator = address.find(kSchemeSeparator);
+  if (separator != std::string_view::npos) {
+    address.remove_prefix(separator + kSchemeSeparator.size());
+  }
+  return Trimmed(address.substr(0, address.find_first_of("/?#")));
+}
 
 ListingTarget CategoryOfAddress(std::string_view address) {
   ListingTarget target;
@@ -69,13 +100,14 @@ ListingTarget CategoryOfAddress(std::string_view address) {
 }
 
 ItemCollector::ItemCollector(CollectEnvironment environment)
-    : environment_(std::move(environment)) {}
+    : environment_(std::move(environment)), cancel_(std::make_shared<CancelToken>()) {}
 
-ItemCollector::~ItemCollector() { WaitUntilIdle(); }
+ItemCollector::~ItemCollector() {
+  Cancel();
+  WaitUntilIdle();
+}
 
-std::shared_future<AddOutcome> ItemCollector::AddToList(std::string address, AddressMode mode) {
-  auto promise = std::make_shared<std::promise<AddOutcome>>();
-  std::shared_future<AddOutcome> outcome = promise->get_future().share();
+void ItemCollector::Launch(std::string address, AddressMode mode, Done on_done) {
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::list<Run> ended;
   {
@@ -85,14 +117,36 @@ std::shared_future<AddOutcome> ItemCollector::AddToList(std::string address, Add
       if (it->done->load()) ended.splice(ended.end(), runs_, it);
       it = next;
     }
-    runs_.push_back({std::thread([this, promise, done, address = std::move(address), mode] {
-                       promise->set_value(RunAddToList(address, mode));
+    runs_.push_back({std::thread([this, cancel = cancel_, done, on_done = std::move(on_done),
+                                  address = std::move(address), mode] {
+                       on_done(RunAddToList(address, mode, *cancel));
                        done->store(true);
                      }),
                      done});
   }
   for (Run& run : ended) run.thread.join();
+}
+
+std::shared_future<AddOutcome> ItemCollector::AddToList(std::string address, AddressMode mode) {
+  auto promise = std::make_shared<std::promise<AddOutcome>>();
+  std::shared_future<AddOutcome> outcome = promise->get_future().share();
+  Launch(std::move(address), mode,
+         [promise](CollectResult result) { promise->set_value(result.outcome); });
   return outcome;
+}
+
+std::shared_future<CollectResult> ItemCollector::Collect(std::string address, AddressMode mode) {
+  auto promise = std::make_shared<std::promise<CollectResult>>();
+  std::shared_future<CollectResult> result = promise->get_future().share();
+  Launch(std::move(address), mode,
+         [promise](CollectResult r) { promise->set_value(std::move(r)); });
+  return result;
+}
+
+void ItemCollector::Cancel() {
+  std::scoped_lock lock(mutex_);
+  cancel_->Cancel();
+  cancel_ = std::make_shared<CancelToken>();
 }
 
 void ItemCollector::WaitUntilIdle() {
@@ -107,74 +161,124 @@ void ItemCollector::WaitUntilIdle() {
   }
 }
 
-AddOutcome ItemCollector::RunAddToList(const std::string& address, AddressMode mode) {
-  if (TrimBlanks(address, kAsciiWhiteSpace).empty()) return AddOutcome::kIgnored;
+CollectResult ItemCollector::RunAddToList(const std::string& address, AddressMode mode,
+                                          const CancelToken& cancel) {
+  CollectResult result;
+  if (TrimBlanks(address, kAsciiWhiteSpace).empty()) return result;
   switch (mode) {
     case AddressMode::kItem:
-      return AddItem(address);
-    case AddressMode::kShop:
-      return AddShop(address);
-    case AddressMode::kCategory:
-      return AddCategory(address);
-    case AddressMode::kNone:
+      result = AddItem(address, cancel);
       break;
+    case AddressMode::kShop:
+      result = AddShop(address, cancel);
+      break;
+    case AddressMode::kCategory:
+      result = AddCategory(address, cancel);
+      break;
+    case AddressMode::kNone:
+      return result;
   }
-  return AddOutcome::kIgnored;
+  result.cancelled = cancel.cancelled();
+  if (result.duplicates > 0) {
+    LogLine(environment_,
+            "  已在列表中的宝贝：" + std::to_string(result.duplicates) + " 个，未重复添加\r\n");
+  }
+  return result;
 }
 
-AddOutcome ItemCollector::AddItem(const std::string& address) {
-  const std::string page = environment_.fetch(address);
+namespace {
+
+// A run whose address's own page could not be read: the line with the reason (none when the run
+// was cancelled, which is no failure of the page).
+CollectResult PageFailed(const CollectEnvironment& environment, std::string_view line,
+                         const PageResult& page, const CancelToken& cancel) {
+  CollectResult result;
+  result.outcome = AddOutcome::kRecognised;
+  if (cancel.cancelled()) return result;
+  result.address_page_failed = true;
+  result.failure = page.error;
+  LogLine(environment, std::string(line) + page.error + "\r\n");
+  return result;
+}
+
+CollectResult NotRecognised(const CollectEnvironment& environment, std::string_view line) {
+  LogLine(environment, line);
+  CollectResult result;
+  result.outcome = AddOutcome::kNotRecognised;
+  return result;
+}
+
+}  // namespace
+
+CollectResult ItemCollector::AddItem(const std::string& address, const CancelToken& cancel) {
+  if (SchemeOfAddress(address).empty()) return NotRecognised(environment_, kItemNotRecognised);
+  const std::string fetched_address = AddressWithScheme(address);
+  const PageResult fetched = environment_.fetch(fetched_address, &cancel);
+  if (!fetched.ok()) return PageFailed(environment_, kItemPageFailed, fetched, cancel);
+  const std::string& page = fetched.text;
   std::string id = TextBetween(page, "itemId:\"", "\",");
   if (TrimBlanks(id, kAsciiWhiteSpace).empty()) id = TextBetween(page, "itemId:'", "',");
   if (TrimBlanks(id, kAsciiWhiteSpace).empty())
     id = TextBetween(page, "item_id\" value=\"", "\"/>");
   if (TrimBlanks(id, kAsciiWhiteSpace).empty()) {
-    LogLine(environment_, kItemNotRecognised);
-    return AddOutcome::kNotRecognised;
+    return NotRecognised(environment_, kItemNotRecognised);
   }
   std::string title = TextBetween(page, "<title>", "</title>");
   if (title.empty()) title = TextBetween(page, "<title >", "</title>");
   if (TrimBlanks(title, kAsciiWhiteSpace).empty()) {
-    LogLine(environment_, kItemNotRecognised);
-    return AddOutcome::kNotRecognised;
+    return NotRecognised(environment_, kItemNotRecognised);
   }
   ItemRow row;
   row[kNameColumn] = std::move(title);
-  row[kAddressColumn] = address;
+  row[kAddressColumn] = fetched_address;
   row[kIdColumn] = std::move(id);
-  environment_.list->Append(std::move(row));
-  return AddOutcome::kRecognised;
+  CollectResult result;
+  result.outcome = AddOutcome::kRecognised;
+  if (environment_.list->AppendIfNewNumber(std::move(row))) {
+    result.added = 1;
+  } else {
+    result.duplicates = 1;
+  }
+  return result;
 }
 
-AddOutcome ItemCollector::AddShop(const std::string& address) {
+CollectResult ItemCollector::AddShop(const std::string& address, const CancelToken& cancel) {
   ListingTarget target;
-  target.ShopHost = Trimmed(TextBetween(address, "http://", "/"));
+  target.Scheme = SchemeOfAddress(address);
+  target.ShopHost = HostOfAddress(address);
   if (target.ShopHost.empty() || target.ShopHost == environment_.item_host ||
       target.ShopHost == environment_.mall_host) {
-    LogLine(environment_, kShopNotRecognised);
-    return AddOutcome::kNotRecognised;
+    return NotRecognised(environment_, kShopNotRecognised);
   }
-  const std::string page = environment_.fetch("http://" + target.ShopHost + "/search.htm?search=y");
-  if (page.empty()) LogLine(environment_, kShopNotRecognised);
-  ReadListing(page, std::move(target), kShopYieldsNothing);
-  return AddOutcome::kRecognised;
+  const PageResult fetched =
+      environment_.fetch(target.Scheme + "://" + target.ShopHost + "/search.htm?search=y", &cancel);
+  if (!fetched.ok()) return PageFailed(environment_, kShopPageFailed, fetched, cancel);
+  if (fetched.text.empty()) LogLine(environment_, kShopNotRecognised);
+  CollectResult result;
+  result.outcome = AddOutcome::kRecognised;
+  ReadListing(fetched.text, std::move(target), kShopYieldsNothing, cancel, &result);
+  return result;
 }
 
-AddOutcome ItemCollector::AddCategory(const std::string& address) {
+CollectResult ItemCollector::AddCategory(const std::string& address, const CancelToken& cancel) {
   ListingTarget target = CategoryOfAddress(address);
-  if (target.CategoryKey.empty()) {
-    LogLine(environment_, kCategoryNotRecognised);
-    return AddOutcome::kNotRecognised;
+  target.Scheme = SchemeOfAddress(address);
+  if (target.CategoryKey.empty() || target.Scheme.empty()) {
+    return NotRecognised(environment_, kCategoryNotRecognised);
   }
-  const std::string page = environment_.fetch(address);
-  if (page.empty()) LogLine(environment_, kCategoryPageEmpty);
-  target.ShopHost = Trimmed(TextBetween(address, "http://", "/"));
-  ReadListing(page, std::move(target), kCategoryYieldsNothing);
-  return AddOutcome::kRecognised;
+  const PageResult fetched = environment_.fetch(AddressWithScheme(address), &cancel);
+  if (!fetched.ok()) return PageFailed(environment_, kCategoryPageFailed, fetched, cancel);
+  if (fetched.text.empty()) LogLine(environment_, kCategoryPageEmpty);
+  target.ShopHost = HostOfAddress(address);
+  CollectResult result;
+  result.outcome = AddOutcome::kRecognised;
+  ReadListing(fetched.text, std::move(target), kCategoryYieldsNothing, cancel, &result);
+  return result;
 }
 
 void ItemCollector::ReadListing(const std::string& page, ListingTarget target,
-                                std::string_view not_found) {
+                                std::string_view not_found, const CancelToken& cancel,
+                                CollectResult* result) {
   const std::string found =
       Trimmed(TextBetween(page, "共搜索到<span>", "</span>个符合条件的商品。"));
   LogLine(environment_, "  共搜索到：" + found + " 个商品\r\n");
@@ -189,13 +293,21 @@ void ItemCollector::ReadListing(const std::string& page, ListingTarget target,
   LogLine(environment_,
           "  宝贝页码从第 1 页到第  " + total + "  页下载，总页码数是 " + total + " 页！\r\n");
   target.PageCount = static_cast<int>(std::clamp(pages, 0.0, double{kMaxListingPages}));
+  const auto tally = std::make_shared<ListingTally>();
+  target.tally = tally;
   job_.Start(std::move(target));
 
   std::vector<std::thread> threads;
   for (int number = 1; number <= kListingThreads; ++number) {
-    threads.emplace_back([this, number] { ListingScraper(number, job_, environment_); });
+    threads.emplace_back(
+        [this, number, &cancel] { ListingScraper(number, job_, environment_, &cancel); });
   }
   for (std::thread& thread : threads) thread.join();
+  // Threads of an earlier listing may still be reading one of this listing's pages.
+  tally->WaitUntilNoPageInFlight();
+  result->failed_pages = tally->FailedPages();
+  result->added = tally->added();
+  result->duplicates = tally->duplicates();
 }
 
 }  // namespace corvane

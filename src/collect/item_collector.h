@@ -5,7 +5,10 @@
 // threads. The front end owns it together with the list and the log it reports to. AddToList may
 // be called from any thread and returns at once: the work runs on threads of the collector's own,
 // never on the caller's, and the caller may wait for it (the CLI does) or not (the window).
-// Destroying the collector waits for every thread it started.
+// Cancel ends every run within about a second (requests in flight are aborted, listing threads
+// stop between pages); destroying the collector cancels and then waits for every thread it
+// started, so a front end can end at any time without waiting for a slow shop.
+// An item whose number is listed already is never added again, whoever adds it.
 
 #include <future>
 #include <list>
@@ -14,6 +17,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
+#include <vector>
 
 #include "collect/address_mode.h"
 #include "collect/collect_environment.h"
@@ -21,11 +25,26 @@
 
 namespace corvane {
 
+class CancelToken;
+
 // How an address was taken.
 enum class AddOutcome {
   kIgnored,        // a blank address or no mode: nothing was done or logged
   kNotRecognised,  // the address says no item, shop or category (the log line says which)
   kRecognised,     // the item was looked for, or the listing was read (maybe yielding nothing)
+};
+
+// Everything one "添加到列表" came to, for a front end that words it (the CLI's exit status).
+struct CollectResult {
+  AddOutcome outcome = AddOutcome::kIgnored;
+  // The address's own page (the item page, or the first listing page) could not be read:
+  // nothing was added. `failure` says why.
+  bool address_page_failed = false;
+  std::string failure;
+  std::vector<int> failed_pages;  // listing pages that could not be read, ascending
+  int added = 0;                  // entries appended to the list
+  int duplicates = 0;             // items left out because their number was listed already
+  bool cancelled = false;         // Cancel (or the destructor) ended the run
 };
 
 // Listings announcing more pages than this read this many.
@@ -37,9 +56,20 @@ inline constexpr int kMaxListingPages = 10000;
 // "searcy_type" or "categoryp" (kind 3), both "category-" and "scid=" (kind 3).
 ListingTarget CategoryOfAddress(std::string_view address);
 
+// The scheme an address asks for, in small letters: "http" or "https"; "http" for an address
+// without one (as a seller copies it from a page, "shop123.taobao.com/…"); "" for any other
+// scheme, which collection does not read.
+std::string SchemeOfAddress(std::string_view address);
+
+// The host (with its port) of the address, trimmed: after the scheme's "://" (or from the
+// start, without one) up to the first "/", "?" or "#". Empty when there is none or the scheme is
+// one collection does not read.
+std::string HostOfAddress(std::string_view address);
+
 class ItemCollector {
  public:
   explicit ItemCollector(CollectEnvironment environment);
+  // Cancels every run and waits for the collector's threads.
   ~ItemCollector();
   ItemCollector(const ItemCollector&) = delete;
   ItemCollector& operator=(const ItemCollector&) = delete;
@@ -49,6 +79,14 @@ class ItemCollector {
   // running go on with pages of the new one. The future is ready once this call's work and the
   // listing threads it started have ended.
   std::shared_future<AddOutcome> AddToList(std::string address, AddressMode mode);
+
+  // AddToList with everything the run came to.
+  std::shared_future<CollectResult> Collect(std::string address, AddressMode mode);
+
+  // Ends every run started so far within about a second: requests in flight are aborted and
+  // listing threads stop before their next page; their futures become ready (cancelled). Runs
+  // started afterwards are not affected. Safe from any thread, also from a log subscriber.
+  void Cancel();
 
   // Waits until every thread the collector started has ended.
   void WaitUntilIdle();
@@ -61,19 +99,24 @@ class ItemCollector {
     std::thread thread;
     std::shared_ptr<std::atomic<bool>> done;
   };
+  using Done = std::function<void(CollectResult)>;
 
-  AddOutcome RunAddToList(const std::string& address, AddressMode mode);
-  AddOutcome AddItem(const std::string& address);
-  AddOutcome AddShop(const std::string& address);
-  AddOutcome AddCategory(const std::string& address);
+  void Launch(std::string address, AddressMode mode, Done done);
+  CollectResult RunAddToList(const std::string& address, AddressMode mode,
+                             const CancelToken& cancel);
+  CollectResult AddItem(const std::string& address, const CancelToken& cancel);
+  CollectResult AddShop(const std::string& address, const CancelToken& cancel);
+  CollectResult AddCategory(const std::string& address, const CancelToken& cancel);
   // Announces the listing's size from its first page and, when it has pages, reads them with
   // five listing threads and waits for them.
-  void ReadListing(const std::string& page, ListingTarget target, std::string_view not_found);
+  void ReadListing(const std::string& page, ListingTarget target, std::string_view not_found,
+                   const CancelToken& cancel, CollectResult* result);
 
   const CollectEnvironment environment_;
   ListingJob job_;
   std::mutex mutex_;
-  std::list<Run> runs_;  // protected by mutex_
+  std::list<Run> runs_;                  // protected by mutex_
+  std::shared_ptr<CancelToken> cancel_;  // protected by mutex_: the token of new runs
 };
 
 }  // namespace corvane

@@ -30,6 +30,25 @@ int ItemList::Append(ItemRow row) {
   return index;
 }
 
+std::optional<int> ItemList::AppendIfNewNumber(ItemRow row) {
+  int index;
+  {
+    std::scoped_lock lock(mutex_);
+    const std::string& number = row[kIdColumn];
+    if (!number.empty()) {
+      for (const ItemRow& listed : rows_) {
+        if (listed[kIdColumn] == number) return std::nullopt;
+      }
+    }
+    index = static_cast<int>(rows_.size());
+    rows_.push_back(std::move(row));
+    ids_.push_back(next_entry_++);
+    QueueLocked(Change::kAppended, index);
+  }
+  Deliver();
+  return index;
+}
+
 std::string ItemList::Cell(int row, int column) const {
   std::scoped_lock lock(mutex_);
   if (row < 0 || row >= static_cast<int>(rows_.size()) || !ValidColumn(column)) return {};

@@ -44,6 +44,10 @@ class ItemList {
   int RowCount() const;
   // Appends a row at the end; returns its index.
   int Append(ItemRow row);
+  // Appends the row unless a row with the same item number is listed, in one step (so that two
+  // threads adding the same item add it once); returns its index, or nullopt when it was listed.
+  // A row without an item number is always appended.
+  std::optional<int> AppendIfNewNumber(ItemRow row);
   // The text of a cell; empty for a row or column that does not exist.
   std::string Cell(int row, int column) const;
   // False (and nothing changes) for a row or column that does not exist.

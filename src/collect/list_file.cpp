@@ -84,8 +84,7 @@ std::optional<ItemRow> CheckedRow(std::string_view raw, bool utf8_file, std::str
   }
   const std::vector<std::string_view> fields = SplitFields(text);
   if (fields.size() != 4) {
-    *why = "有 " + std::to_string(fields.size()) +
-           " 个字段，应为 4 个（名称||宝贝ID||价格||地址）";
+    *why = "有 " + std::to_string(fields.size()) + " 个字段，应为 4 个（名称||宝贝ID||价格||地址）";
     return std::nullopt;
   }
   if (fields[1].empty()) {
@@ -95,8 +94,19 @@ std::optional<ItemRow> CheckedRow(std::string_view raw, bool utf8_file, std::str
   return RowOf(fields);
 }
 
+// A "|" inside a cell is written as the full-width "｜": left as it is, it would join the
+// separator next to it ("夏季新款|" + "||" reads back as "夏季新款" and "|3002") or make a
+// separator of its own, and the line would not read back as the same four fields.
+constexpr std::string_view kFullWidthBar = "\xEF\xBD\x9C";
+
 void AppendCell(std::string* out, std::string_view cell) {
-  for (char c : cell) out->push_back(c == '\r' || c == '\n' ? ' ' : c);
+  for (char c : cell) {
+    if (c == '|') {
+      out->append(kFullWidthBar);
+    } else {
+      out->push_back(c == '\r' || c == '\n' ? ' ' : c);
+    }
+  }
 }
 
 }  // namespace
@@ -133,8 +143,9 @@ std::string FormatListFile(const std::vector<ItemRow>& rows) {
     AppendCell(&text, row[kPriceColumn]);
     text.append(kSeparator);
     AppendCell(&text, row[kAddressColumn]);
-    // An empty last field would be taken for the trailing one that reading drops.
-    if (row[kAddressColumn].empty()) text.append(kSeparator);
+    // An empty last field would be taken for the trailing one that reading drops; so would a
+    // blank one at the end of the file, whose blanks the trimming of the whole text removes.
+    if (IsBlank(row[kAddressColumn])) text.append(kSeparator);
     text.append("\r\n");
   }
   const size_t first = text.find_first_not_of(kBlanks);
@@ -154,9 +165,8 @@ bool WriteListFile(const std::filesystem::path& path, const std::vector<ItemRow>
   return ReplaceFileAtomically(path, FormatListFile(rows), error);
 }
 
-CheckedListFile ReadCheckedListFile(
-    std::istream& in, const ListReadLimits& limits,
-    const std::function<void(const ListLineProblem&)>& on_problem) {
+CheckedListFile ReadCheckedListFile(std::istream& in, const ListReadLimits& limits,
+                                    const std::function<void(const ListLineProblem&)>& on_problem) {
   CheckedListFile result;
   std::string line;        // the current line so far, at most max_line_bytes
   bool too_long = false;   // the current line passed the limit; the rest is skipped

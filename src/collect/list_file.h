@@ -26,9 +26,10 @@ std::vector<ItemRow> ParseListFile(std::string_view gbk_bytes);
 // The file bytes (GBK) for the rows: name||item number||price||address per row, rows joined by
 // "\r\n" with no line break after the last, and the whole text stripped of leading and trailing
 // blanks (spaces, tabs, line breaks). A line break inside a cell is written as a space, since it
-// would split the row in two. A row whose address is empty ends in "||||" (an empty address
-// field, then the trailing empty field that reading drops), so that it reads back as the same
-// four fields. No rows give an empty text.
+// would split the row in two, and a "|" as the full-width "｜", since it would shift the fields. A
+// row whose address is empty or blank ends in "||||" (an empty address field, then the trailing
+// empty field that reading drops), so that it reads back as the same four fields. No rows give an
+// empty text.
 std::string FormatListFile(const std::vector<ItemRow>& rows);
 
 // The rows of the file at the path; nullopt when it cannot be read.
@@ -43,8 +44,8 @@ bool WriteListFile(const std::filesystem::path& path, const std::vector<ItemRow>
 // Limits of ReadCheckedListFile, so that no input (a device that never ends, a huge file, a file
 // without line breaks) can exhaust memory.
 struct ListReadLimits {
-  size_t max_entries = 1001;                     // reading stops after this many good entries
-  size_t max_line_bytes = 64 * 1024;             // a longer line is reported and skipped
+  size_t max_entries = 1001;                       // reading stops after this many good entries
+  size_t max_line_bytes = 64 * 1024;               // a longer line is reported and skipped
   uint64_t max_total_bytes = 16ULL * 1024 * 1024;  // reading stops after this many bytes
 };
 
@@ -56,10 +57,10 @@ struct ListLineProblem {
 
 struct CheckedListFile {
   enum class End {
-    kComplete,         // the whole input was read
-    kTooManyEntries,   // stopped after max_entries good entries
-    kTooLarge,         // stopped after max_total_bytes
-    kReadError,        // the input failed
+    kComplete,        // the whole input was read
+    kTooManyEntries,  // stopped after max_entries good entries
+    kTooLarge,        // stopped after max_total_bytes
+    kReadError,       // the input failed
   };
   std::vector<ItemRow> rows;
   uint64_t bad_lines = 0;  // lines reported as problems

@@ -14,6 +14,8 @@
 
 namespace corvane {
 
+class ListingTally;
+
 // What a listing reads; fixed when the listing starts.
 struct ListingTarget {
   // 0 no category; 1 given by "scid"; 2 given by "catId" or a "category-" path; 3 the whole
@@ -22,6 +24,9 @@ struct ListingTarget {
   std::string CategoryKey;  // the category number (kinds 1, 2) or the whole address (kind 3)
   std::string ShopHost;
   int PageCount = 0;
+  std::string Scheme = "http";  // of the shop's pages: the scheme the seller's address gives
+  // What the listing's pages yielded, counted by whichever threads read them; may be null.
+  std::shared_ptr<ListingTally> tally;
 };
 
 // A page a thread has claimed, with the listing it belongs to.

@@ -1,53 +1,135 @@
 #include "collect/listing_scraper.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "collect/collect_environment.h"
 #include "collect/item_list.h"
 #include "collect/listing_job.h"
 #include "collect/page_template.h"
+#include "net/cancel_token.h"
 
 namespace corvane {
+namespace {
+
+bool Cancelled(const CancelToken* cancel) { return cancel != nullptr && cancel->cancelled(); }
+
+// The whole-address category listing without its "#" fragment and without every "pageNum="
+// parameter (with the "&" that joined it).
+std::string WithoutPageNumber(std::string address) {
+  address = address.substr(0, address.find('#'));
+  constexpr std::string_view kParameter = "pageNum=";
+  size_t at = address.find(kParameter);
+  while (at != std::string::npos) {
+    if (at > 0 && (address[at - 1] == '&' || address[at - 1] == '?')) {
+      size_t end = address.find('&', at);
+      if (end != std::string::npos) {
+        address.erase(at, end + 1 - at);  // "pageNum=3&" of "?pageNum=3&x" or "&pageNum=3&x"
+      } else if (address[at - 1] == '&') {
+        address.erase(at - 1);  // "&pageNum=3" at the end
+      } else {
+        address.erase(at);  // "?pageNum=3" as the only parameter leaves the "?"
+      }
+      at = address.find(kParameter, at > 0 ? at - 1 : 0);
+    } else {
+      at = address.find(kParameter, at + kParameter.size());
+    }
+  }
+  return address;
+}
+
+}  // namespace
+
+void ListingTally::PageStarted() {
+  std::scoped_lock lock(mutex_);
+  ++in_flight_;
+}
+
+void ListingTally::PageEnded(int page, bool failed, int added, int duplicates) {
+  {
+    std::scoped_lock lock(mutex_);
+    --in_flight_;
+    if (failed) failed_.insert(std::upper_bound(failed_.begin(), failed_.end(), page), page);
+    added_ += added;
+    duplicates_ += duplicates;
+  }
+  idle_.notify_all();
+}
+
+void ListingTally::WaitUntilNoPageInFlight() {
+  std::unique_lock lock(mutex_);
+  idle_.wait(lock, [this] { return in_flight_ == 0; });
+}
+
+std::vector<int> ListingTally::FailedPages() const {
+  std::scoped_lock lock(mutex_);
+  return failed_;
+}
+
+int ListingTally::added() const {
+  std::scoped_lock lock(mutex_);
+  return added_;
+}
+
+int ListingTally::duplicates() const {
+  std::scoped_lock lock(mutex_);
+  return duplicates_;
+}
 
 std::optional<std::string> ListingPageAddress(AddressMode mode, const ListingTarget& target,
                                               int page) {
   const std::string number = std::to_string(page);
-  if (mode == AddressMode::kShop) {
-    return "http://" + target.ShopHost + "/search.htm?&pageNum=" + number;
-  }
+  const std::string shop = target.Scheme + "://" + target.ShopHost;
+  if (mode == AddressMode::kShop) return shop + "/search.htm?&pageNum=" + number;
   if (mode != AddressMode::kCategory) return std::nullopt;
   switch (target.CategoryKind) {
     case 1:
-      return "http://" + target.ShopHost + "/search.htm?&search=y&scid=" + target.CategoryKey +
+      return shop + "/search.htm?&search=y&scid=" + target.CategoryKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
     case 2:
-      return "http://" + target.ShopHost + "/search.htm?&search=y&catId=" + target.CategoryKey +
+      return shop + "/search.htm?&search=y&catId=" + target.CategoryKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case 3:
-      return target.CategoryKey + "&pageNum=" + number + "#anchor";
+    case 3: {
+      std::string base = WithoutPageNumber(target.CategoryKey);
+      if (base.find("://") == std::string::npos) base = target.Scheme + "://" + base;
+      const bool query = base.find('?') != std::string::npos;
+      const bool joined = base.ends_with('?') || base.ends_with('&');
+      return base + (joined ? "" : query ? "&" : "?") + "pageNum=" + number + "#anchor";
+    }
     default:
       return std::nullopt;
   }
 }
 
-void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment& environment) {
+void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment& environment,
+                    const CancelToken* cancel) {
   const std::string thread = std::to_string(thread_number);
   ItemList& list = *environment.list;
-  while (const std::optional<PageClaim> claim = job.ClaimPage()) {
+  while (!Cancelled(cancel)) {
+    const std::optional<PageClaim> claim = job.ClaimPage();
+    if (!claim) break;
+    ListingTally* tally = claim->target->tally.get();
+    if (tally != nullptr) tally->PageStarted();
     const std::string page = std::to_string(claim->page);
     const AddressMode mode =
         environment.mode != nullptr ? environment.mode->Get() : AddressMode::kNone;
     const std::optional<std::string> address =
         ListingPageAddress(mode, *claim->target, claim->page);
-    const std::string text = address ? environment.fetch(*address) : std::string();
+    const PageResult fetched = address ? environment.fetch(*address, cancel) : PageResult();
     LogLine(environment, "  线程：" + thread + "  正在读取宝贝列表 第：  " + page + " /" +
                              std::to_string(claim->target->PageCount) + " 页\r\n");
 
-    if (address && text.empty()) {
-      LogLine(environment, "  线程：" + thread + "  第 " + page + " 页读取失败\r\n");
+    const bool failed = address && !fetched.ok();
+    int added = 0;
+    int duplicates = 0;
+    if (failed) {
+      if (!Cancelled(cancel)) {
+        LogLine(environment,
+                "  线程：" + thread + "  第 " + page + " 页读取失败：" + fetched.error + "\r\n");
+      }
     } else if (address) {
       const PageTemplate* used = nullptr;
-      const std::vector<ListedItem> items = ExtractListedItems(CutItemArea(text), &used);
+      const std::vector<ListedItem> items = ExtractListedItems(CutItemArea(fetched.text), &used);
       if (used == nullptr) {
         LogLine(environment, "  线程：" + thread + "  第 " + page + " 页未识别到宝贝列表\r\n");
       }
@@ -57,7 +139,11 @@ void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment
         row[kPriceColumn] = item.price;
         row[kAddressColumn] = "http://" + environment.item_host + "/item.htm?id=" + item.number;
         row[kIdColumn] = item.number;
-        list.Append(std::move(row));
+        if (list.AppendIfNewNumber(std::move(row))) {
+          ++added;
+        } else {
+          ++duplicates;
+        }
       }
     }
     job.MarkPageRead(*claim);
@@ -67,6 +153,9 @@ void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment
       LogLine(environment,
               "  宝贝下载完成 【共提取了：  " + std::to_string(list.RowCount()) + "  个宝贝】\r\n");
     }
+    // Last, so that a run waiting for its pages sees every line of them.
+    if (tally != nullptr)
+      tally->PageEnded(claim->page, failed && !Cancelled(cancel), added, duplicates);
   }
 }
 

@@ -2,6 +2,7 @@
 
 #include <re2/re2.h>
 
+#include <cctype>
 
 #include "text/text_between.h"
 
@@ -55,23 +56,88 @@ const CompiledTemplate kCompiled[] = {
     CompiledTemplate(kTemplates[3]),
 };
 
-// Every non-overlapping match of the pattern from left to right, as the texts of its groups.
+// One match: where it starts in the text and the texts of its groups.
+struct Match {
+  size_t at = 0;
+  std::vector<std::string> groups;
+};
+
+// Every non-overlapping match of the pattern from left to right.
 // An empty match moves on by one byte, so the loop always ends.
-std::vector<std::vector<std::string>> AllMatches(const RE2& pattern, std::string_view text) {
+std::vector<Match> AllMatches(const RE2& pattern, std::string_view text) {
   const int groups = pattern.NumberOfCapturingGroups();
   std::vector<re2::StringPiece> found(static_cast<size_t>(groups) + 1);
-  std::vector<std::vector<std::string>> matches;
+  std::vector<Match> matches;
   const re2::StringPiece whole(text.data(), text.size());
   size_t at = 0;
   while (at <= text.size() &&
          pattern.Match(whole, at, text.size(), RE2::UNANCHORED, found.data(), groups + 1)) {
-    std::vector<std::string> match;
-    for (int g = 1; g <= groups; ++g) match.emplace_back(found[g].data(), found[g].size());
+    Match match;
+    match.at = static_cast<size_t>(found[0].data() - text.data());
+    for (int g = 1; g <= groups; ++g) match.groups.emplace_back(found[g].data(), found[g].size());
     matches.push_back(std::move(match));
-    const size_t end = static_cast<size_t>(found[0].data() - text.data()) + found[0].size();
+    const size_t end = match.at + found[0].size();
     at = found[0].empty() ? end + 1 : end;
   }
   return matches;
+}
+
+bool IsDigit(char c) { return c >= '0' && c <= '9'; }
+
+// The number a price text holds, written as the page writes it ("12", "12.50"): the text itself
+// when it is one (blanks around it kept), otherwise the first number outside its tags and
+// character references ("热卖</strong><strong>10.00" gives "10.00"), or "" when there is none.
+std::string PriceNumber(const std::string& price) {
+  const auto is_number = [](std::string_view text) {
+    size_t i = 0;
+    while (i < text.size() && IsDigit(text[i])) ++i;
+    if (i == 0) return false;
+    if (i < text.size() && text[i] == '.') {
+      const size_t dot = i++;
+      while (i < text.size() && IsDigit(text[i])) ++i;
+      if (i == dot + 1) return false;
+    }
+    return i == text.size();
+  };
+  const std::string_view trimmed = [&] {
+    std::string_view t = price;
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())) != 0)
+      t.remove_prefix(1);
+    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())) != 0)
+      t.remove_suffix(1);
+    return t;
+  }();
+  if (is_number(trimmed)) return price;
+  std::string plain;  // the text without tags; a character reference becomes a space
+  for (size_t i = 0; i < price.size(); ++i) {
+    if (price[i] == '<') {
+      const size_t end = price.find('>', i);
+      if (end == std::string::npos) break;
+      i = end;
+      plain.push_back(' ');
+    } else if (price[i] == '&') {
+      const size_t end = price.find(';', i);
+      if (end == std::string::npos || end - i > 10) {
+        plain.push_back(' ');
+        continue;
+      }
+      i = end;
+      plain.push_back(' ');
+    } else {
+      plain.push_back(price[i]);
+    }
+  }
+  for (size_t i = 0; i < plain.size(); ++i) {
+    if (!IsDigit(plain[i])) continue;
+    size_t end = i;
+    while (end < plain.size() && IsDigit(plain[end])) ++end;
+    if (end + 1 < plain.size() && plain[end] == '.' && IsDigit(plain[end + 1])) {
+      ++end;
+      while (end < plain.size() && IsDigit(plain[end])) ++end;
+    }
+    return plain.substr(i, end - i);
+  }
+  return {};
 }
 
 // The item's number and name from the groups of an item match, by the template's rule.
@@ -113,16 +179,27 @@ std::string_view CutItemArea(std::string_view page) {
 std::vector<ListedItem> ExtractListedItems(std::string_view text, const PageTemplate** used) {
   if (used != nullptr) *used = nullptr;
   for (const CompiledTemplate& t : kCompiled) {
-    const std::vector<std::vector<std::string>> items = AllMatches(t.item, text);
+    const std::vector<Match> items = AllMatches(t.item, text);
     if (items.empty()) continue;
-    const std::vector<std::vector<std::string>> prices = AllMatches(t.price, text);
+    const std::vector<Match> prices = AllMatches(t.price, text);
     if (used != nullptr) *used = t.page_template;
+    // A price belongs to the item whose link precedes it most closely; an item takes the first
+    // such price. Items and prices are both in page order, so one pass pairs them.
+    std::vector<std::string> price_of(items.size());
+    std::vector<bool> priced(items.size(), false);
+    size_t item = 0;
+    for (const Match& price : prices) {
+      while (item + 1 < items.size() && items[item + 1].at < price.at) ++item;
+      if (items[item].at >= price.at || priced[item]) continue;  // before every link, or second
+      priced[item] = true;
+      price_of[item] = PriceNumber(price.groups[0]);
+    }
     std::vector<ListedItem> listed;
     for (size_t i = 0; i < items.size(); ++i) {
-      ListedItem item = ItemOf(t.page_template->kind, items[i]);
-      if (item.number.empty()) continue;
-      if (i < prices.size()) item.price = prices[i][0];
-      listed.push_back(std::move(item));
+      ListedItem listed_item = ItemOf(t.page_template->kind, items[i].groups);
+      if (listed_item.number.empty()) continue;
+      listed_item.price = std::move(price_of[i]);
+      listed.push_back(std::move(listed_item));
     }
     return listed;
   }

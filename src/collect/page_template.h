@@ -33,7 +33,7 @@ const std::vector<PageTemplate>& PageTemplates();
 struct ListedItem {
   std::string number;
   std::string name;
-  std::string price;  // empty when the page has fewer prices than items
+  std::string price;  // the number its price shows; empty when it has none
 
   bool operator==(const ListedItem&) const = default;
 };
@@ -44,10 +44,12 @@ struct ListedItem {
 std::string_view CutItemArea(std::string_view page);
 
 // What the page's items are, by the first template whose item pattern matches at least once:
-// for each item match in order the number and name by the template's rule, paired by order with
-// the price matches (the first item with the first price, ...). Matches whose number comes out
-// empty are skipped together with their price. *used (when given) is the template used, or
-// nullptr when none matched. `text` is the cut item area, UTF-8.
+// for each item match in order the number and name by the template's rule, and the price that
+// follows its link most closely before the next item's link (empty when there is none there), so
+// an item without a price moves no other item's price. A price holding markup is reduced to the
+// number it holds ("热卖</strong><strong>10.00" gives "10.00"), or empty when it holds none.
+// Matches whose number comes out empty are skipped together with their price. *used (when given) is
+// the template used, or nullptr when none matched. `text` is the cut item area, UTF-8.
 std::vector<ListedItem> ExtractListedItems(std::string_view text,
                                            const PageTemplate** used = nullptr);
 

@@ -3,41 +3,69 @@
 #include <algorithm>
 #include <cctype>
 
+#include "base/ascii_text.h"
 #include "base/encoding.h"
 #include "net/timed_request.h"
 
 namespace corvane {
 namespace {
 
-// Pages declare their charset in the head; a declaration further down is not looked for.
-constexpr size_t kMetaSearchBytes = 8192;
+// Pages declare their charset in the head; a head longer than this is not searched further.
+constexpr size_t kHeadSearchBytes = 64 * 1024;
+constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-char AsciiLower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-std::string AsciiLowerText(std::string_view text) {
-  std::string lower(text);
-  std::transform(lower.begin(), lower.end(), lower.begin(), AsciiLower);
-  return lower;
+bool IsNameByte(char c) {
+  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
 }
 
-// The charset name after the first "charset=" of the text (letters lower-cased), or "".
-std::string CharsetOf(std::string_view text) {
-  const std::string lower = AsciiLowerText(text);
-  size_t at = lower.find("charset");
-  while (at != std::string::npos) {
+// The charset name after the first "charset=" of the lower-case text from `at` on, or "".
+std::string CharsetOf(std::string_view lower, size_t at = 0) {
+  at = lower.find("charset", at);
+  while (at != std::string_view::npos) {
     size_t i = at + 7;
     while (i < lower.size() && lower[i] == ' ') ++i;
     if (i < lower.size() && lower[i] == '=') {
       ++i;
       while (i < lower.size() && (lower[i] == ' ' || lower[i] == '"' || lower[i] == '\'')) ++i;
       size_t end = i;
-      while (end < lower.size() && (std::isalnum(static_cast<unsigned char>(lower[end])) != 0 ||
-                                    lower[end] == '-' || lower[end] == '_')) {
-        ++end;
-      }
-      if (end > i) return lower.substr(i, end - i);
+      while (end < lower.size() && IsNameByte(lower[end])) ++end;
+      if (end > i) return std::string(lower.substr(i, end - i));
     }
     at = lower.find("charset", at + 7);
+  }
+  return {};
+}
+
+// The charset a <meta> tag (lower-case, without its "<meta" and ">") declares, or "": its own
+// charset attribute, or the content of an http-equiv="Content-Type" tag.
+std::string MetaCharset(std::string_view tag) {
+  if (tag.find("http-equiv") != std::string_view::npos &&
+      tag.find("content-type") != std::string_view::npos) {
+    return CharsetOf(tag);
+  }
+  for (size_t at = tag.find("charset"); at != std::string_view::npos;
+       at = tag.find("charset", at + 7)) {
+    // An attribute name, not part of another name or of a value.
+    if (at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1])) != 0) {
+      return CharsetOf(tag, at);
+    }
+  }
+  return {};
+}
+
+// The charset the page's head declares in its first <meta> tag that declares one, or "". The
+// head ends at "</head>" or "<body", whichever comes first.
+std::string HeadCharset(std::string_view bytes) {
+  const std::string lower = AsciiLowerCopy(bytes.substr(0, kHeadSearchBytes));
+  const size_t head_end = std::min(lower.find("</head>"), lower.find("<body"));
+  const std::string_view head = std::string_view(lower).substr(0, head_end);
+  for (size_t at = head.find("<meta"); at != std::string_view::npos;
+       at = head.find("<meta", at + 5)) {
+    const size_t end = head.find('>', at);
+    const std::string_view tag =
+        head.substr(at + 5, end == std::string_view::npos ? std::string_view::npos : end - at - 5);
+    std::string charset = MetaCharset(tag);
+    if (!charset.empty()) return charset;
   }
   return {};
 }
@@ -50,7 +78,8 @@ std::string_view ContentTypeOf(std::string_view headers) {
     if (end == std::string_view::npos) end = headers.size();
     const std::string_view line = headers.substr(start, end - start);
     constexpr std::string_view kName = "content-type:";
-    if (line.size() >= kName.size() && AsciiLowerText(line.substr(0, kName.size())) == kName) {
+    if (line.size() >= kName.size() &&
+        EqualIgnoringAsciiCase(line.substr(0, kName.size()), kName)) {
       return line.substr(kName.size());
     }
     start = end + 1;
@@ -63,26 +92,28 @@ bool IsUtf8Name(std::string_view charset) { return charset == "utf-8" || charset
 }  // namespace
 
 std::string DecodePageBytes(std::string bytes, std::string_view content_type) {
-  std::replace(bytes.begin(), bytes.end(), '\0', ' ');
-  std::string charset = CharsetOf(content_type);
-  if (charset.empty()) {
-    std::string_view head = std::string_view(bytes).substr(0, kMetaSearchBytes);
-    const std::string lower_head = AsciiLowerText(head);
-    const size_t head_end = lower_head.find("</head>");
-    if (head_end != std::string::npos) head = head.substr(0, head_end);
-    charset = CharsetOf(head);
+  if (std::string_view(bytes).starts_with(kByteOrderMark)) {
+    bytes.erase(0, kByteOrderMark.size());
+    std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+    return SanitizeUtf8(bytes);
   }
+  std::replace(bytes.begin(), bytes.end(), '\0', ' ');
+  std::string charset = CharsetOf(AsciiLowerCopy(content_type));
+  if (charset.empty()) charset = HeadCharset(bytes);
   if (IsUtf8Name(charset)) return SanitizeUtf8(bytes);
   return GbkToUtf8(bytes);
 }
 
-std::string FetchPageText(const std::string& address) {
+PageResult FetchPage(const std::string& address, const CancelToken* cancel) {
   std::string headers;
   TimedRequestOptions options;
   options.returned_headers = &headers;
-  std::string body = TimedRequest(address, options);
-  if (body.empty()) return {};
-  return DecodePageBytes(std::move(body), ContentTypeOf(headers));
+  options.cancel = cancel;
+  TransferResult result = TimedRequestResult(address, options);
+  if (!result.ok()) return {{}, std::move(result.error)};
+  return {DecodePageBytes(std::move(result.body), ContentTypeOf(headers)), {}};
 }
+
+std::string FetchPageText(const std::string& address) { return FetchPage(address).text; }
 
 }  // namespace corvane

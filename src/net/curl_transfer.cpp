@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -308,8 +309,7 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
 
   TransferState* state = &s.transfer;
   bool ok = s.setup_ok;
-  ok = ok && Set(curl, CURLOPT_URL, s.url.c_str()) &&
-       Set(curl, CURLOPT_DEFAULT_PROTOCOL, "http") &&
+  ok = ok && Set(curl, CURLOPT_URL, s.url.c_str()) && Set(curl, CURLOPT_DEFAULT_PROTOCOL, "http") &&
        Set(curl, CURLOPT_PROTOCOLS_STR, "http,https") &&
        Set(curl, CURLOPT_REDIR_PROTOCOLS_STR, "http,https") &&
        Set(curl, CURLOPT_FOLLOWLOCATION, 1L) && Set(curl, CURLOPT_MAXREDIRS, 10L) &&
@@ -322,6 +322,11 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
        Set(curl, CURLOPT_MAXFILESIZE_LARGE, static_cast<curl_off_t>(request.max_body_bytes)) &&
        // An empty proxy also overrides http_proxy and friends from the environment.
        Set(curl, CURLOPT_PROXY, s.proxy.c_str()) && Set(curl, CURLOPT_NOPROXY, "");
+  // As the curl tool does, CURL_CA_BUNDLE names the certificate authorities that HTTPS trusts
+  // instead of the system's; read at every request, so a test can set it in its own process.
+  if (const char* bundle = std::getenv("CURL_CA_BUNDLE"); bundle != nullptr && *bundle != '\0') {
+    ok = ok && Set(curl, CURLOPT_CAINFO, bundle);
+  }
   // The share carries only the cookie store; without the jar flag the handle has no cookie
   // engine at all, and with it the given cookies join the stored ones in one header.
   ok = ok && Set(curl, CURLOPT_SHARE, s.share);
@@ -333,10 +338,10 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
     }
   }
   if (request.post) {
-    ok = ok && Set(curl, CURLOPT_POST, 1L) &&
-         Set(curl, CURLOPT_POSTFIELDSIZE_LARGE,
-             static_cast<curl_off_t>(request.post_data.size())) &&
-         Set(curl, CURLOPT_POSTFIELDS, request.post_data.data());
+    ok =
+        ok && Set(curl, CURLOPT_POST, 1L) &&
+        Set(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_data.size())) &&
+        Set(curl, CURLOPT_POSTFIELDS, request.post_data.data());
   }
   if (!IsBlank(request.proxy_user_name)) {
     ok = ok && Set(curl, CURLOPT_PROXYUSERNAME, request.proxy_user_name.c_str()) &&
@@ -396,8 +401,7 @@ TransferResult CurlTransfer::Conclude(int code_value, std::string* headers_out) 
     return TransferResult::Failure("数据过大：超过" + SizeText(request_.max_body_bytes), status);
   }
   if (code != CURLE_OK) {
-    return TransferResult::Failure(FailureText(code, os_errno, connect_time > 0, request_),
-                                   status);
+    return TransferResult::Failure(FailureText(code, os_errno, connect_time > 0, request_), status);
   }
   if (status < 100 || status >= 400) {
     return TransferResult::Failure("HTTP " + std::to_string(status), status);

@@ -13,6 +13,8 @@
 #include "base/clock.h"
 #include "collect/item_list.h"
 #include "collect/listing_scraper.h"
+#include "net/cancel_token.h"
+#include "support/test_support.h"
 #include "text/time_text.h"
 
 namespace corvane {
@@ -43,17 +45,22 @@ class FakePages {
     std::unique_lock lock(mutex_);
     changed_.wait(lock, [&] { return held_ >= count; });
   }
-  std::string Fetch(const std::string& address) {
+  // A page that was not set answers "HTTP 404"; a held fetch ends when its token is cancelled.
+  PageResult Fetch(const std::string& address, const CancelToken* cancel = nullptr) {
     std::unique_lock lock(mutex_);
     fetched_.push_back(address);
     if (!hold_prefix_.empty() && address.starts_with(hold_prefix_)) {
       ++held_;
       changed_.notify_all();
-      changed_.wait(lock, [&] { return hold_prefix_.empty(); });
+      while (!hold_prefix_.empty()) {
+        if (cancel != nullptr && cancel->cancelled()) return {{}, "已取消"};
+        changed_.wait_for(lock, std::chrono::milliseconds(10));
+      }
     }
     if (on_fetch_) on_fetch_(address);
     const auto it = pages_.find(address);
-    return it == pages_.end() ? std::string() : it->second;
+    if (it == pages_.end()) return {{}, "HTTP 404"};
+    return {it->second, {}};
   }
   std::vector<std::string> fetched() const {
     std::scoped_lock lock(mutex_);
@@ -108,17 +115,22 @@ class ItemCollectorTest : public ::testing::Test {
     environment.mode = &mode_;
     environment.item_host = kItemHost;
     environment.mall_host = kMallHost;
-    environment.fetch = [this](const std::string& address) { return pages_.Fetch(address); };
+    environment.fetch = [this](const std::string& address, const CancelToken* cancel) {
+      return pages_.Fetch(address, cancel);
+    };
     environment.clock = &clock_;
     return environment;
   }
 
   AddOutcome Add(const std::string& address, AddressMode mode) {
+    return Collect(address, mode).outcome;
+  }
+  CollectResult Collect(const std::string& address, AddressMode mode) {
     mode_.Set(mode);
     ItemCollector collector(Environment());
-    const AddOutcome outcome = collector.AddToList(address, mode).get();
+    const CollectResult result = collector.Collect(address, mode).get();
     collector.WaitUntilIdle();
-    return outcome;
+    return result;
   }
 
   // Forgets the lines logged and the pages fetched so far.
@@ -183,7 +195,7 @@ TEST_F(ItemCollectorTest, SingleItemPagesYieldTheirNumberInEachFormAndTheirTitle
 TEST_F(ItemCollectorTest, SingleItemPagesWithoutNumberOrTitleAreNotRecognised) {
   pages_.Set("http://a/1", "<title>x</title>");
   pages_.Set("http://a/2", "itemId:\"5\",<title> </title>");
-  for (const char* address : {"http://a/1", "http://a/2", "http://a/unreachable"}) {
+  for (const char* address : {"http://a/1", "http://a/2", "ftp://a/1"}) {
     EXPECT_EQ(Add(address, AddressMode::kItem), AddOutcome::kNotRecognised) << address;
   }
   EXPECT_EQ(list_.RowCount(), 0);
@@ -198,8 +210,9 @@ TEST_F(ItemCollectorTest, BlankAddressesAndNoModeDoNothing) {
 }
 
 TEST_F(ItemCollectorTest, ShopAddressesWithoutAShopHostAreRefusedWithoutFetching) {
-  for (const char* address : {"shop.test/", "http://item.test/item.htm?id=1",
-                              "http://mall.test/item.htm?id=1", "http://shop.test", "http:// /"}) {
+  for (const char* address :
+       {"ftp://shop.test/", "http://item.test/item.htm?id=1", "https://mall.test/item.htm?id=1",
+        "item.test/item.htm?id=2", "http:// /"}) {
     EXPECT_EQ(Add(address, AddressMode::kShop), AddOutcome::kNotRecognised) << address;
   }
   EXPECT_TRUE(pages_.fetched().empty());
@@ -246,9 +259,25 @@ TEST(ListingPageAddressTest, PagesAreAddressedByModeAndCategoryKind) {
       ListingPageAddress(AddressMode::kCategory, target, 10),
       "http://s.test:81/search.htm?&search=y&catId=12&viewType=grid&orderType=_hotsell&pageNum=10");
   target.CategoryKind = 3;
-  target.CategoryKey = "http://s/a.htm?searcy_type=1";
-  EXPECT_EQ(ListingPageAddress(AddressMode::kCategory, target, 1),
-            "http://s/a.htm?searcy_type=1&pageNum=1#anchor");
+  const struct {
+    const char* key;
+    const char* page_2;
+  } kWholeAddresses[] = {
+      {"http://s/a.htm?searcy_type=1", "http://s/a.htm?searcy_type=1&pageNum=2#anchor"},
+      {"https://s/a.htm?searcy_type=1&pageNum=5&x=2#list",
+       "https://s/a.htm?searcy_type=1&x=2&pageNum=2#anchor"},
+      {"https://s/a.htm?pageNum=5&searcy_type=1&pageNum=6",
+       "https://s/a.htm?searcy_type=1&pageNum=2#anchor"},
+      {"s/categoryp.htm?xpageNum=1#top", "http://s/categoryp.htm?xpageNum=1&pageNum=2#anchor"},
+      {"http://s/categoryp.htm", "http://s/categoryp.htm?pageNum=2#anchor"},
+  };
+  for (const auto& c : kWholeAddresses) {
+    target.CategoryKey = c.key;
+    EXPECT_EQ(ListingPageAddress(AddressMode::kCategory, target, 2), c.page_2) << c.key;
+  }
+  target.Scheme = "https";
+  EXPECT_EQ(ListingPageAddress(AddressMode::kShop, target, 3),
+            "https://s.test:81/search.htm?&pageNum=3");
   target.CategoryKind = 0;
   EXPECT_EQ(ListingPageAddress(AddressMode::kCategory, target, 1), std::nullopt);
   EXPECT_EQ(ListingPageAddress(AddressMode::kItem, target, 1), std::nullopt);
@@ -312,10 +341,11 @@ TEST_F(ItemCollectorTest, CategoryListingsReadTheCategorysPages) {
   EXPECT_EQ(Add(address, AddressMode::kCategory), AddOutcome::kRecognised);
   EXPECT_EQ(pages_.FetchCount(page2), 1);
   EXPECT_EQ(list_.RowCount(), 1);
-  // Page 1 was empty: it says so.
+  // Page 1 could not be read: it says so, with the reason.
   const std::vector<std::string> lines = Lines();
-  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(),
-                          [](const std::string& l) { return l.ends_with("第 1 页读取失败\r\n"); }));
+  EXPECT_TRUE(std::any_of(lines.begin(), lines.end(), [](const std::string& l) {
+    return l.ends_with("第 1 页读取失败：HTTP 404\r\n");
+  }));
 
   Mark();
   EXPECT_EQ(Add("http://shop.test/search.htm?scid=1&x", AddressMode::kCategory),
@@ -323,6 +353,7 @@ TEST_F(ItemCollectorTest, CategoryListingsReadTheCategorysPages) {
   EXPECT_EQ(Lines(), std::vector<std::string>{"  分类地址输入不正确，未识别到宝贝！\r\n"});
 
   Mark();
+  pages_.Set("http://shop.test/category-9.htm", "");
   EXPECT_EQ(Add("http://shop.test/category-9.htm", AddressMode::kCategory),
             AddOutcome::kRecognised);
   EXPECT_EQ(Lines(),
@@ -391,6 +422,136 @@ TEST_F(ItemCollectorTest, HostilePagesAddNothingAndSaySo) {
       std::count_if(lines.begin(), lines.end(),
                     [](const std::string& l) { return l.ends_with("页未识别到宝贝列表\r\n"); }),
       2);
+}
+
+TEST_F(ItemCollectorTest, EveryAddressFormIsReadOverTheSchemeItGivesWithItsHost) {
+  const std::string item_page = "<title>杯</title>itemId:\"7\",";
+  const struct {
+    AddressMode mode;
+    std::string address;
+    std::string first_fetch;  // the address's own page
+    std::string page_2;       // "" for an item
+  } kCases[] = {
+      {AddressMode::kShop, "https://shop.test/", "https://shop.test/search.htm?search=y",
+       "https://shop.test/search.htm?&pageNum=2"},
+      {AddressMode::kShop, " shop.test ", "http://shop.test/search.htm?search=y",
+       "http://shop.test/search.htm?&pageNum=2"},
+      {AddressMode::kShop, "HTTPS://shop.test:8443?x#y",
+       "https://shop.test:8443/search.htm?search=y",
+       "https://shop.test:8443/search.htm?&pageNum=2"},
+      {AddressMode::kCategory, "https://shop.test/category-7.htm",
+       "https://shop.test/category-7.htm",
+       "https://shop.test/search.htm?&search=y&catId=7&viewType=grid&orderType=_hotsell&pageNum=2"},
+      {AddressMode::kCategory, "shop.test/search.htm?search=y&scid=3&x=1",
+       "http://shop.test/search.htm?search=y&scid=3&x=1",
+       "http://shop.test/search.htm?&search=y&scid=3&viewType=grid&orderType=_hotsell&pageNum=2"},
+      {AddressMode::kCategory, "https://shop.test/search.htm?searcy_type=1&pageNum=4#list",
+       "https://shop.test/search.htm?searcy_type=1&pageNum=4#list",
+       "https://shop.test/search.htm?searcy_type=1&pageNum=2#anchor"},
+      {AddressMode::kItem, "https://item.test/item.htm?id=7", "https://item.test/item.htm?id=7",
+       ""},
+      {AddressMode::kItem, "item.test/item.htm?id=7", "http://item.test/item.htm?id=7", ""},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.address);
+    list_.Clear();
+    Mark();
+    pages_.Set(c.first_fetch, c.page_2.empty() ? item_page : FirstPage("1/2"));
+    if (!c.page_2.empty()) pages_.Set(c.page_2, ListingPage({{"8", "碗", "2.00"}}));
+    const CollectResult result = Collect(c.address, c.mode);
+    EXPECT_EQ(result.outcome, AddOutcome::kRecognised);
+    const std::vector<std::string> fetched = pages_.fetched();
+    ASSERT_GT(fetched.size(), fetch_mark_);
+    EXPECT_EQ(fetched[fetch_mark_], c.first_fetch);
+    ASSERT_EQ(list_.RowCount(), 1);
+    if (c.page_2.empty()) {
+      EXPECT_EQ(list_.Row(0)[kAddressColumn], c.first_fetch);  // the address a browser opens
+    } else {
+      EXPECT_EQ(pages_.FetchCount(c.page_2), 1);
+    }
+  }
+}
+
+TEST_F(ItemCollectorTest, AnItemAlreadyListedIsNotAddedAgainInAnyMode) {
+  list_.Append({"旧", "", "http://item.test/item.htm?id=11", "11"});
+  pages_.Set("http://shop.test/search.htm?search=y", FirstPage("1/2"));
+  // Item 12 shows on both pages; item 11 is listed already.
+  pages_.Set(ShopPage(1), ListingPage({{"11", "甲", "1"}, {"12", "乙", "2"}}));
+  pages_.Set(ShopPage(2), ListingPage({{"12", "乙", "2"}, {"13", "丙", "3"}}));
+  Mark();
+  CollectResult result = Collect("http://shop.test/", AddressMode::kShop);
+  EXPECT_EQ(result.added, 2);
+  EXPECT_EQ(result.duplicates, 2);
+  EXPECT_TRUE(Logged("  已在列表中的宝贝：2 个，未重复添加\r\n"));
+  std::vector<std::string> numbers;
+  for (const ItemRow& row : list_.Rows()) numbers.push_back(row[kIdColumn]);
+  std::sort(numbers.begin(), numbers.end());
+  EXPECT_EQ(numbers, (std::vector<std::string>{"11", "12", "13"}));
+  EXPECT_EQ(list_.Row(0)[kNameColumn], "旧");
+
+  pages_.Set("http://item.test/item.htm?id=13", "<title>丙</title>itemId:\"13\",");
+  Mark();
+  result = Collect("http://item.test/item.htm?id=13", AddressMode::kItem);
+  EXPECT_EQ(result.added, 0);
+  EXPECT_EQ(result.duplicates, 1);
+  EXPECT_EQ(list_.RowCount(), 3);
+  EXPECT_EQ(Lines(), std::vector<std::string>{"  已在列表中的宝贝：1 个，未重复添加\r\n"});
+}
+
+TEST_F(ItemCollectorTest, PagesThatCannotBeReadAreNamedWithTheirReason) {
+  const struct {
+    AddressMode mode;
+    const char* address;
+    const char* line;
+  } kOwnPages[] = {
+      {AddressMode::kItem, "http://item.test/item.htm?id=1", "  宝贝页面读取失败：HTTP 404\r\n"},
+      {AddressMode::kShop, "http://gone.test/", "  店铺页面读取失败：HTTP 404\r\n"},
+      {AddressMode::kCategory, "http://gone.test/category-1.htm",
+       "  分类页面读取失败：HTTP 404\r\n"},
+  };
+  for (const auto& c : kOwnPages) {
+    SCOPED_TRACE(c.address);
+    Mark();
+    const CollectResult result = Collect(c.address, c.mode);
+    EXPECT_TRUE(result.address_page_failed);
+    EXPECT_EQ(result.failure, "HTTP 404");
+    EXPECT_EQ(Lines(), std::vector<std::string>{c.line});
+  }
+  EXPECT_EQ(list_.RowCount(), 0);
+
+  pages_.Set("http://shop.test/search.htm?search=y", FirstPage("1/4"));
+  pages_.Set(ShopPage(1), ListingPage({{"1", "甲", "1"}}));
+  pages_.Set(ShopPage(3), ListingPage({{"3", "丙", "3"}}));
+  const CollectResult result = Collect("http://shop.test/", AddressMode::kShop);
+  EXPECT_FALSE(result.address_page_failed);
+  EXPECT_EQ(result.failed_pages, (std::vector<int>{2, 4}));
+  EXPECT_EQ(result.added, 2);
+}
+
+TEST_F(ItemCollectorTest, CancelEndsEveryRunWhileItsPagesAreInFlight) {
+  pages_.Set("http://shop.test/search.htm?search=y", FirstPage("1/50"));
+  pages_.HoldPrefix("http://shop.test/search.htm?&pageNum=");
+  mode_.Set(AddressMode::kShop);
+  auto collector = std::make_unique<ItemCollector>(Environment());
+  const std::shared_future<CollectResult> run =
+      collector->Collect("http://shop.test/", AddressMode::kShop);
+  pages_.WaitUntilHeld(5);
+  testing_support::WithinWatchdog("a cancelled listing", [&] {
+    collector->Cancel();
+    EXPECT_TRUE(run.get().cancelled);
+    collector->WaitUntilIdle();
+  });
+  // Only the five pages in flight were asked for, and a cancel is no page failure.
+  EXPECT_EQ(pages_.fetched().size(), 6u);
+  EXPECT_TRUE(run.get().failed_pages.empty());
+
+  // A later run is not affected; destroying the collector cancels what is running.
+  pages_.Set("http://item.test/item.htm?id=5", "<title>碗</title>itemId:\"5\",");
+  EXPECT_EQ(collector->Collect("http://item.test/item.htm?id=5", AddressMode::kItem).get().added,
+            1);
+  collector->AddToList("http://shop.test/", AddressMode::kShop);
+  pages_.WaitUntilHeld(10);
+  testing_support::WithinWatchdog("destroying a collector", [&] { collector.reset(); });
 }
 
 }  // namespace

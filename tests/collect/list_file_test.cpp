@@ -48,6 +48,23 @@ TEST(ListFileTest, LineBreakInsideACellIsWrittenAsASpace) {
   EXPECT_EQ(ParseListFile(bytes).size(), 1u);
 }
 
+TEST(ListFileTest, ABarInsideAFieldIsWrittenFullWidthSoTheLineReadsBackAsFourFields) {
+  const struct {
+    ItemRow row;
+    ItemRow read_back;
+  } kCases[] = {
+      {Row("夏季新款|", "1", "u", "3002"), Row("夏季新款｜", "1", "u", "3002")},
+      {Row("a||b", "|", "u?x=|", "7"), Row("a｜｜b", "｜", "u?x=｜", "7")},
+      {Row("|||", "", "", "8"), Row("｜｜｜", "", "", "8")},
+  };
+  for (const auto& c : kCases) {
+    const std::string bytes = FormatListFile({c.row});
+    EXPECT_THAT(ParseListFile(bytes), ElementsAre(c.read_back)) << c.row[kNameColumn];
+    std::istringstream in(bytes);
+    EXPECT_THAT(ReadCheckedListFile(in, {}, nullptr).rows, ElementsAre(c.read_back));
+  }
+}
+
 TEST(ListFileTest, ImportTakesOnlyLinesWithExactlyFourFields) {
   struct Case {
     const char* what;
@@ -95,9 +112,7 @@ TEST(ListFileTest, ExportedRowsImportBackUnchanged) {
   const std::vector<ItemRow> rows = {
       Row("東京 連衣裙 2024新款", "128.00", "https://item.localhost/item.htm?id=10001", "10001"),
       Row("No price", "", "https://item.localhost/item.htm?id=10002", "10002"),
-      Row("女装|单|件", "1", "https://item.localhost/3", "3"),
-      Row("No address", "5", "", "10004"),
-      Row("", "", "", "10005")};
+      Row("No address", "5", "", "10004"), Row("", "", "", "10005")};
   EXPECT_EQ(ParseListFile(FormatListFile(rows)), rows);
   std::istringstream in(FormatListFile(rows));
   EXPECT_EQ(ReadCheckedListFile(in, {}, nullptr).rows, rows);
@@ -142,15 +157,15 @@ Checked ReadChecked(const std::string& bytes, const ListReadLimits& limits = {})
 
 TEST(CheckedListFileTest, EveryUnusableLineIsReportedWithItsNumberAndReason) {
   const Checked checked = ReadChecked(
-      "a||1||2||u\r\n"         // 1 good
-      "bad line\n"             // 2 one field
-      "\n"                     // 3 blank: skipped silently
-      "n||||2||u\n"            // 4 empty item number
-      "n||1||2||u||x\n"        // 5 five fields
-      "\xFF\xFE||1||2||u\n"    // 6 neither GBK nor UTF-8
-      "\x96\x7C||7||2||u\n"    // 7 GBK whose trail byte is "|"
-      "  \t\r\n"               // 8 blank
-      "b||3||4||");             // 9 three fields, no line break at the end
+      "a||1||2||u\r\n"       // 1 good
+      "bad line\n"           // 2 one field
+      "\n"                   // 3 blank: skipped silently
+      "n||||2||u\n"          // 4 empty item number
+      "n||1||2||u||x\n"      // 5 five fields
+      "\xFF\xFE||1||2||u\n"  // 6 neither GBK nor UTF-8
+      "\x96\x7C||7||2||u\n"  // 7 GBK whose trail byte is "|"
+      "  \t\r\n"             // 8 blank
+      "b||3||4||");          // 9 three fields, no line break at the end
   EXPECT_THAT(checked.list.rows, ElementsAre(Row("a", "2", "u", "1"), Row("東", "2", "u", "7")));
   EXPECT_EQ(checked.list.end, CheckedListFile::End::kComplete);
   EXPECT_EQ(checked.list.bad_lines, 5u);

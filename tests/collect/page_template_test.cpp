@@ -71,16 +71,34 @@ TEST(PageTemplateTest, ItemsWithoutANumberAreSkippedWithTheirPrice) {
                   .empty());
 }
 
-TEST(PageTemplateTest, TenItemsWithEightPricesGivePricesToTheFirstEightOnly) {
-  std::string text;
-  for (int i = 1; i <= 10; ++i) text += WangpuItem(std::to_string(i), "n" + std::to_string(i));
-  for (int i = 1; i <= 8; ++i) text += CPrice(std::to_string(i) + ".00");
-  const std::vector<ListedItem> items = ExtractListedItems(text);
-  ASSERT_EQ(items.size(), 10u);
-  for (int i = 0; i < 10; ++i) {
-    EXPECT_EQ(items[i].number, std::to_string(i + 1));
-    EXPECT_EQ(items[i].price, i < 8 ? std::to_string(i + 1) + ".00" : "") << i;
-  }
+TEST(PageTemplateTest, EachPriceGoesToTheItemWhoseLinkPrecedesIt) {
+  const struct {
+    const char* name;
+    std::string text;
+    std::vector<ListedItem> expected;
+  } kCases[] = {
+      {"an item without a price moves no other price",
+       WangpuItem("1", "a") + CPrice("1.00") + WangpuItem("2", "b") + WangpuItem("3", "c") +
+           CPrice("3.00"),
+       {{"1", "a", "1.00"}, {"2", "b", ""}, {"3", "c", "3.00"}}},
+      {"the last item without a price",
+       WangpuItem("1", "a") + CPrice("1.00") + WangpuItem("2", "b"),
+       {{"1", "a", "1.00"}, {"2", "b", ""}}},
+      {"a price before every link belongs to none, a second price to nobody else",
+       CPrice("9.00") + WangpuItem("1", "a") + CPrice("1.00") + CPrice("1.50") +
+           WangpuItem("2", "b") + CPrice("2.00"),
+       {{"1", "a", "1.00"}, {"2", "b", "2.00"}}},
+      {"a price holding markup is reduced to its number",
+       WangpuItem("1", "a") + CPrice("热卖</strong><strong>10.00") + WangpuItem("2", "b") +
+           CPrice("<em>&yen;</em>25") + WangpuItem("3", "c") + CPrice("面议") +
+           WangpuItem("4", "d") + CPrice(" 7.5 "),
+       {{"1", "a", "10.00"}, {"2", "b", "25"}, {"3", "c", ""}, {"4", "d", " 7.5 "}}},
+      {"a link without id= takes its price along",
+       PlainItem("http://item.test/item.htm?x=1", "无") + PlainPrice("1") +
+           PlainItem("http://item.test/item.htm?id=8&a=1", "有") + PlainPrice("2"),
+       {{"8", "有", "2"}}},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(ExtractListedItems(c.text), c.expected) << c.name;
 }
 
 TEST(PageTemplateTest, TemplatesAreTriedInOrder) {

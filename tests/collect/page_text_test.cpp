@@ -26,6 +26,18 @@ TEST(PageTextTest, PagesAreDecodedByTheirDeclaredCharsetAndGbkOtherwise) {
       {"undeclared", gbk, ""},
       {"the header wins over the page", "<meta charset=\"utf-8\">" + gbk, "text/html;charset=gbk"},
       {"a charset in the body does not count", "<head></head><p>charset=utf-8</p>" + gbk, ""},
+      {"a byte-order mark wins over everything", "\xEF\xBB\xBF<meta charset=gbk>" + word,
+       "text/html; charset=gbk"},
+      {"a script's charset is the script's, not the page's",
+       "<head><script src=\"a.js\" charset=\"utf-8\"></script><meta charset=\"gbk\"></head>" + gbk,
+       ""},
+      {"a script's charset alone leaves GBK",
+       "<HEAD><Script charset='utf-8'></script></HEAD>" + gbk, ""},
+      {"a meta tag in the body does not count", "<head></head><body><meta charset=utf-8>" + gbk,
+       ""},
+      {"a head without its end tag ends at the body", "<head><body><meta charset=utf-8>" + gbk, ""},
+      {"another meta's content does not count",
+       "<head><meta name=\"x\" content=\"charset=utf-8\"></head>" + gbk, ""},
   };
   for (const auto& c : kCases) {
     const std::string text = DecodePageBytes(c.bytes, c.content_type);

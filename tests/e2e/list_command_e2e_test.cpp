@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -35,11 +36,25 @@ class ListCommandTest : public ::testing::Test {
             ::testing::UnitTest::GetInstance()->current_test_info()->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_ / "home" / "options");
+    StartSandbox({});
+  }
+  void TearDown() override {
+    sandbox_->Stop();
+    unsetenv("CURL_CA_BUNDLE");
+    fs::remove_all(dir_);
+  }
+
+  // (Re)starts the sandbox with the faults, serving HTTPS too with the tests' certificate.
+  void StartSandbox(const sandbox::FaultOptions& faults) {
+    if (sandbox_) sandbox_->Stop();
     sandbox::SandboxOptions options;
     options.port = 0;
     options.seed = kSeed;
     options.shop_items = kShopItems;
     options.picture_bytes = 2048;
+    options.faults = faults;
+    options.tls_cert_file = std::string(CORVANE_TEST_TLS_DIR) + "/server.pem";
+    options.tls_key_file = std::string(CORVANE_TEST_TLS_DIR) + "/server.key";
     sandbox_ = std::make_unique<sandbox::Sandbox>(options);
     std::string error;
     ASSERT_TRUE(sandbox_->Start(&error)) << error;
@@ -48,9 +63,8 @@ class ListCommandTest : public ::testing::Test {
         dir_ / "home" / "options" / "options.ini",
         sandbox::ServiceSection(sandbox_->port(), sandbox_->options().credential_key)));
   }
-  void TearDown() override {
-    sandbox_->Stop();
-    fs::remove_all(dir_);
+  std::string SecureShop(int shop) const {
+    return "https://" + sandbox::ShopHostName(shop) + ":" + std::to_string(sandbox_->tls_port());
   }
 
   std::string Shop(int shop) const {
@@ -199,6 +213,13 @@ TEST_F(ListCommandTest, ExitStatusesSayWhatTheAddressYielded) {
        "分类地址输入不正确，未识别到宝贝！"},
       {{"--mode", "item", "--out", unwritten,
         ItemPage(std::string(sandbox::kItemHost), "5210000404")},
+       6,
+       "宝贝页面读取失败：HTTP 404"},
+      {{"--mode", "shop", "--out", unwritten,
+        "http://nosuch.localhost:" + std::to_string(sandbox_->port()) + "/"},
+       6,
+       "店铺页面读取失败：HTTP 404"},
+      {{"--mode", "item", "--out", unwritten, "ftp://item.localhost/item.htm?id=1"},
        5,
        "地址输入不正确，未识别到宝贝！"},
       {{"--mode", "shop", "--out", (dir_ / "no" / "list.txt").string(), Shop(1) + "/"},
@@ -216,18 +237,19 @@ TEST_F(ListCommandTest, ExitStatusesSayWhatTheAddressYielded) {
   EXPECT_FALSE(fs::exists(unwritten)) << "an address that is not recognised writes no list";
 }
 
-TEST_F(ListCommandTest, AFailingPageLosesOnlyItsOwnItems) {
+TEST_F(ListCommandTest, AFailingPageLosesOnlyItsOwnItemsAndIsNamed) {
   std::string err;
   ASSERT_EQ(Run("list",
                 {"--mode", "shop", "--out", (dir_ / "list.txt").string(), "--xlsx",
                  (dir_ / "list.xlsx").string(), Shop(8) + "/"},
                 &err),
-            0)
+            3)
       << err;
   std::vector<ItemRow> expected = Entries(8, 0);
   expected.erase(expected.begin() + sandbox::kShopItemsPerPage, expected.end());
   EXPECT_EQ(Sorted(ListRows()), Sorted(expected));
-  EXPECT_NE(err.find("第 2 页读取失败"), std::string::npos) << err;
+  EXPECT_NE(err.find("第 2 页读取失败：HTTP 500"), std::string::npos) << err;
+  EXPECT_NE(err.find("第 2 页读取失败，其余宝贝已写入列表"), std::string::npos) << err;
   EXPECT_TRUE(fs::file_size(dir_ / "list.xlsx") > 0);
 }
 
@@ -238,6 +260,113 @@ TEST_F(ListCommandTest, ADashWritesTheListToStandardOutput) {
       0)
       << err;
   EXPECT_EQ(Sorted(ParseListFile(out)), Sorted(Entries(2, 201)));
+}
+
+TEST_F(ListCommandTest, ShopsCategoriesAndItemsAreCollectedOverHttpsAndWithoutAScheme) {
+  ASSERT_NE(sandbox_->tls_port(), 0);
+  const std::string tls_port = std::to_string(sandbox_->tls_port());
+  const std::string secure_item =
+      "https://" + std::string(sandbox::kItemHost) + ":" + tls_port + "/item.htm?id=5210000001";
+  // Without the test authority the sandbox's certificate is not trusted: the failure says so.
+  std::string err;
+  EXPECT_EQ(Run("list", {"--mode", "item", "--out", "-", secure_item}, &err), 6);
+  EXPECT_NE(err.find("证书"), std::string::npos) << err;
+
+  setenv("CURL_CA_BUNDLE", (std::string(CORVANE_TEST_TLS_DIR) + "/ca.pem").c_str(), 1);
+  const struct {
+    const char* mode;
+    std::string address;
+    std::vector<ItemRow> rows;
+  } kCases[] = {
+      {"shop", SecureShop(1) + "/", Entries(1, 0)},
+      {"shop", SecureShop(4), Entries(4, 0)},
+      {"category", SecureShop(2) + "/category-201.htm", Entries(2, 201)},
+      {"category", SecureShop(5) + "/search.htm?search=y&scid=502&viewType=grid", Entries(5, 502)},
+      {"item", secure_item, {}},
+      {"shop", sandbox::ShopHostName(3) + ":" + std::to_string(sandbox_->port()), Entries(3, 0)},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.address);
+    std::string out;
+    ASSERT_EQ(Run("list", {"--mode", c.mode, "--out", "-", c.address}, &err, &out), 0) << err;
+    const std::vector<ItemRow> rows = ParseListFile(out);
+    if (c.rows.empty()) {
+      ASSERT_EQ(rows.size(), 1u);
+      EXPECT_EQ(rows[0][kAddressColumn], secure_item);
+      EXPECT_EQ(rows[0][kIdColumn], "5210000001");
+    } else {
+      EXPECT_EQ(Sorted(rows), Sorted(c.rows));
+    }
+  }
+}
+
+TEST_F(ListCommandTest, AppendKeepsEveryEntryOfGbkAndUtf8ListsAndRefusesUnusableLines) {
+  const fs::path list = dir_ / "list.txt";
+  const std::string item = ItemPage(std::string(sandbox::kItemHost), "5210000001");
+  const std::string old_line = "旧宝贝||42||9.90||http://item.localhost/item.htm?id=42";
+  const struct {
+    const char* name;
+    std::string bytes;
+  } kFiles[] = {
+      {"GBK", Utf8ToGbk(old_line)},
+      {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF" + old_line + "\r\n"},
+      {"UTF-8", old_line + "\n"},
+  };
+  for (const auto& f : kFiles) {
+    SCOPED_TRACE(f.name);
+    ASSERT_TRUE(ReplaceFileAtomically(list, f.bytes));
+    std::string err;
+    ASSERT_EQ(Run("list", {"--mode", "item", "--out", list.string(), "--append", item}, &err), 0)
+        << err;
+    const std::vector<ItemRow> rows = ListRows();
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_EQ(rows[0], (ItemRow{"旧宝贝", "9.90", "http://item.localhost/item.htm?id=42", "42"}));
+    EXPECT_EQ(rows[1][kIdColumn], "5210000001");
+    // The same item again is not listed twice.
+    ASSERT_EQ(Run("list", {"--mode", "item", "--out", list.string(), "--append", item}, &err), 0);
+    EXPECT_NE(err.find("已在列表中的宝贝：1 个，未重复添加"), std::string::npos) << err;
+    EXPECT_EQ(ListRows().size(), 2u);
+  }
+
+  const std::string with_note = Utf8ToGbk(old_line + "\r\n备注：夏季上新\r\n" + old_line);
+  ASSERT_TRUE(ReplaceFileAtomically(list, with_note));
+  std::string err;
+  EXPECT_EQ(Run("list", {"--mode", "item", "--out", list.string(), "--append", item}, &err), 2);
+  EXPECT_NE(err.find("第 2 行无法使用"), std::string::npos) << err;
+  EXPECT_EQ(*ReadWholeFile(list), with_note);
+}
+
+TEST_F(ListCommandTest, ARunThatFindsNothingLeavesTheListFileAsItWas) {
+  const fs::path list = dir_ / "list.txt";
+  const std::string before = Utf8ToGbk("旧||42||1||u");
+  for (const bool append : {false, true}) {
+    ASSERT_TRUE(ReplaceFileAtomically(list, before));
+    std::vector<std::string> args = {"--mode", "shop", "--out", list.string(), Shop(6) + "/"};
+    if (append) args.insert(args.begin(), "--append");
+    std::string err;
+    EXPECT_EQ(Run("list", args, &err), 4) << err;
+    EXPECT_EQ(*ReadWholeFile(list), before);
+  }
+}
+
+TEST_F(ListCommandTest, ServerFailuresOfTheAddressPageExitSixWithTheirReason) {
+  sandbox::FaultOptions faults;
+  faults.error500_share = 1.0;
+  StartSandbox(faults);
+  const std::string unwritten = (dir_ / "unwritten.txt").string();
+  std::string err;
+  EXPECT_EQ(Run("list", {"--mode", "shop", "--out", unwritten, Shop(1) + "/"}, &err), 6);
+  EXPECT_NE(err.find("店铺页面读取失败：HTTP 500"), std::string::npos) << err;
+  faults = {};
+  faults.reset_share = 1.0;
+  StartSandbox(faults);
+  EXPECT_EQ(Run("list",
+                {"--mode", "item", "--out", unwritten,
+                 ItemPage(std::string(sandbox::kItemHost), "5210000001")},
+                &err),
+            6);
+  EXPECT_NE(err.find("宝贝页面读取失败："), std::string::npos) << err;
+  EXPECT_FALSE(fs::exists(unwritten));
 }
 
 }  // namespace
