@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -101,9 +100,7 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &corvane::app::MainWindow::ExitRequested, &app,
                    [] { QCoreApplication::exit(0); });
   sequence.Run();
-  const int status = QApplication::exec();
-  // The exit confirmation stopped any copy job without writing; listing threads still waiting
-  // for a page end with the process instead of holding it up for their time limit.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  // The exit confirmation stopped any copy job without writing and cancelled the collector's
+  // runs; the objects above end in order as main returns (the window, then what it used).
+  return QApplication::exec();
 }

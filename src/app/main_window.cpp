@@ -313,8 +313,10 @@ void MainWindow::TabClicked(int tab_number) {
 }
 
 void MainWindow::ExitProgram() {
-  // A running job ends as with "否": nothing half-written, the journal stays for a resume.
+  // A running job ends as with "否": nothing half-written, the journal stays for a resume; the
+  // collector's runs end within about a second.
   job_panel_->StopWithoutWriting();
+  collector_->Cancel();
   tray_and_exit_->HideTray();
   emit ExitRequested();
 }

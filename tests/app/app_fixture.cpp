@@ -99,8 +99,8 @@ bool AppFixture::StartProgram(sandbox::SandboxOptions options) {
     return false;
   }
   StartupRequest request;
-  request.program_dir = home_.path();
-  request.home = home_.path();
+  request.program_dir = home_override_.value_or(home_.path());
+  request.home = request.program_dir;
   demo_.ApplyTo(&request);
   if (!startup_.Open(request, &error)) {
     ADD_FAILURE() << error;

@@ -100,6 +100,8 @@ class AppFixture : public ::testing::Test {
   static ItemRow ItemEntry(int n);
 
   testing_support::ScratchFolder home_{"corvane-app"};
+  // Set: the program's home folder instead of home_ (a window that outlives this process).
+  std::optional<std::filesystem::path> home_override_;
   ScriptedSeam seam_;
   // 2013-05-16 10:30:15 in a UTC+8 zone.
   FixedClock clock_{1368671415000, 480};

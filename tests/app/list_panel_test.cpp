@@ -102,7 +102,7 @@ TEST_F(ListPanelTest, TheWindowKeepsAnsweringWhileAnItemPageIsSlow) {
 }
 
 TEST_F(ListPanelTest, AnUnrecognisedAddressIsLoggedAndAddsNothing) {
-  Add(4, "shop1.localhost/");  // no "http://"
+  Add(4, "ftp://shop1.localhost/");  // a scheme collection does not read
   EXPECT_EQ(window().list().RowCount(), 0);
   bool logged = false;
   for (const std::string& line : window().log().Lines()) {
