@@ -5,10 +5,10 @@
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
-#include <mutex>
 
 #include "app/completion_window.h"
 #include "app/desktop_seam.h"
+#include "app/help_pages.h"
 #include "app/qt_text.h"
 #include "startup/startup.h"
 
@@ -29,7 +29,7 @@ QPushButton* Button(const char* caption, const char* name) {
 
 JobPanel::JobPanel(JobPanelContext context, QWidget* parent)
     : QWidget(parent), context_(std::move(context)) {
-  qRegisterMetaType<JobEndReport>();
+  qRegisterMetaType<JobOutcome>();
   auto* column = new QVBoxLayout(this);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
@@ -92,41 +92,45 @@ void JobPanel::StartJob() {
   }
   StartOptions options;
   if (!output.OutputPath.empty() && CopyJob::HasJournal(output.OutputPath)) {
-    const QMessageBox::StandardButton answer =
-        Ask(*context_.seam, this, FromUtf8(kNoticeTitle),
-            FromUtf8("上次生成这个数据包时没有完成：\n") + FromUtf8(output.OutputPath) +
-                FromUtf8("\n\n是否继续上次未完成的任务？\n\n点< 是 >---继续，已完成的宝贝不再下载\n"
-                         "点< 否 >---重新开始\n点<取消>---不开始"),
-            QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
-    if (answer == QMessageBox::Cancel) return;
-    options.resume = answer == QMessageBox::Yes;
+    if (output.OutputPath == continue_at_) {
+      options.resume = true;
+    } else {
+      const QMessageBox::StandardButton answer = Ask(
+          *context_.seam, this, FromUtf8(kNoticeTitle),
+          FromUtf8("上次生成这个数据包时没有完成：\n") + FromUtf8(output.OutputPath) +
+              FromUtf8("\n\n是否继续上次未完成的任务？\n\n点< 是 >---继续，已完成的宝贝不再下载\n"
+                       "点< 否 >---重新开始\n点<取消>---不开始"),
+          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (answer == QMessageBox::Cancel) return;
+      options.resume = answer == QMessageBox::Yes;
+    }
   }
 
   if (stopper_.joinable()) stopper_.join();
   job_ = std::make_unique<CopyJob>(context_.environment(output));
   const int generation = ++job_generation_;
   stopping_ = false;
-  // Called on the job's threads: the end goes to the window thread as one queued value.
-  auto summary = std::make_shared<std::pair<std::mutex, std::optional<CompletionSummary>>>();
-  job_->set_on_finished([summary](const CompletionSummary& finished) {
-    std::scoped_lock lock(summary->first);
-    summary->second = finished;
-  });
-  job_->set_on_idle([this, generation, summary] {
-    JobEndReport report;
-    report.generation = generation;
-    {
-      std::scoped_lock lock(summary->first);
-      report.summary = summary->second;
+  // Called on the job's thread: the whole outcome goes to the window thread, queued.
+  job_->set_on_end(
+      [this, generation](const JobOutcome& outcome) { emit EndReported(generation, outcome); });
+  StartOutcome outcome = job_->Start(options);
+  if (outcome.kind == StartOutcome::Kind::kPackageExists) {
+    // The job replaces a package only when the seller says so.
+    if (Ask(*context_.seam, this, FromUtf8(kNoticeTitle),
+            FromUtf8("数据包已经存在：\n") + FromUtf8(outcome.package_path) +
+                FromUtf8("\n\n点< 是 >---替换原来的数据包\n点< 否 >---不开始，返回"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+      return;
     }
-    emit EndReported(report);
-  });
-  const StartOutcome outcome = job_->Start(options);
+    options.replace_existing = true;
+    outcome = job_->Start(options);
+  }
   if (outcome.kind == StartOutcome::Kind::kRefused) {
     ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), FromUtf8(outcome.message));
     return;
   }
   if (outcome.kind != StartOutcome::Kind::kStarted) return;
+  continue_at_.clear();
   active_ = true;
   ShowJobState();
   UpdateProgress();
@@ -171,19 +175,47 @@ void JobPanel::StopWithoutWriting() {
   if (job_) job_->Stop(StopAnswer::kNo);
 }
 
-void JobPanel::JobEnded(const JobEndReport& report) {
-  if (report.generation != job_generation_) return;
+void JobPanel::ShowEndMessage(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, FromUtf8(kNoticeTitle), text, QMessageBox::Ok, this);
+  UseChineseButtons(box);
+  QPushButton* help = box.addButton(FromUtf8("点击查看为什么会失败！"), QMessageBox::HelpRole);
+  context_.seam->RunModal(box);
+  if (box.clickedButton() == help) OpenHelpLink(*context_.seam, this, context_.failure_help());
+}
+
+void JobPanel::JobEnded(int generation, const JobOutcome& outcome) {
+  if (generation != job_generation_) return;
   active_ = false;
   stopping_ = false;
   progress_timer_->stop();
   UpdateProgress();
-  if (report.summary) {
-    auto* window = new CompletionWindow(*report.summary, context_.failure_help(), context_.seam,
-                                        this->window());
-    window->show();
-    emit SummaryShown(window);
-  }
   ShowJobState();
+  const QString path = FromUtf8(outcome.package_path);
+  switch (outcome.package) {
+    case JobOutcome::Package::kWritten: {
+      auto* summary =
+          new CompletionWindow(outcome, context_.failure_help(), context_.seam, this->window());
+      summary->show();
+      emit SummaryShown(summary);
+      emit PackageWritten(path);
+      break;
+    }
+    case JobOutcome::Package::kWriteFailed:
+      ShowEndMessage(FromUtf8("数据包没有写成：\n") + path + FromUtf8("\n原因：") +
+                     FromUtf8(outcome.write_error) + FromUtf8("\n\n复制好的 ") +
+                     QString::number(outcome.copied) +
+                     FromUtf8(" 个宝贝仍在列表中，任务记录也已保留。请用“更改”换一个可以写入的"
+                              "保存路径，或处理好上面的原因后，再点“生成数据包”继续。"));
+      break;
+    case JobOutcome::Package::kNothingCopied:
+      ShowEndMessage(FromUtf8(outcome.existing_package_kept
+                                  ? "没有复制到任何宝贝，已有的数据包未改动：\n"
+                                  : "没有复制到任何宝贝，没有生成数据包：\n") +
+                     path + FromUtf8("\n\n下载失败： ") + QString::number(outcome.failed));
+      break;
+    case JobOutcome::Package::kNotWritten:
+      break;
+  }
   emit JobIdle();
 }
 

@@ -14,6 +14,7 @@
 #include <thread>
 
 #include "copyjob/copy_job.h"
+#include "copyjob/job_outcome.h"
 
 class QProgressBar;
 class QPushButton;
@@ -22,12 +23,6 @@ class QTimer;
 namespace corvane::app {
 
 class DesktopSeam;
-
-// How a job reached its end, carried whole to the window thread.
-struct JobEndReport {
-  int generation = 0;
-  std::optional<CompletionSummary> summary;  // set when the job wrote its package
-};
 
 // What the panel works with and does not own; everything must outlive it.
 struct JobPanelContext {
@@ -53,20 +48,27 @@ class JobPanel : public QWidget {
   // Ends a running job as "否" does: nothing half-written, the journal stays for a resume.
   // Returns when the job is idle.
   void StopWithoutWriting();
+  // The next start at this package path continues its unfinished job without asking again (the
+  // seller said 是 when it was offered at start-up).
+  void ContinueAt(const std::string& package_path) { continue_at_ = package_path; }
 
  signals:
   // A copy job ended (with or without a package) and the buttons are back to idle.
   void JobIdle();
   // The completion summary opened.
   void SummaryShown(QWidget* summary);
-  // Emitted on the job's threads; queued to the window thread.
-  void EndReported(const corvane::app::JobEndReport& report);
+  // The package was written: the output box should propose a fresh name.
+  void PackageWritten(const QString& path);
+  // Emitted on the job's threads with the job's generation; queued to the window thread.
+  void EndReported(int generation, const corvane::JobOutcome& outcome);
 
  private:
   void StartJob();
   void PauseOrResume();
   void StopJob();
-  void JobEnded(const JobEndReport& report);
+  void JobEnded(int generation, const JobOutcome& outcome);
+  // A "提示" box about the end, with the button that explains failures.
+  void ShowEndMessage(const QString& text);
   // The buttons and the pause caption as the job's state says.
   void ShowJobState();
   void UpdateProgress();
@@ -77,6 +79,7 @@ class JobPanel : public QWidget {
   bool active_ = false;    // from a start until the job's end has reached the window
   bool stopping_ = false;  // a stop was asked for and the job has not reported its end yet
   std::thread stopper_;    // answers the stop question off the window thread
+  std::string continue_at_;
 
   QPushButton* start_ = nullptr;  // "开始"
   QPushButton* pause_ = nullptr;  // "暂停按钮"
@@ -87,4 +90,4 @@ class JobPanel : public QWidget {
 
 }  // namespace corvane::app
 
-Q_DECLARE_METATYPE(corvane::app::JobEndReport)
+Q_DECLARE_METATYPE(corvane::JobOutcome)

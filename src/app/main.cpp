@@ -18,6 +18,7 @@
 #include "app/main_window.h"
 #include "app/startup_sequence.h"
 #include "base/clock.h"
+#include "startup/session.h"
 #include "startup/startup.h"
 #include "ui/engine_image_skin.h"
 #include "ui/navigation_bar_accessible.h"
@@ -86,7 +87,10 @@ int main(int argc, char** argv) {
   }
   if (demo) demo->ApplyHelpAddresses(&startup.services());
 
+  // The session (list, log, mode, collector) outlives the window, whose jobs report to it.
+  corvane::Session session(startup, corvane::SystemClock());
   corvane::app::WindowContext context;
+  context.session = &session;
   context.startup = &startup;
   context.clock = &corvane::SystemClock();
   context.seam = &seam;

@@ -20,8 +20,11 @@
 #include "app/qt_text.h"
 #include "app/settings_page_widget.h"
 #include "app/tray_and_exit.h"
+#include "app/unfinished_job_offer.h"
 #include "base/clock.h"
 #include "copyjob/copy_job.h"
+#include "copyjob/job_journal.h"
+#include "startup/session.h"
 #include "startup/startup.h"
 #include "text/time_text.h"
 #include "ui/navigation_bar.h"
@@ -53,15 +56,6 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
   setFixedSize(703, 668 - kTitleBarHeight);
   setWindowIcon(QIcon(QStringLiteral(":/corvane/app/corvane.png")));
 
-  CollectEnvironment collect;
-  collect.list = &list_;
-  collect.log = &log_;
-  collect.mode = &mode_;
-  collect.item_host = context_.startup->services().item_host;
-  collect.mall_host = context_.startup->services().mall_host;
-  collect.clock = context_.clock;
-  collector_ = std::make_unique<ItemCollector>(std::move(collect));
-
   banner_host_ = BuildBannerHost();
   auto* line = new QFrame(this);
   line->setObjectName(FromUtf8("画板3"));
@@ -72,19 +66,21 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
   JobPanelContext job;
   job.seam = context_.seam;
   job.output_path = [this] { return collect_panel_->OutputPath(); };
-  job.environment = [this](const OutputPaths& output) { return JobEnvironment(output); };
+  job.environment = [session = context_.session](const OutputPaths& output) {
+    return session->JobEnvironment(output);
+  };
   job.failure_help = [this] { return FailureHelpAddress(context_.startup->services()); };
   job_panel_ = new JobPanel(std::move(job));
   auto* log_tabs = new QTabWidget;
-  log_box_ = new LogBox(&log_);
+  log_box_ = new LogBox(&context_.session->log());
   log_box_->setObjectName(FromUtf8("编辑框2"));
   log_box_->setAccessibleName(FromUtf8("操作记录"));
   log_tabs->addTab(log_box_, FromUtf8("操作记录"));
   log_tabs->setFixedHeight(128);
   CollectPanelContext panel;
-  panel.list = &list_;
-  panel.mode = &mode_;
-  panel.collector = collector_.get();
+  panel.list = &context_.session->list();
+  panel.mode = &context_.session->mode();
+  panel.collector = &context_.session->collector();
   panel.startup = context_.startup;
   panel.seam = context_.seam;
   panel.demo = context_.demo;
@@ -113,12 +109,19 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
 
   tray_and_exit_ = new TrayAndExit(this, context_.seam);
   connect(tray_and_exit_, &TrayAndExit::ExitConfirmed, this, &MainWindow::ExitProgram);
+  connect(job_panel_, &JobPanel::PackageWritten, this, &MainWindow::ProposeFreshOutputPath);
+  offer_ = new UnfinishedJobOffer(context_.session, context_.seam, this);
+  connect(offer_, &UnfinishedJobOffer::Accepted, this, [this](const QString& package_path) {
+    collect_panel_->SetOutputPath(ToUtf8(package_path));
+    job_panel_->ContinueAt(ToUtf8(package_path));
+  });
 }
 
 MainWindow::~MainWindow() {
-  // The job and the collector report to the list, the log and the panels: they end first.
+  // The job reports to the list, the log and the panels: it ends first.
   job_panel_->StopWithoutWriting();
-  collector_.reset();
+  // Restoring appends to the list the panels show.
+  delete offer_;
   tray_and_exit_->HideTray();
   // The pages subscribe to the list and the log, which are members: they go before the members
   // do (children are otherwise deleted after them).
@@ -129,16 +132,10 @@ CopyJob* MainWindow::job() const { return job_panel_->job(); }
 
 QSystemTrayIcon* MainWindow::tray() const { return tray_and_exit_->tray(); }
 
-CopyJobEnvironment MainWindow::JobEnvironment(const OutputPaths& output) const {
-  CopyJobEnvironment environment(*context_.clock);
-  environment.list = const_cast<ItemList*>(&list_);
-  environment.settings = &context_.startup->settings();
-  environment.log = const_cast<ActivityLog*>(&log_);
-  environment.credentials = credentials_;
-  environment.services = context_.startup->services();
-  environment.output = output;
-  return environment;
-}
+AddressMode MainWindow::address_mode() const { return context_.session->mode().Get(); }
+ItemList& MainWindow::list() { return context_.session->list(); }
+ActivityLog& MainWindow::log() { return context_.session->log(); }
+CredentialList MainWindow::credentials() const { return context_.session->credentials(); }
 
 // ---------------------------------------------------------------------------------------------
 // Layout
@@ -232,7 +229,7 @@ void MainWindow::ApplyStartupSkin() {
 }
 
 void MainWindow::SetCredentials(CredentialList credentials) {
-  credentials_ = std::move(credentials);
+  context_.session->set_credentials(std::move(credentials));
 }
 
 void MainWindow::ShowStartBanner() { strip_->ShowTab(BannerTab::kStart); }
@@ -240,6 +237,23 @@ void MainWindow::ShowStartBanner() { strip_->ShowTab(BannerTab::kStart); }
 void MainWindow::SetDefaultOutputPath() {
   collect_panel_->SetOutputPath(context_.startup->DefaultOutputPath(*context_.clock));
 }
+
+void MainWindow::ProposeFreshOutputPath() {
+  // The default name counts seconds: a second job within the same second gets a number added,
+  // so that the box never proposes a package (or an unfinished job's) that is already there.
+  const std::filesystem::path base = context_.startup->DefaultOutputPath(*context_.clock);
+  std::filesystem::path fresh = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(fresh, ec) ||
+                  std::filesystem::exists(JobJournal::PathFor(fresh.string()), ec);
+       ++n) {
+    fresh = base.parent_path() /
+            (base.stem().string() + "_" + std::to_string(n) + base.extension().string());
+  }
+  collect_panel_->SetOutputPath(fresh.string());
+}
+
+void MainWindow::RestoreWork() { offer_->Start(context_.startup->package_folder()); }
 
 void MainWindow::ApplyStartupSizes() {
   // 625 pixels high with its frame: the title bar takes the rest.
@@ -271,10 +285,10 @@ void MainWindow::StartMemoryTrimming() { tray_and_exit_->StartMemoryTrimming(); 
 
 void MainWindow::LogDemoAddresses() {
   const std::string stamp = LogTimeStamp(*context_.clock);
-  log_.Append(stamp + "  演示模式：所有地址都由本机的模拟市场回答\r\n");
-  log_.Append(stamp + "  单个采集可用地址：" + context_.demo->item + "\r\n");
-  log_.Append(stamp + "  列表采集可用地址：" + context_.demo->category + "\r\n");
-  log_.Append(stamp + "  店铺采集可用地址：" + context_.demo->shop + "\r\n");
+  log().Append(stamp + "  演示模式：所有地址都由本机的模拟市场回答\r\n");
+  log().Append(stamp + "  单个采集可用地址：" + context_.demo->item + "\r\n");
+  log().Append(stamp + "  列表采集可用地址：" + context_.demo->category + "\r\n");
+  log().Append(stamp + "  店铺采集可用地址：" + context_.demo->shop + "\r\n");
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -289,7 +303,7 @@ void MainWindow::ShowPage(Page page) {
 
 void MainWindow::SelectTabOfPage() {
   if (nav_ == nullptr) return;
-  const std::optional<BannerTab> tab = TabShowing(current_page(), mode_.Get());
+  const std::optional<BannerTab> tab = TabShowing(current_page(), address_mode());
   if (tab) {
     nav_->SelectTab(static_cast<int>(*tab), 1);
   } else if (nav_->SelectedIndex() > 0) {
@@ -316,7 +330,7 @@ void MainWindow::ExitProgram() {
   // A running job ends as with "否": nothing half-written, the journal stays for a resume; the
   // collector's runs end within about a second.
   job_panel_->StopWithoutWriting();
-  collector_->Cancel();
+  context_.session->collector().Cancel();
   tray_and_exit_->HideTray();
   emit ExitRequested();
 }

@@ -9,7 +9,6 @@
 // in their order. Window thread only.
 
 #include <QWidget>
-#include <memory>
 #include <optional>
 #include <string>
 
@@ -18,7 +17,6 @@
 #include "app/demo_marketplace.h"
 #include "base/activity_log.h"
 #include "collect/address_mode.h"
-#include "collect/item_collector.h"
 #include "collect/item_list.h"
 #include "ui/skin_tint.h"
 
@@ -29,9 +27,8 @@ class QTabWidget;
 namespace corvane {
 class Clock;
 class CopyJob;
+class Session;
 class Startup;
-struct CopyJobEnvironment;
-struct OutputPaths;
 }  // namespace corvane
 
 namespace corvane::ui {
@@ -47,9 +44,11 @@ class JobPanel;
 class LogBox;
 class SettingsPageWidget;
 class TrayAndExit;
+class UnfinishedJobOffer;
 
 // What the window works with and does not own; everything must outlive it.
 struct WindowContext {
+  Session* session = nullptr;         // the list, the log, the mode, the collector, job set-up
   Startup* startup = nullptr;         // home, options file, settings store, services
   const Clock* clock = nullptr;       // time stamps and the default output path
   DesktopSeam* seam = nullptr;        // dialogs, opened addresses, the tray's presence
@@ -77,17 +76,20 @@ class MainWindow : public QWidget {
   // Shows the collect page with no mode chosen; no tab stands for it, so none is selected.
   void ShowCollectPageWithoutMode();
   void StartMemoryTrimming();
+  // After the window shows: restores the kept list and offers the unfinished jobs of the package
+  // folder (off the window thread; the questions come when they are found).
+  void RestoreWork();
 
-  AddressMode address_mode() const { return mode_.Get(); }
-  ItemList& list() { return list_; }
-  ActivityLog& log() { return log_; }
+  AddressMode address_mode() const;
+  ItemList& list();
+  ActivityLog& log();
   CopyJob* job() const;
   ui::NavigationBar* navigation_bar() const { return nav_; }
   CollectPanel* collect_panel() const { return collect_panel_; }
   JobPanel* job_panel() const { return job_panel_; }
   TrayAndExit* tray_and_exit() const { return tray_and_exit_; }
   QSystemTrayIcon* tray() const;
-  const CredentialList& credentials() const { return credentials_; }
+  CredentialList credentials() const;
   Page current_page() const;
 
  signals:
@@ -111,15 +113,12 @@ class MainWindow : public QWidget {
   void SelectTabOfPage();
   void ExitProgram();
   void LogDemoAddresses();
-  CopyJobEnvironment JobEnvironment(const OutputPaths& output) const;
+  // The start-up step after the window shows: the kept list and the unfinished jobs.
+  // After a package was written: a fresh default name, so that the next job replaces nothing.
+  void ProposeFreshOutputPath();
 
   WindowContext context_;
-  ItemList list_;
-  ActivityLog log_;
-  AddressModeSource mode_;
-  CredentialList credentials_;
   ui::SkinTint tint_;
-  std::unique_ptr<ItemCollector> collector_;
 
   QWidget* banner_host_ = nullptr;  // "透明标签3"
   ui::NavigationBar* nav_ = nullptr;
@@ -132,6 +131,7 @@ class MainWindow : public QWidget {
   LogBox* log_box_ = nullptr;  // "编辑框2"
   SettingsPageWidget* settings_page_ = nullptr;
   TrayAndExit* tray_and_exit_ = nullptr;
+  UnfinishedJobOffer* offer_ = nullptr;
 };
 
 }  // namespace corvane::app

@@ -17,8 +17,9 @@
 #include "collect/list_file.h"
 #include "collect/output_path.h"
 #include "copyjob/copy_job.h"
+#include "copyjob/job_outcome.h"
 #include "settings/settings.h"
-#include "startup/package_lock.h"
+#include "startup/session.h"
 #include "startup/startup.h"
 
 namespace corvane {
@@ -138,21 +139,13 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     return kExitCouldNotStart;
   }
   // The package must not overwrite the list it is made from, nor the list of what is left.
-  for (const auto& [flag, path] : {std::pair{"--list", &args.list},
-                                   std::pair{"--remaining", &args.remaining}}) {
+  for (const auto& [flag, path] :
+       {std::pair{"--list", &args.list}, std::pair{"--remaining", &args.remaining}}) {
     if (!path->empty() && *path != "-" && SamePath(*path, output->OutputPath)) {
       err << "数据包不能写在 " << flag << " 的文件上：" << output->OutputPath << "\n";
       return kExitUsage;
     }
   }
-  // One run per package at a time.
-  const std::optional<PackageLock> package_lock =
-      PackageLock::TryLock(output->OutputPath, &message);
-  if (!package_lock) {
-    err << message << "\n";
-    return kExitCouldNotStart;
-  }
-
   // The list. Its unusable lines are told now and make the run end with kExitSomeNotCopied.
   const std::optional<CheckedListFile> list_file = ReadList(args, io.in, err);
   if (!list_file) return kExitUsage;
@@ -193,9 +186,11 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     return kExitCouldNotStart;
   }
 
-  ItemList list;
+  Session session(startup, SystemClock());
+  session.set_credentials(std::move(credentials));
+  ItemList& list = session.list();
   for (const ItemRow& row : rows) list.Append(row);
-  ActivityLog log;
+  ActivityLog& log = session.log();
   ActivityPrinter printer(err, io.err_is_terminal, args.log);
   if (!printer.Follow(log)) {
     err << "无法写入记录文件：" << args.log << "\n";
@@ -203,26 +198,19 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   }
 
   // Declared before the job, which may report to it until it is destroyed.
-  std::optional<CompletionSummary> summary;
-  std::mutex summary_mutex;
-  CopyJobEnvironment environment(SystemClock());
-  environment.list = &list;
-  environment.settings = &settings;
-  environment.log = &log;
-  environment.credentials = std::move(credentials);
-  environment.services = startup.services();
-  environment.output = *output;
-  CopyJob job(std::move(environment));
-
-  job.set_on_finished([&](const CompletionSummary& s) {
-    std::scoped_lock lock(summary_mutex);
-    summary = s;
+  std::optional<JobOutcome> outcome;
+  std::mutex outcome_mutex;
+  CopyJob job(session.JobEnvironment(*output));
+  job.set_on_end([&](const JobOutcome& ended) {
+    std::scoped_lock lock(outcome_mutex);
+    outcome = ended;
   });
 
   StartOptions start_options;
   start_options.resume = args.resume;
-  // A run that copies nothing leaves an existing package as it is.
-  start_options.write_package_without_rows = false;
+  // --out names the package to make: a package already there is replaced by this run's (a run
+  // that copies nothing still leaves it as it is).
+  start_options.replace_existing = true;
   // From here a signal stops the job instead of ending the run.
   if (io.job_started) io.job_started->store(true);
   const StartOutcome start = job.Start(start_options);
@@ -232,6 +220,10 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   }
   if (start.kind == StartOutcome::Kind::kRefused) {
     err << start.message << "\n";
+    return kExitCouldNotStart;
+  }
+  if (start.kind == StartOutcome::Kind::kPackageExists) {
+    err << "数据包已存在：" << start.package_path << "\n";
     return kExitCouldNotStart;
   }
   if (start.kind == StartOutcome::Kind::kNothingToDo) {
@@ -269,30 +261,35 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   job.WaitUntilIdle();
   printer.EndProgress();
 
-  std::scoped_lock lock(summary_mutex);
-  if (!summary) {
+  std::scoped_lock lock(outcome_mutex);
+  if (!outcome || outcome->ending == JobOutcome::Ending::kStoppedNo) {
     // Stopped without a package ("否"): nothing was written.
     err << "已中止，未生成数据包\n";
     return kExitCouldNotStart;
   }
   // The summary names everything that makes the exit status other than 0.
   std::ostream& out = *io.out;
-  for (const std::string& line : summary->Lines()) out << line << "\n";
+  for (const std::string& line : outcome->Summary().Lines()) out << line << "\n";
   // Pictures that could not be written leave the package pointing at nothing; a picture the
-  // marketplace could not deliver is only logged, as the original program does.
-  const int failed_pictures = job.FailedPictureWriteCount();
-  if (failed_pictures > 0) out << "图片写入失败： " << failed_pictures << "\n";
+  // marketplace could not deliver is only logged.
+  if (outcome->failed_picture_writes > 0) {
+    out << "图片写入失败： " << outcome->failed_picture_writes << "\n";
+  }
   if (bad_lines) out << "列表无法使用的行： " << list_file->bad_lines << "\n";
-  if (job.package_left_alone()) {
-    std::error_code ec;
-    out << (std::filesystem::exists(output->OutputPath, ec)
-                ? "没有复制到任何宝贝，已有的数据包未改动："
-                : "没有复制到任何宝贝，未写数据包：")
-        << output->OutputPath << "\n";
-  } else if (!job.package_written()) {
-    out << "数据包未写入：" << output->OutputPath << "\n";
-  } else {
-    out << "数据包：" << output->OutputPath << "\n";
+  switch (outcome->package) {
+    case JobOutcome::Package::kNothingCopied:
+      out << (outcome->existing_package_kept ? "没有复制到任何宝贝，已有的数据包未改动："
+                                             : "没有复制到任何宝贝，未写数据包：")
+          << outcome->package_path << "\n";
+      break;
+    case JobOutcome::Package::kWriteFailed:
+      out << "数据包未写入：" << outcome->package_path << "：" << outcome->write_error << "\n";
+      break;
+    case JobOutcome::Package::kWritten:
+      out << "数据包：" << outcome->package_path << "\n";
+      break;
+    case JobOutcome::Package::kNotWritten:
+      break;
   }
   out.flush();
 
@@ -302,9 +299,9 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
       err << "无法写入剩余列表：" << args.remaining << "：" << error << "\n";
     }
   }
-  if (job.package_left_alone()) return kExitSomeNotCopied;
-  if (!job.package_written()) return kExitCouldNotStart;
-  const bool all_well = summary->failure == 0 && failed_pictures == 0 && !bad_lines;
+  if (outcome->package == JobOutcome::Package::kNothingCopied) return kExitSomeNotCopied;
+  if (!outcome->written()) return kExitCouldNotStart;
+  const bool all_well = outcome->failed == 0 && outcome->failed_picture_writes == 0 && !bad_lines;
   return all_well ? kExitAllCopied : kExitSomeNotCopied;
 }
 

@@ -46,6 +46,17 @@ class ScopedRole {
   ThreadRole saved_;
 };
 
+// The recorded entry of a kept row that no list entry stands for: the journal's entry with its
+// item number when it has one, else a row with the item number alone.
+ItemRow RecordedEntry(const JournalContents& contents, const std::string& item_id) {
+  for (const ItemRow& row : contents.entries) {
+    if (row[kIdColumn] == item_id) return row;
+  }
+  ItemRow row;
+  row[kIdColumn] = item_id;
+  return row;
+}
+
 bool AllExist(const std::vector<std::string>& paths) {
   std::error_code ec;
   for (const std::string& path : paths) {
@@ -55,11 +66,6 @@ bool AllExist(const std::vector<std::string>& paths) {
 }
 
 }  // namespace
-
-std::array<std::string, 3> CompletionSummary::Lines() const {
-  return {"下载总数： " + std::to_string(total), "成功下载： " + std::to_string(success),
-          "下载失败： " + std::to_string(failure)};
-}
 
 CopyJob::CopyJob(CopyJobEnvironment environment)
     : environment_(std::move(environment)), clock_(*environment_.clock) {}
@@ -120,16 +126,29 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
     return {StartOutcome::Kind::kRefused, kCheckFileNameMessage};
   }
   if (count > kMaxItems) return {StartOutcome::Kind::kRefused, kTooManyItemsMessage};
+  // One job per package: held from here until the job has ended (a refusal drops it).
+  const std::string& package_path = environment_.output.OutputPath;
+  std::string lock_error;
+  std::optional<PackageLock> lock = PackageLock::TryLock(package_path, &lock_error);
+  if (!lock) return {StartOutcome::Kind::kRefused, lock_error};
+  // Checked under the lock: no other job can write the package meanwhile.
+  std::error_code exists_error;
+  if (!options.replace_existing && std::filesystem::exists(package_path, exists_error)) {
+    return {StartOutcome::Kind::kPackageExists, "", package_path};
+  }
 
   const int layout = environment_.settings->record().PackageLayout;
   const std::vector<std::pair<EntryId, ItemRow>> entry_rows = list.EntryRows();
   // With a journal, its rows take their entries out of the job.
   std::vector<JournalRecord> kept;
   std::vector<EntryId> resumed;
+  // The job's entries for the journal: those of the list, then those of kept rows that no list
+  // entry stands for, so that the journal always records every entry of the package.
+  std::vector<ItemRow> journal_entries;
   resumed_count_ = 0;
   if (options.resume) {
     std::string refusal;
-    ResumeFromJournal(entry_rows, layout, &kept, &resumed, &refusal);
+    ResumeFromJournal(entry_rows, layout, &kept, &resumed, &journal_entries, &refusal);
     if (!refusal.empty()) return {StartOutcome::Kind::kRefused, refusal};
   }
   const std::set<EntryId> taken(resumed.begin(), resumed.end());
@@ -137,13 +156,16 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   // Entries without an ID are removed, wherever they stand.
   std::vector<EntryId> empty_ids;
   std::vector<JobEntry> entries;
+  std::vector<ItemRow> listed_entries;
   for (const auto& [entry, row] : entry_rows) {
     if (row[kIdColumn].empty()) {
       empty_ids.push_back(entry);
-    } else if (!taken.count(entry)) {
-      entries.push_back({entry, row[kIdColumn]});
+      continue;
     }
+    listed_entries.push_back(row);
+    if (!taken.count(entry)) entries.push_back({entry, row[kIdColumn]});
   }
+  journal_entries.insert(journal_entries.begin(), listed_entries.begin(), listed_entries.end());
   list.DeleteEntries(empty_ids);
   const int remaining = static_cast<int>(entries.size() + kept.size());
   environment_.log->Append(LogTimeStamp(clock_) + "  去除空ID宝贝【实际宝贝数量为" +
@@ -158,9 +180,7 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   done_count_ = 0;
   failed_picture_count_ = 0;
   failed_picture_write_count_ = 0;
-  package_written_ = false;
-  package_left_alone_ = false;
-  write_package_without_rows_ = options.write_package_without_rows;
+  package_lock_ = std::move(lock);
   {
     // The rows kept from the journal come first; their entries leave the list at the end.
     std::scoped_lock lock(job_lock_);
@@ -178,7 +198,9 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
                              "：" + error + "\r\n");
   }
   const std::string journal_path = JournalPath();
-  if (!journal_.Open(journal_path, layout, kept, &error)) LogJournalFailure(error);
+  if (!journal_.Open(journal_path, layout, journal_entries, kept, &error)) {
+    LogJournalFailure(error);
+  }
 
   {
     std::scoped_lock lock(control_mutex_);
@@ -214,7 +236,8 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
 
 void CopyJob::ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& entry_rows,
                                 int layout, std::vector<JournalRecord>* kept,
-                                std::vector<EntryId>* resumed, std::string* refusal) {
+                                std::vector<EntryId>* resumed, std::vector<ItemRow>* unmatched,
+                                std::string* refusal) {
   const std::string path = JournalPath();
   std::string error;
   std::optional<JournalContents> contents;
@@ -226,8 +249,8 @@ void CopyJob::ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& 
     }
   }
   if (contents && contents->layout != layout) {
-    *refusal = "任务记录是按 " + std::to_string(contents->layout) +
-               ".X 格式写的，当前设置为 " + std::to_string(layout) + ".X 格式，无法继续";
+    *refusal = "任务记录是按 " + std::to_string(contents->layout) + ".X 格式写的，当前设置为 " +
+               std::to_string(layout) + ".X 格式，无法继续";
     return;
   }
   // Each journal row takes one list entry with its item number; the others are copied.
@@ -247,6 +270,8 @@ void CopyJob::ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& 
       if (found != open_entries.end() && !found->second.empty()) {
         resumed->push_back(found->second.back());
         found->second.pop_back();
+      } else {
+        unmatched->push_back(RecordedEntry(*contents, record.item_id));
       }
       kept->push_back(std::move(record));
     }
@@ -349,10 +374,10 @@ void CopyJob::CompleteStop() {
     if (finish) state_ = State::kFinishing;
   }
   if (finish) {
-    EndJob(FinishJob());
+    EndJob(FinishJob(JobOutcome::Ending::kStoppedYes));
   } else {
     journal_.Close();
-    EndJob(std::nullopt);
+    EndJob(CountedOutcome(JobOutcome::Ending::kStoppedNo));
   }
 }
 
@@ -385,9 +410,10 @@ int CopyJob::FailureCount() const { return failure_count_.load(); }
 
 int CopyJob::DoneCount() const { return done_count_.load(); }
 
-bool CopyJob::package_written() const { return package_written_.load(); }
-
-bool CopyJob::package_left_alone() const { return package_left_alone_.load(); }
+std::optional<JobOutcome> CopyJob::LastOutcome() const {
+  std::scoped_lock lock(control_mutex_);
+  return last_outcome_;
+}
 
 int CopyJob::FailedPictureCount() const { return failed_picture_count_.load(); }
 
@@ -405,14 +431,9 @@ std::string CopyJob::PackageRows() const {
   return package_rows_;
 }
 
-void CopyJob::set_on_finished(std::function<void(const CompletionSummary&)> callback) {
+void CopyJob::set_on_end(std::function<void(const JobOutcome&)> callback) {
   std::scoped_lock lock(control_mutex_);
-  on_finished_ = std::move(callback);
-}
-
-void CopyJob::set_on_idle(std::function<void()> callback) {
-  std::scoped_lock lock(control_mutex_);
-  on_idle_ = std::move(callback);
+  on_end_ = std::move(callback);
 }
 
 int CopyJob::ClaimNextItem() {
@@ -451,8 +472,7 @@ void CopyJob::LogJournalFailure(const std::string& reason) {
     journal_failed_ = true;
   }
   environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法写入（中断后将无法继续）：" +
-                           JournalPath() + "：" + reason +
-                           "\r\n");
+                           JournalPath() + "：" + reason + "\r\n");
 }
 
 bool CopyJob::SafePoint() {
@@ -478,7 +498,7 @@ void CopyJob::WorkerFinished(int worker, int last_item) {
   failure_count_ = total - success;
   environment_.log->Append(
       JobDoneLogLine(LogTimeStamp(clock_), worker, last_item, total, success, total - success));
-  EndJob(FinishJob());
+  EndJob(FinishJob(JobOutcome::Ending::kNormal));
 }
 
 void CopyJob::RunWorker(int worker, PictureDownloader* downloader) {
@@ -487,28 +507,44 @@ void CopyJob::RunWorker(int worker, PictureDownloader* downloader) {
   item_worker.Run();
 }
 
-CompletionSummary CopyJob::FinishJob() {
-  const int resumed = resumed_count_.load();
-  CompletionSummary summary;
-  summary.total = total_count_.load() + resumed;
-  summary.success = success_count_.load() + resumed;
-  summary.failure = summary.total - summary.success;
-  failure_count_ = summary.failure;
+JobOutcome CopyJob::CountedOutcome(JobOutcome::Ending ending) const {
+  JobOutcome outcome;
+  outcome.ending = ending;
+  outcome.package = JobOutcome::Package::kNotWritten;
+  outcome.package_path = environment_.output.OutputPath;
+  outcome.resumed = resumed_count_.load();
+  outcome.total = total_count_.load() + outcome.resumed;
+  outcome.copied = success_count_.load() + outcome.resumed;
+  outcome.failed = outcome.total - outcome.copied;
+  outcome.failed_pictures = failed_picture_count_.load();
+  outcome.failed_picture_writes = failed_picture_write_count_.load();
+  return outcome;
+}
+
+JobOutcome CopyJob::FinishJob(JobOutcome::Ending ending) {
+  JobOutcome outcome = CountedOutcome(ending);
+  failure_count_ = outcome.failed;
   const std::string rows = PackageRows();
-  if (rows.empty() && !write_package_without_rows_) {
-    package_written_ = false;
-    package_left_alone_ = true;
-    environment_.log->Append(LogTimeStamp(clock_) + "  没有复制到任何宝贝，未写数据包：" +
-                             environment_.output.OutputPath + "\r\n");
+  if (rows.empty()) {
+    // A header-only file would replace whatever lies at the path: nothing is written.
+    std::error_code ec;
+    outcome.package = JobOutcome::Package::kNothingCopied;
+    outcome.existing_package_kept = std::filesystem::exists(outcome.package_path, ec);
+    environment_.log->Append(LogTimeStamp(clock_) +
+                             (outcome.existing_package_kept
+                                  ? "  没有复制到任何宝贝，已有的数据包未改动："
+                                  : "  没有复制到任何宝贝，未写数据包：") +
+                             outcome.package_path + "\r\n");
     RemoveJournal();
-    return summary;
+    return outcome;
   }
   // WritePackage logs the outcome itself. Only a written package takes its entries off the list
   // and removes the journal: after a failed write both stay, so that nothing copied is lost.
-  package_written_ =
-      WritePackage(environment_.output.OutputPath, environment_.settings->record().PackageLayout,
-                   rows, *environment_.log, clock_);
-  if (package_written_) {
+  const bool written =
+      WritePackage(outcome.package_path, environment_.settings->record().PackageLayout, rows,
+                   *environment_.log, clock_, &outcome.write_error);
+  outcome.package = written ? JobOutcome::Package::kWritten : JobOutcome::Package::kWriteFailed;
+  if (written) {
     std::vector<EntryId> copied;
     {
       std::scoped_lock lock(job_lock_);
@@ -519,30 +555,29 @@ CompletionSummary CopyJob::FinishJob() {
   } else {
     journal_.Close();
   }
-  return summary;
+  return outcome;
 }
 
 void CopyJob::RemoveJournal() {
   std::string error;
   if (!journal_.Remove(&error)) {
-    environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" +
-                             JournalPath() + "：" + error +
-                             "\r\n");
+    environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" + JournalPath() + "：" +
+                             error + "\r\n");
   }
 }
 
-void CopyJob::EndJob(const std::optional<CompletionSummary>& summary) {
-  std::function<void(const CompletionSummary&)> on_finished;
-  std::function<void()> on_idle;
+void CopyJob::EndJob(const JobOutcome& outcome) {
+  // The package is done with: another job may take it from here.
+  package_lock_.reset();
+  std::function<void(const JobOutcome&)> on_end;
   {
     std::scoped_lock lock(control_mutex_);
-    on_finished = on_finished_;
-    on_idle = on_idle_;
+    on_end = on_end_;
+    last_outcome_ = outcome;
   }
-  {
+  if (on_end) {
     ScopedRole role(this, Role::kEnding);
-    if (summary && on_finished) on_finished(*summary);
-    if (on_idle) on_idle();
+    on_end(outcome);
   }
   {
     std::scoped_lock lock(control_mutex_);

@@ -12,12 +12,19 @@
 // copied; one already taken is finished and its row goes to the package. At the end exactly the
 // entries that produced a row leave the list.
 //
-// Every notification (the finish and idle callbacks, the list's changes, the log's lines) is
-// delivered with none of the job's locks held, and Start, Stop, WaitUntilIdle and the queries are
-// safe to call from any thread and from inside any of them.
+// The job keeps the rules that protect a seller's work, whatever the front end: it holds the
+// package's lock (PackageLock) from Start to its end, so two jobs never write one package; Start
+// does not replace an existing package unless asked to (StartOutcome::Kind::kPackageExists); a
+// job that copied nothing writes no package, so an existing one stays as it was. How the job
+// ended is one value, JobOutcome, delivered once to the end callback.
 //
-// Finished rows are also kept in a journal beside the package (JobJournal), so that a job that was
-// killed can be resumed: Start with resume keeps the journal's rows and copies only the rest.
+// Every notification (the end callback, the list's changes, the log's lines) is delivered with
+// none of the job's locks held, and Start, Stop, WaitUntilIdle and the queries are safe to call
+// from any thread and from inside any of them.
+//
+// The job's entries and its finished rows are also kept in a journal beside the package
+// (JobJournal), so that a job that was killed can be found (FindUnfinishedJobs) and resumed:
+// Start with resume keeps the journal's rows and copies only the rest.
 
 #include <array>
 #include <atomic>
@@ -26,36 +33,35 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
-#include <optional>
-
 #include "copyjob/item_worker.h"
 #include "copyjob/job_journal.h"
+#include "copyjob/job_outcome.h"
+#include "copyjob/package_lock.h"
 #include "net/cancel_token.h"
 #include "net/picture_downloader.h"
 
 namespace corvane {
 
-// The counters at the moment FinishJob ran. A resumed job counts the rows it kept from its journal
-// in total and success.
-struct CompletionSummary {
-  int total = 0, success = 0, failure = 0;
-  // "下载总数： " + total, "成功下载： " + success, "下载失败： " + failure.
-  std::array<std::string, 3> Lines() const;
-  // The button that explains failures is shown only when some item failed.
-  bool show_failure_help() const { return failure != 0; }
-};
-
 enum class StopAnswer { kYes, kNo, kCancel };
 
 struct StartOutcome {
-  enum class Kind { kNothingToDo, kRefused, kStarted } kind = Kind::kNothingToDo;
-  // For kRefused: "请检查保存的文件名是否正确！" or the 1000-entry message (title "提示"), or why
-  // a journal cannot be continued.
+  enum class Kind {
+    kNothingToDo,    // an empty list, or a job is running; nothing to say
+    kRefused,        // message says why (title "提示"); nothing changed
+    kPackageExists,  // a package lies at the output path and replace_existing was not given;
+                     // nothing changed: ask the user, then call Start again
+    kStarted,
+  } kind = Kind::kNothingToDo;
+  // For kRefused: "请检查保存的文件名是否正确！" or the 1000-entry message, another job holding
+  // the package, or why a journal cannot be continued.
   std::string message;
+  // For kPackageExists: the package's path.
+  std::string package_path = {};
 };
 
 struct StartOptions {
@@ -63,10 +69,9 @@ struct StartOptions {
   // picture files are all still there), the list entries they came from are not copied again.
   // Without a journal the job starts from the beginning.
   bool resume = false;
-  // False: a job that ends without a single row writes no package, so that an existing package
-  // at the output path is left as it is (a header-only file would replace it). The end is logged
-  // and package_left_alone() tells. True: the package is always written.
-  bool write_package_without_rows = true;
+  // Replace a package that already lies at the output path when the job ends. Without it Start
+  // gives kPackageExists and changes nothing, so a package is never replaced silently.
+  bool replace_existing = false;
 };
 
 class CopyJob : private ItemWorkerHost {
@@ -82,12 +87,15 @@ class CopyJob : private ItemWorkerHost {
   CopyJob& operator=(const CopyJob&) = delete;
 
   // The press of "生成数据包". An empty list (or a missing list, settings or log) and a job that
-  // is still running give kNothingToDo; an empty OutputPath or more than 1000 entries give
-  // kRefused with the message to show, and change nothing. Otherwise removes the entries with an
-  // empty ID, logs the remaining count, resets the counters, creates PictureFolder (a failure is
-  // logged with its reason; the pictures that then cannot be written are counted as they fail),
-  // opens the journal, starts the five workers unpaused and returns kStarted at once.
-  // Called from one of the job's own callbacks or worker threads it gives kNothingToDo.
+  // is still running give kNothingToDo; an empty OutputPath, more than 1000 entries or a package
+  // whose lock another job holds give kRefused with the message to show; an existing package at
+  // the output path without options.replace_existing gives kPackageExists; these change nothing.
+  // Otherwise takes the package's lock (held until the job has ended), removes the entries with
+  // an empty ID, logs the remaining count, resets the counters, creates PictureFolder (a failure
+  // is logged with its reason; the pictures that then cannot be written are counted as they
+  // fail), opens the journal with the job's entries, starts the five workers unpaused and
+  // returns kStarted at once. Called from one of the job's own callbacks or worker threads it
+  // gives kNothingToDo.
   StartOutcome Start(StartOptions options = {});
 
   // True when a journal of an unfinished job lies beside the package at the output path.
@@ -136,22 +144,17 @@ class CopyJob : private ItemWorkerHost {
   // Those of them whose file could not be written (a picture folder that could not be made, a
   // full disk): pictures the package refers to but that are not there.
   int FailedPictureWriteCount() const;
-  // Whether the last FinishJob wrote the package file.
-  bool package_written() const;
-  // Whether the last FinishJob wrote nothing because the job had no row and its StartOptions
-  // asked not to write a package without rows.
-  bool package_left_alone() const;
+  // How the last started job ended; nullopt before one has ended.
+  std::optional<JobOutcome> LastOutcome() const;
   // The rows collected so far, in the placeholder form, in the order the items finished.
   std::string PackageRows() const;
 
-  // Called once per FinishJob, after the package was written and with no lock held, on the
-  // thread that ran it (the last worker at the normal end, the Stop caller after "是"), with the
-  // summary to show. It must not wait for a thread that is waiting in Stop or WaitUntilIdle.
-  // Set it before Start.
-  void set_on_finished(std::function<void(const CompletionSummary&)> callback);
-  // Called once whenever a started job ends (after on_finished, or after a stop with "否"), on
-  // the thread that ended it, with no lock held. Same rules as on_finished.
-  void set_on_idle(std::function<void()> callback);
+  // Called once whenever a started job ends, with how it ended: after the package was written
+  // (or not) and the package's lock released, with no lock held, on the thread that ended it
+  // (the last worker at the normal end, the Stop caller or its helper after a stop). running()
+  // is still true inside it. It must not wait for a thread that is waiting in Stop or
+  // WaitUntilIdle. Set it before Start.
+  void set_on_end(std::function<void(const JobOutcome&)> callback);
 
  private:
   enum class State { kIdle, kStarting, kRunning, kFinishing, kStopping };
@@ -171,20 +174,24 @@ class CopyJob : private ItemWorkerHost {
   // Sets the state back to idle after a start that did not start, without callbacks.
   void AbandonStart();
   // Reads the journal for a resumed job: the rows to keep, and the entries they came from (one
-  // entry with the row's item number each, where the list has one). *refusal is set when the
+  // entry with the row's item number each, where the list has one); *unmatched gets the
+  // recorded entries of kept rows that no list entry stands for. *refusal is set when the
   // journal cannot be continued.
   void ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& entry_rows, int layout,
                          std::vector<JournalRecord>* kept, std::vector<EntryId>* resumed,
-                         std::string* refusal);
+                         std::vector<ItemRow>* unmatched, std::string* refusal);
   void RunWorker(int worker, PictureDownloader* downloader);
   // Waits for the stopped workers, then writes the package ("是") or not ("否") and ends the job.
   void CompleteStop();
-  // Writes the package, removes the copied entries and returns the summary.
-  CompletionSummary FinishJob();
+  // Writes the package (unless no row was copied), removes the copied entries and returns the
+  // outcome.
+  JobOutcome FinishJob(JobOutcome::Ending ending);
+  // The counts of the job as they stand, in an outcome of the ending.
+  JobOutcome CountedOutcome(JobOutcome::Ending ending) const;
   // Deletes the journal of a job whose end needs it no more; a failure is logged.
   void RemoveJournal();
-  // Delivers the callbacks (summary only after a FinishJob), then becomes idle.
-  void EndJob(const std::optional<CompletionSummary>& summary);
+  // Releases the package's lock, delivers the end callback, then becomes idle.
+  void EndJob(const JobOutcome& outcome);
   void JoinWorkers();
   // Joins the workers and the stop helper of a job that has ended.
   void JoinThreads();
@@ -194,7 +201,8 @@ class CopyJob : private ItemWorkerHost {
 
   const CopyJobEnvironment environment_;
   const Clock& clock_;
-  std::function<void(const CompletionSummary&)> on_finished_;  // protected by control_mutex_
+  std::function<void(const JobOutcome&)> on_end_;  // protected by control_mutex_
+  std::optional<JobOutcome> last_outcome_;         // protected by control_mutex_
 
   std::atomic<int> total_count_{0};
   std::atomic<int> next_item_{0};
@@ -204,9 +212,6 @@ class CopyJob : private ItemWorkerHost {
   std::atomic<int> done_count_{0};
   std::atomic<int> failed_picture_count_{0};
   std::atomic<int> failed_picture_write_count_{0};
-  std::atomic<bool> package_written_{false};
-  std::atomic<bool> package_left_alone_{false};
-  bool write_package_without_rows_ = true;  // set by Start before the workers exist
   std::atomic<int> resumed_count_{0};
 
   // The entries of the job, item k at k − 1, with the item number they had at the start; written
@@ -216,23 +221,25 @@ class CopyJob : private ItemWorkerHost {
     std::string item_id;
   };
   std::vector<JobEntry> entries_;
+  // Held from Start until the job has ended; set by Start, released by EndJob.
+  std::optional<PackageLock> package_lock_;
 
   // JobLock: a row, its count and the entry it came from are added as one step.
   mutable std::mutex job_lock_;
-  std::string package_rows_;      // protected by job_lock_
-  std::vector<EntryId> copied_;   // protected by job_lock_; entries that have a row
-  bool journal_failed_ = false;   // protected by job_lock_; its failure was logged once
+  std::string package_rows_;     // protected by job_lock_
+  std::vector<EntryId> copied_;  // protected by job_lock_; entries that have a row
+  bool journal_failed_ = false;  // protected by job_lock_; its failure was logged once
   JobJournal journal_;
 
   mutable std::mutex control_mutex_;
-  std::condition_variable control_changed_;  // state_ or paused_ changed
-  State state_ = State::kIdle;               // protected by control_mutex_
-  bool paused_ = false;                      // protected by control_mutex_
+  std::condition_variable control_changed_;   // state_ or paused_ changed
+  State state_ = State::kIdle;                // protected by control_mutex_
+  bool paused_ = false;                       // protected by control_mutex_
   StopAnswer stop_answer_ = StopAnswer::kNo;  // protected by control_mutex_
   // A stop asked for while Start was still setting the job up; Start carries it out.
-  std::optional<StopAnswer> pending_stop_;   // protected by control_mutex_
-  std::function<void()> on_idle_;            // protected by control_mutex_
-  int held_workers_ = 0;                     // protected by control_mutex_
+  std::optional<StopAnswer> pending_stop_;  // protected by control_mutex_
+  std::function<void()> on_idle_;           // protected by control_mutex_
+  int held_workers_ = 0;                    // protected by control_mutex_
   CancelToken cancel_;
 
   std::mutex threads_mutex_;

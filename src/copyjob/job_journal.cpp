@@ -14,7 +14,9 @@
 namespace corvane {
 namespace {
 
-constexpr std::string_view kMagic = "corvane-journal 1 layout ";
+// Version 2 opens with an entries frame; version 1 (no entries) is still read.
+constexpr std::string_view kMagic = "corvane-journal 2 layout ";
+constexpr std::string_view kMagicWithoutEntries = "corvane-journal 1 layout ";
 
 std::uint64_t Fnv1a(std::string_view bytes, std::uint64_t hash = 14695981039346656037ull) {
   for (unsigned char c : bytes) {
@@ -46,9 +48,19 @@ std::string Payload(const JournalRecord& record) {
   return payload;
 }
 
-std::string Frame(const JournalRecord& record) {
-  const std::string payload = Payload(record);
-  return "R " + std::to_string(payload.size()) + " " + Hex(Fnv1a(payload)) + "\n" + payload;
+// The entries frame's payload: the entry count, then each entry's four cells as "length:text\n".
+std::string EntriesPayload(const std::vector<ItemRow>& entries) {
+  std::string payload = std::to_string(entries.size()) + "\n";
+  for (const ItemRow& row : entries) {
+    for (const std::string& cell : row) payload += std::to_string(cell.size()) + ":" + cell + "\n";
+  }
+  return payload;
+}
+
+// A frame: tag + " " + payload length + " " + checksum + "\n" + payload.
+std::string Frame(char tag, const std::string& payload) {
+  return std::string(1, tag) + " " + std::to_string(payload.size()) + " " + Hex(Fnv1a(payload)) +
+         "\n" + payload;
 }
 
 // Reads a decimal number ending at `end` from the text at *at; advances past the end mark.
@@ -68,6 +80,29 @@ bool Take(std::string_view text, size_t* at, size_t length, std::string* out) {
   return true;
 }
 
+// One "length:text\n" field at *at.
+bool TakeField(std::string_view payload, size_t* at, std::string* out) {
+  size_t length = 0;
+  std::string mark;
+  return ReadNumber(payload, at, ':', &length) && Take(payload, at, length, out) &&
+         Take(payload, at, 1, &mark) && mark == "\n";
+}
+
+std::optional<std::vector<ItemRow>> ParseEntries(std::string_view payload) {
+  size_t at = 0, count = 0;
+  if (!ReadNumber(payload, &at, '\n', &count)) return std::nullopt;
+  // Each entry takes at least eight bytes, which bounds the count by the payload.
+  if (count > payload.size()) return std::nullopt;
+  std::vector<ItemRow> entries(count);
+  for (ItemRow& row : entries) {
+    for (std::string& cell : row) {
+      if (!TakeField(payload, &at, &cell)) return std::nullopt;
+    }
+  }
+  if (at != payload.size()) return std::nullopt;
+  return entries;
+}
+
 std::optional<JournalRecord> ParsePayload(std::string_view payload) {
   size_t at = 0, id_length = 0, row_length = 0, picture_count = 0;
   if (!ReadNumber(payload, &at, ' ', &id_length) || !ReadNumber(payload, &at, ' ', &row_length) ||
@@ -84,26 +119,23 @@ std::optional<JournalRecord> ParsePayload(std::string_view payload) {
   // Each picture takes at least three bytes, which bounds the count by the payload.
   if (picture_count > payload.size()) return std::nullopt;
   for (size_t k = 0; k < picture_count; ++k) {
-    size_t length = 0;
     std::string picture;
-    if (!ReadNumber(payload, &at, ':', &length) || !Take(payload, &at, length, &picture) ||
-        !Take(payload, &at, 1, &mark) || mark != "\n") {
-      return std::nullopt;
-    }
+    if (!TakeField(payload, &at, &picture)) return std::nullopt;
     record.pictures.push_back(std::move(picture));
   }
   if (at != payload.size()) return std::nullopt;
   return record;
 }
 
-// One record at *at: "R " + payload length + " " + checksum + "\n" + payload; *at moves past
-// it. nullopt when the record is cut short or does not match its checksum.
-std::optional<JournalRecord> ReadRecord(std::string_view text, size_t* at) {
+// The payload of one frame with the tag at *at; *at moves past it. nullopt when the frame has
+// another tag, is cut short or does not match its checksum.
+std::optional<std::string> ReadFrame(std::string_view text, size_t* at, char tag) {
   size_t next = *at + 2;
   size_t length = 0;
   const size_t line_end = text.find('\n', *at);
-  if (!text.substr(*at).starts_with("R ") || !ReadNumber(text, &next, ' ', &length) ||
-      line_end == std::string_view::npos || line_end < next || line_end - next > 16) {
+  if (!text.substr(*at).starts_with(std::string{tag, ' '}) ||
+      !ReadNumber(text, &next, ' ', &length) || line_end == std::string_view::npos ||
+      line_end < next || line_end - next > 16) {
     return std::nullopt;
   }
   const std::string_view checksum = text.substr(next, line_end - next);
@@ -112,7 +144,16 @@ std::optional<JournalRecord> ReadRecord(std::string_view text, size_t* at) {
   if (!Take(text, &next, length, &payload) || Hex(Fnv1a(payload)) != checksum) {
     return std::nullopt;
   }
-  std::optional<JournalRecord> record = ParsePayload(payload);
+  *at = next;
+  return payload;
+}
+
+// One record at *at; *at moves past it. nullopt when it is cut short or damaged.
+std::optional<JournalRecord> ReadRecord(std::string_view text, size_t* at) {
+  size_t next = *at;
+  const std::optional<std::string> payload = ReadFrame(text, &next, 'R');
+  if (!payload) return std::nullopt;
+  std::optional<JournalRecord> record = ParsePayload(*payload);
   if (record) *at = next;
   return record;
 }
@@ -145,15 +186,29 @@ std::optional<JournalContents> JobJournal::Read(const std::string& path, std::st
     return std::nullopt;
   }
   const std::string_view text = *bytes;
+  const bool with_entries = text.starts_with(kMagic);
   size_t at = kMagic.size();
   size_t layout = 0;
-  if (!text.starts_with(kMagic) || !ReadNumber(text, &at, '\n', &layout) ||
-      (layout != 4 && layout != 5)) {
+  if ((!with_entries && !text.starts_with(kMagicWithoutEntries)) ||
+      !ReadNumber(text, &at, '\n', &layout) || (layout != 4 && layout != 5)) {
     if (error != nullptr) *error = "不是任务记录文件";
     return std::nullopt;
   }
   JournalContents contents;
   contents.layout = static_cast<int>(layout);
+  if (with_entries) {
+    // The entries frame is written whole before the journal is renamed into place; a damaged
+    // one leaves nothing after it to trust.
+    const std::optional<std::string> payload = ReadFrame(text, &at, 'E');
+    std::optional<std::vector<ItemRow>> entries;
+    if (payload) entries = ParseEntries(*payload);
+    if (!entries) {
+      contents.damaged_tail = true;
+      return contents;
+    }
+    contents.entries_recorded = true;
+    contents.entries = std::move(*entries);
+  }
   while (at < text.size()) {
     std::optional<JournalRecord> record = ReadRecord(text, &at);
     if (!record) {
@@ -165,11 +220,12 @@ std::optional<JournalContents> JobJournal::Read(const std::string& path, std::st
   return contents;
 }
 
-bool JobJournal::Open(const std::string& path, int layout, const std::vector<JournalRecord>& keep,
-                      std::string* error) {
+bool JobJournal::Open(const std::string& path, int layout, const std::vector<ItemRow>& entries,
+                      const std::vector<JournalRecord>& keep, std::string* error) {
   Close();
   std::string text = std::string(kMagic) + std::to_string(layout) + "\n";
-  for (const JournalRecord& record : keep) text += Frame(record);
+  text += Frame('E', EntriesPayload(entries));
+  for (const JournalRecord& record : keep) text += Frame('R', Payload(record));
   // The kept records reach the disk whole before the old journal is replaced.
   if (!ReplaceFileAtomically(path, text, error)) return false;
   std::FILE* file = std::fopen(path.c_str(), "ab");
@@ -184,7 +240,7 @@ bool JobJournal::Open(const std::string& path, int layout, const std::vector<Jou
 }
 
 bool JobJournal::Append(const JournalRecord& record, std::string* error) {
-  const std::string frame = Frame(record);
+  const std::string frame = Frame('R', Payload(record));
   std::scoped_lock lock(mutex_);
   if (file_ == nullptr) {
     if (error != nullptr) *error = "任务记录未打开";

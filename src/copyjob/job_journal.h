@@ -2,9 +2,12 @@
 
 // JobJournal keeps a copy job's finished rows on disk while the job runs, so that a job killed
 // half-way (power loss, kill -9, a crash) can be resumed without copying its finished items again.
-// The journal lives beside the package ("NAME.csv.journal"); every finished row is appended and
-// flushed to disk at once, with the item number and the picture files the row refers to. The
-// package itself is still written whole at the end, and a written package removes the journal.
+// The journal lives beside the package ("NAME.csv.journal"). It opens with every entry of the job
+// (name, item number, price, address; no list identity), so that the entries still to copy
+// survive a crash even when the list is lost; then every finished row is appended and flushed to
+// disk at once, with the item number and the picture files the row refers to. The package itself
+// is still written whole at the end, and a written package removes the journal. Journals written
+// before entries were recorded (version 1) are still read: they give no entries.
 //
 // Records are framed with their lengths and a checksum: a record cut short by a kill is dropped
 // on reading, together with anything after it, and every record before it is kept.
@@ -15,6 +18,8 @@
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "collect/item_list.h"
 
 namespace corvane {
 
@@ -30,6 +35,10 @@ struct JournalRecord {
 // What a journal on disk holds.
 struct JournalContents {
   int layout = 0;  // the package layout the rows were built for (4 or 5)
+  // The job's entries as they were when it started (identity-free list rows), finished ones
+  // included; entries_recorded is false for a journal that holds none (version 1).
+  bool entries_recorded = false;
+  std::vector<ItemRow> entries;
   std::vector<JournalRecord> records;
   bool damaged_tail = false;  // bytes after the last whole record were dropped
 };
@@ -48,11 +57,11 @@ class JobJournal {
   // says which, when given); a journal whose tail was cut short gives its whole records.
   static std::optional<JournalContents> Read(const std::string& path, std::string* error = nullptr);
 
-  // Starts a new journal at the path for rows of the layout, replacing any old one, and writes
-  // the given records (the rows a resumed job keeps) first. False with *error on failure; the
-  // journal is then closed and Append does nothing.
-  bool Open(const std::string& path, int layout, const std::vector<JournalRecord>& keep,
-            std::string* error);
+  // Starts a new journal at the path for rows of the layout, replacing any old one: the job's
+  // entries, then the given records (the rows a resumed job keeps), all on disk before it
+  // returns. False with *error on failure; the journal is then closed and Append does nothing.
+  bool Open(const std::string& path, int layout, const std::vector<ItemRow>& entries,
+            const std::vector<JournalRecord>& keep, std::string* error);
 
   // Appends one record and flushes it to disk. False with *error when the write failed; the
   // journal stays open, so a later record may still be written.

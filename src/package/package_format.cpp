@@ -147,12 +147,14 @@ std::string ReplaceQuotePlaceholders(std::string_view text) {
 }
 
 bool WritePackage(const std::string& output_path, int layout, std::string_view package_rows,
-                  ActivityLog& log, const Clock& clock) {
+                  ActivityLog& log, const Clock& clock, std::string* error) {
   std::string text = PackageHeader(layout);
   text.append(package_rows);
-  std::string error;
-  if (!ReplaceFileAtomically(output_path, Utf8ToGbk(ReplaceQuotePlaceholders(text)), &error)) {
-    log.Append(LogTimeStamp(clock) + " 文件写失败！" + OneLine(std::move(error)) + "\r\n");
+  std::string reason;
+  if (!ReplaceFileAtomically(output_path, Utf8ToGbk(ReplaceQuotePlaceholders(text)), &reason)) {
+    reason = OneLine(std::move(reason));
+    log.Append(LogTimeStamp(clock) + " 文件写失败！" + reason + "\r\n");
+    if (error != nullptr) *error = std::move(reason);
     return false;
   }
   log.Append(LogTimeStamp(clock) + " 文件写成功！\r\n");

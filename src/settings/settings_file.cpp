@@ -76,14 +76,6 @@ std::optional<int> SmallNumber(std::string_view text) {
   return value;
 }
 
-std::filesystem::path UserHome() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return {};
-}
-
 }  // namespace
 
 void LoadSettings(const IniFile& ini, SettingsStore* store) {
@@ -218,13 +210,29 @@ std::filesystem::path OptionsFilePath(const std::filesystem::path& home) {
   return home / "options" / "options.ini";
 }
 
-std::filesystem::path DefaultHome(const std::filesystem::path& program_dir) {
-  if (!program_dir.empty() && ::access(program_dir.c_str(), W_OK) == 0) return program_dir;
+std::filesystem::path UserHome() {
+  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
+  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
+    return entry->pw_dir;
+  }
+  return {};
+}
+
+std::filesystem::path UserConfigHome() {
   // Relative XDG values are to be ignored.
   if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    return std::filesystem::path(xdg) / "corvane";
+    return xdg;
   }
-  return UserHome() / ".config" / "corvane";
+  return UserHome() / ".config";
+}
+
+bool FolderWritable(const std::filesystem::path& folder) {
+  return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
+}
+
+std::filesystem::path DefaultHome(const std::filesystem::path& program_dir) {
+  if (FolderWritable(program_dir)) return program_dir;
+  return UserConfigHome() / "corvane";
 }
 
 }  // namespace corvane

@@ -57,6 +57,16 @@ ServiceConfig LoadServiceConfig(IniFile& ini, const std::function<std::string()>
 // home/options/options.ini.
 std::filesystem::path OptionsFilePath(const std::filesystem::path& home);
 
+// The user's home folder: $HOME, else the account's home; empty when neither is known.
+std::filesystem::path UserHome();
+
+// The user's configuration folder: $XDG_CONFIG_HOME when that variable holds an absolute path,
+// otherwise ~/.config.
+std::filesystem::path UserConfigHome();
+
+// True when this process may write into the folder.
+bool FolderWritable(const std::filesystem::path& folder);
+
 // The program's home folder: program_dir when this process may write into it, otherwise
 // $XDG_CONFIG_HOME/corvane (when that variable holds an absolute path) or ~/.config/corvane.
 // The folder is not created.

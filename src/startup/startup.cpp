@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "settings/settings_file.h"
+#include "startup/package_folder.h"
 #include "text/time_text.h"
 
 namespace corvane {
@@ -11,6 +12,24 @@ namespace {
 
 void Override(const std::optional<std::string>& value, std::string* field) {
   if (value) *field = *value;
+}
+
+// The package folder for this run, made when missing; the home folder when it cannot be made.
+std::filesystem::path MakePackageFolder(const StartupRequest& request,
+                                        const std::filesystem::path& home) {
+  PackageFolderFacts facts;
+  facts.home = home;
+  facts.home_given = !request.home.empty();
+  facts.program_dir_writable = FolderWritable(request.program_dir);
+  facts.user_home = UserHome();
+  facts.user_dirs = ReadWholeFile(UserConfigHome() / "user-dirs.dirs");
+  // A documents folder that does not exist gives way to the home folder's "Corvane".
+  const std::filesystem::path documents = DefaultPackageFolder(facts);
+  facts.user_dirs.reset();
+  for (const std::filesystem::path& folder : {documents, DefaultPackageFolder(facts)}) {
+    if (folder == home || MakeFolder(folder)) return folder;
+  }
+  return home;
 }
 
 }  // namespace
@@ -41,6 +60,7 @@ bool Startup::Open(const StartupRequest& request, std::string* error) {
     *error = "配置文件无法使用：" + options_path.string() + "：不是普通文件";
     return false;
   }
+  package_folder_ = MakePackageFolder(request, home_);
   options_ = std::make_unique<IniFile>(options_path);
   LoadSettings(*options_, &settings_);
   LoadTransferSettings(*options_, &settings_);
@@ -58,12 +78,11 @@ bool Startup::Open(const StartupRequest& request, std::string* error) {
 }
 
 CredentialList Startup::LoadCredentialList() const {
-  return LoadCredentials(services_.credential_base, services_.install_id,
-                         services_.credential_key);
+  return LoadCredentials(services_.credential_base, services_.install_id, services_.credential_key);
 }
 
 std::string Startup::DefaultOutputPath(const Clock& clock) const {
-  return (home_ / ("csv" + UnixTimeText(/*in_seconds=*/true, clock) + ".csv")).string();
+  return (package_folder_ / ("csv" + UnixTimeText(/*in_seconds=*/true, clock) + ".csv")).string();
 }
 
 std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std::string* error) {

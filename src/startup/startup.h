@@ -56,7 +56,13 @@ class Startup {
   // front end then says "预定信息 加载失败，请重新启动--" and ends).
   CredentialList LoadCredentialList() const;
 
-  // The default package path: the home folder + "/csv" + the seconds time stamp + ".csv".
+  // The folder new packages go to by default (DefaultPackageFolder): the home folder for a
+  // portable copy or a given home, else "Corvane" in the documents or the home folder, made by
+  // Open when missing (when it cannot be made, the home folder). Unfinished jobs are looked for
+  // here.
+  const std::filesystem::path& package_folder() const { return package_folder_; }
+
+  // The default package path: the package folder + "/csv" + the seconds time stamp + ".csv".
   std::string DefaultOutputPath(const Clock& clock) const;
 
   // The output paths for a chosen package path, made absolute so that the local picture
@@ -67,6 +73,7 @@ class Startup {
 
  private:
   std::filesystem::path home_;
+  std::filesystem::path package_folder_;
   std::unique_ptr<IniFile> options_;
   SettingsStore settings_;
   ServiceConfig services_;

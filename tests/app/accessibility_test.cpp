@@ -99,6 +99,7 @@ TEST_F(AccessibilityTest, AWholeDemoJobRunsThroughTheAccessibilityInterfaces) {
   const int rows = window().list().RowCount();
   ASSERT_GT(rows, 0);
 
+  const std::string package = OutputBox()->text().toStdString();
   Press(Named(root, FromUtf8("生成数据包"), QAccessible::PushButton));
   // The summary is a window of its own among the application's.
   QAccessibleInterface* summary = nullptr;
@@ -117,7 +118,7 @@ TEST_F(AccessibilityTest, AWholeDemoJobRunsThroughTheAccessibilityInterfaces) {
       Named(summary, FromUtf8("成功下载： ") + QString::number(rows), QAccessible::StaticText),
       nullptr);
   EXPECT_NE(Named(summary, FromUtf8("下载失败： 0"), QAccessible::StaticText), nullptr);
-  EXPECT_TRUE(std::filesystem::is_regular_file(OutputBox()->text().toStdString()));
+  EXPECT_TRUE(std::filesystem::is_regular_file(package));
 }
 
 }  // namespace

@@ -84,6 +84,7 @@ void AppFixture::TearDown() {
 AppFixture::~AppFixture() {
   sequence_.reset();
   window_.reset();
+  session_.reset();
 }
 
 sandbox::SandboxOptions AppFixture::QuickOptions() {
@@ -106,9 +107,11 @@ bool AppFixture::StartProgram(sandbox::SandboxOptions options) {
     ADD_FAILURE() << error;
     return false;
   }
-  demo_.ApplyHelpAddresses(&startup_.services());
+  if (help_addresses_) demo_.ApplyHelpAddresses(&startup_.services());
   skin_ = ui::InitialiseSkinEngine();
+  session_ = std::make_unique<Session>(startup_, clock_);
   WindowContext context;
+  context.session = session_.get();
   context.startup = &startup_;
   context.clock = &clock_;
   context.seam = &seam_;

@@ -23,6 +23,7 @@
 #include "app/main_window.h"
 #include "app/startup_sequence.h"
 #include "base/clock.h"
+#include "startup/session.h"
 #include "startup/startup.h"
 #include "support/test_support.h"
 #include "ui/skin_engine.h"
@@ -100,6 +101,9 @@ class AppFixture : public ::testing::Test {
   static ItemRow ItemEntry(int n);
 
   testing_support::ScratchFolder home_{"corvane-app"};
+  // False: no help, news, web site or failure help address is configured (the default of a real
+  // installation); true: the demo's addresses.
+  bool help_addresses_ = true;
   // Set: the program's home folder instead of home_ (a window that outlives this process).
   std::optional<std::filesystem::path> home_override_;
   ScriptedSeam seam_;
@@ -107,6 +111,7 @@ class AppFixture : public ::testing::Test {
   FixedClock clock_{1368671415000, 480};
   DemoMarketplace demo_;
   Startup startup_;
+  std::unique_ptr<Session> session_;
   std::unique_ptr<ui::SkinEngine> skin_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<StartupSequence> sequence_;

@@ -12,6 +12,7 @@
 #include "app/job_panel.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
+#include "base/files.h"
 #include "copyjob/copy_job.h"
 #include "copyjob/job_journal.h"
 
@@ -48,7 +49,8 @@ class CopyJobPanelTest : public AppFixture {
     return lines;
   }
   QPushButton* SummaryHelp() const { return summary_->findChild<QPushButton*>(); }
-  std::string Package() const { return OutputBox()->text().toStdString(); }
+  // The package at the default output path (the box proposes another name once it is written).
+  std::string Package() const { return (home_.path() / "csv1368671415.csv").string(); }
   bool WaitForIdle(int count = 1) {
     return PumpUntil([&] { return idle_ >= count; });
   }
@@ -72,6 +74,8 @@ TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Buttons(), kIdle);
   EXPECT_TRUE(std::filesystem::is_regular_file(Package()));
+  // The box proposes a fresh name, so that the next job replaces nothing.
+  EXPECT_EQ(OutputBox()->text().toStdString(), (home_.path() / "csv1368671415_2.csv").string());
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("0"); }));
   ASSERT_TRUE(summary_);
   EXPECT_EQ(summary_->windowTitle(), FromUtf8("复制完成！"));
@@ -234,6 +238,138 @@ TEST_F(CopyJobPanelTest, AStopAnsweredAfterTheJobEndedChangesNothing) {
   EXPECT_EQ(Buttons(), kRunning);
   ASSERT_TRUE(WaitForIdle(2));
   EXPECT_EQ(Buttons(), kIdle);
+}
+
+TEST_F(CopyJobPanelTest, TheEndOfAJobIsToldAsItWasAndNoPackageIsReplacedUnasked) {
+  enum class Shown { kSummary, kMessage, kNothing };
+  struct Case {
+    const char* name;
+    bool existing_package;  // a package with the bytes "old" lies at the path before the start
+    std::optional<QMessageBox::StandardButton> replace;  // the answer to "数据包已经存在"
+    bool missing_items_only;  // the list holds only an item the simulator does not know
+    bool block_package;       // a folder takes the package's place while the job runs
+    bool block_pictures;      // a file takes the picture folder's place before the start
+    Shown shown;
+    std::vector<const char*> says;       // pieces of the message or of the summary's lines
+    std::optional<std::string> package;  // the package's bytes afterwards; nullopt: none / rows
+    bool package_has_rows;
+    int rows_left;  // list entries left after the end
+  };
+  const Case cases[] = {
+      {"package path blocked",
+       false,
+       std::nullopt,
+       false,
+       true,
+       false,
+       Shown::kMessage,
+       {"数据包没有写成", "原因", "仍在列表中"},
+       std::nullopt,
+       false,
+       2},
+      {"picture folder blocked",
+       false,
+       std::nullopt,
+       false,
+       false,
+       true,
+       Shown::kSummary,
+       {"成功下载： 2", "图片写入失败： "},
+       std::nullopt,
+       true,
+       0},
+      {"nothing copied over an existing package",
+       true,
+       QMessageBox::Yes,
+       true,
+       false,
+       false,
+       Shown::kMessage,
+       {"没有复制到任何宝贝，已有的数据包未改动"},
+       std::string("old"),
+       false,
+       1},
+      {"existing package, 否",
+       true,
+       QMessageBox::No,
+       false,
+       false,
+       false,
+       Shown::kNothing,
+       {},
+       std::string("old"),
+       false,
+       2},
+      {"existing package, 是",
+       true,
+       QMessageBox::Yes,
+       false,
+       false,
+       false,
+       Shown::kSummary,
+       {"成功下载： 2"},
+       std::nullopt,
+       true,
+       0},
+  };
+  Start(/*latency_ms=*/60);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window().list().Clear();
+    summary_ = nullptr;
+    seam_.shown.clear();
+    const std::filesystem::path package = home_.path() / ("end" + std::to_string(++n) + ".csv");
+    OutputBox()->setText(QString::fromStdString(package.string()));
+    if (c.missing_items_only) {
+      window().list().Append(
+          {"缺失的宝贝", "", "http://item.localhost/item.htm?id=16754100404", "16754100404"});
+    } else {
+      AddItems(2);
+    }
+    if (c.existing_package) std::ofstream(package) << "old";
+    if (c.block_pictures) std::ofstream(home_.path() / ("end" + std::to_string(n))) << "x";
+    if (c.replace) seam_.Then(ScriptedSeam::Press(*c.replace));
+    const int idle_before = idle_;
+    start_->click();
+    if (c.existing_package) {
+      ASSERT_FALSE(seam_.shown.empty());
+      EXPECT_TRUE(seam_.shown[0].text.contains(FromUtf8("数据包已经存在")));
+      EXPECT_EQ(seam_.shown[0].buttons, QStringList({FromUtf8("是"), FromUtf8("否")}));
+    }
+    if (c.shown == Shown::kNothing) {
+      EXPECT_EQ(Buttons(), kIdle);
+      EXPECT_EQ(seam_.shown.size(), 1u);
+    } else {
+      ASSERT_EQ(Buttons(), kRunning);
+      if (c.block_package) std::filesystem::create_directories(package / "blocked");
+      ASSERT_TRUE(WaitForIdle(idle_before + 1));
+      EXPECT_EQ(Buttons(), kIdle);
+    }
+    QString said;
+    if (c.shown == Shown::kSummary) {
+      ASSERT_TRUE(summary_);
+      for (QLabel* label : summary_->findChildren<QLabel*>()) said += label->text() + '\n';
+      EXPECT_EQ(summary_->windowTitle(), FromUtf8("复制完成！"));
+    } else {
+      EXPECT_FALSE(summary_);
+    }
+    if (c.shown == Shown::kMessage) {
+      ASSERT_FALSE(seam_.shown.empty());
+      EXPECT_EQ(seam_.shown.back().title, FromUtf8("提示"));
+      EXPECT_TRUE(seam_.shown.back().buttons.contains(FromUtf8("点击查看为什么会失败！")));
+      said = seam_.shown.back().text;
+    }
+    for (const char* piece : c.says) EXPECT_TRUE(said.contains(FromUtf8(piece))) << piece;
+    const std::optional<std::string> bytes = ReadWholeFile(package);
+    if (c.package) {
+      EXPECT_EQ(bytes, c.package);
+    } else if (c.package_has_rows) {
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_NE(bytes->find(ItemEntry(1)[kIdColumn]), std::string::npos);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return window().list().RowCount() == c.rows_left; }));
+  }
 }
 
 }  // namespace

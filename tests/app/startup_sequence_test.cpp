@@ -64,7 +64,9 @@ TEST_F(StartupSequenceTest, TheSplashKeepsAnsweringWhileTheCredentialsLoad) {
   request.home = home_.path();
   demo_.ApplyTo(&request);
   ASSERT_TRUE(startup_.Open(request, &error)) << error;
+  session_ = std::make_unique<Session>(startup_, clock_);
   WindowContext context;
+  context.session = session_.get();
   context.startup = &startup_;
   context.clock = &clock_;
   context.seam = &seam_;

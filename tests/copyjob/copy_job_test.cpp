@@ -19,10 +19,13 @@
 #include <thread>
 #include <vector>
 
-#include "base/encoding.h"
 #include "api/item_detail.h"
+#include "base/encoding.h"
 #include "base/files.h"
 #include "copyjob/job_journal.h"
+#include "copyjob/job_outcome.h"
+#include "copyjob/package_lock.h"
+#include "copyjob/unfinished_jobs.h"
 #include "package/package_format.h"
 #include "sandbox/sandbox.h"
 #include "support/test_support.h"
@@ -129,9 +132,9 @@ class CopyJobTest : public ::testing::Test {
   }
   std::unique_ptr<CopyJob> MakeJob(CopyJobEnvironment environment) {
     auto job = std::make_unique<CopyJob>(std::move(environment));
-    job->set_on_finished([this](const CompletionSummary& summary) {
+    job->set_on_end([this](const JobOutcome& outcome) {
       std::scoped_lock lock(mutex_);
-      summaries_.push_back(summary);
+      outcomes_.push_back(outcome);
     });
     return job;
   }
@@ -140,9 +143,18 @@ class CopyJobTest : public ::testing::Test {
   void AddItems(int count) {
     for (int i = 1; i <= count; ++i) list_.Append({"宝贝" + ItemId(i), "", "", ItemId(i)});
   }
+  // The summaries of the jobs that ended with a package written or attempted (not "否").
   std::vector<CompletionSummary> Summaries() {
     std::scoped_lock lock(mutex_);
-    return summaries_;
+    std::vector<CompletionSummary> summaries;
+    for (const JobOutcome& outcome : outcomes_) {
+      if (outcome.ending != JobOutcome::Ending::kStoppedNo) summaries.push_back(outcome.Summary());
+    }
+    return summaries;
+  }
+  std::vector<JobOutcome> Outcomes() {
+    std::scoped_lock lock(mutex_);
+    return outcomes_;
   }
   int Fetches(const std::string& id) {
     std::scoped_lock lock(mutex_);
@@ -228,8 +240,8 @@ class CopyJobTest : public ::testing::Test {
   std::map<std::string, std::string> fetch_errors_;    // item ID -> why its fetch fails
   std::map<std::string, std::string> picture_errors_;  // address -> why its download fails
   std::mutex mutex_;
-  std::map<std::string, int> fetches_;        // guarded by mutex_
-  std::vector<CompletionSummary> summaries_;  // guarded by mutex_
+  std::map<std::string, int> fetches_;  // guarded by mutex_
+  std::vector<JobOutcome> outcomes_;    // guarded by mutex_
 };
 
 TEST_F(CopyJobTest, EmptyListDoesNothingAtAll) {
@@ -312,22 +324,106 @@ TEST_F(CopyJobTest, EmptyIdEntriesAreRemovedWhereverTheyStand) {
   EXPECT_EQ(list_.RowCount(), 0);
 }
 
-TEST_F(CopyJobTest, OnlyEmptyIdsWriteAHeaderOnlyPackage) {
-  for (int i = 0; i < 3; ++i) list_.Append({"无ID", "", "", ""});
+TEST_F(CopyJobTest, AJobThatCopiedNothingNeverWritesAPackage) {
+  for (const bool existing : {false, true}) {
+    SCOPED_TRACE(existing ? "a package lies at the path" : "no package yet");
+    fs::remove(dir_ / "job.csv");
+    if (existing) ASSERT_TRUE(ReplaceFileAtomically(dir_ / "job.csv", "old rows"));
+    for (int i = 0; i < 3; ++i) list_.Append({"无ID", "", "", ""});
+    AddItems(1);
+    fetch_errors_[ItemId(1)] = "HTTP 500";
+    auto job = MakeJob();
+    StartOptions options;
+    options.replace_existing = true;
+    ASSERT_EQ(job->Start(options).kind, StartOutcome::Kind::kStarted);
+    job->WaitUntilIdle();
+    const std::optional<JobOutcome> outcome = job->LastOutcome();
+    ASSERT_TRUE(outcome.has_value());
+    EXPECT_EQ(outcome->ending, JobOutcome::Ending::kNormal);
+    EXPECT_EQ(outcome->package, JobOutcome::Package::kNothingCopied);
+    EXPECT_EQ(outcome->existing_package_kept, existing);
+    EXPECT_EQ(outcome->package_path, (dir_ / "job.csv").string());
+    EXPECT_EQ(outcome->total, 1);
+    EXPECT_EQ(outcome->failed, 1);
+    // The bytes of a package from before are as they were; none is made otherwise.
+    if (existing) {
+      EXPECT_EQ(ReadWholeFile(dir_ / "job.csv"), "old rows");
+    } else {
+      EXPECT_FALSE(fs::exists(dir_ / "job.csv"));
+    }
+    EXPECT_EQ(LogLineEndingWith(existing ? "没有复制到任何宝贝，已有的数据包未改动：" +
+                                               (dir_ / "job.csv").string() + "\r\n"
+                                         : "没有复制到任何宝贝，未写数据包：" +
+                                               (dir_ / "job.csv").string() + "\r\n") != -1,
+              true);
+    EXPECT_EQ(CountLogLinesEndingWith(" 文件写成功！\r\n"), 0);
+    // The failed entry stays for another try; no journal is left behind.
+    EXPECT_EQ(ListIds(), (std::vector<std::string>{ItemId(1)}));
+    EXPECT_FALSE(fs::exists(dir_ / "job.csv.journal"));
+    list_.Clear();
+  }
+}
+
+TEST_F(CopyJobTest, AnExistingPackageIsReplacedOnlyWhenTheCallerSaysSo) {
   ASSERT_TRUE(ReplaceFileAtomically(dir_ / "job.csv", "old rows"));
+  AddItems(2);
   auto job = MakeJob();
+  // Asked without replace_existing: nothing at all happens, and the caller can ask the user.
+  const StartOutcome refused = job->Start();
+  EXPECT_EQ(refused.kind, StartOutcome::Kind::kPackageExists);
+  EXPECT_EQ(refused.package_path, (dir_ / "job.csv").string());
+  EXPECT_FALSE(job->running());
+  EXPECT_TRUE(log_.Lines().empty());
+  EXPECT_FALSE(fs::exists(dir_ / "job"));
+  EXPECT_FALSE(fs::exists(dir_ / "job.csv.journal"));
+  EXPECT_EQ(ReadWholeFile(dir_ / "job.csv"), "old rows");
+  EXPECT_EQ(list_.RowCount(), 2);
+
+  // The same job asked again with the answer "是".
+  StartOptions replace;
+  replace.replace_existing = true;
+  ASSERT_EQ(job->Start(replace).kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+  ASSERT_TRUE(job->LastOutcome().has_value());
+  EXPECT_TRUE(job->LastOutcome()->written());
+  EXPECT_EQ(PackageDataLines().size(), 2u);
+}
+
+TEST_F(CopyJobTest, TheJobHoldsThePackageLockUntilItHasEnded) {
+  auto job = StartJobThatRestsAfterFourItems();
+  // A second job on the same package, in this process or another, is refused while it runs.
+  AddItems(1);
+  const StartOutcome second = MakeJob()->Start();
+  EXPECT_EQ(second.kind, StartOutcome::Kind::kRefused);
+  EXPECT_NE(second.message.find("另一个任务正在生成同一个数据包：" + (dir_ / "job.csv").string()),
+            std::string::npos)
+      << second.message;
+  EXPECT_TRUE(PackageLock::IsHeld((dir_ / "job.csv").string()));
+  gate_.Open();
+  job->WaitUntilIdle();
+  EXPECT_FALSE(PackageLock::IsHeld((dir_ / "job.csv").string()));
+}
+
+TEST_F(CopyJobTest, AFailedPackageWriteIsTheOutcomeWithItsReason) {
+  AddItems(2);
+  CopyJobEnvironment environment = Environment();
+  // The package path is a folder that appears after the start: its write fails.
+  auto job = MakeJob(environment);
+  answer_ = [this](const std::string& id, const CancelToken*) {
+    std::error_code ec;
+    fs::create_directories(dir_ / "job.csv" / "blocked", ec);
+    return ItemAnswer("宝贝" + id);
+  };
   ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
   job->WaitUntilIdle();
-  ASSERT_EQ(Summaries().size(), 1u);
-  ExpectSummary(Summaries()[0], 0, 0, 0);
-  EXPECT_EQ(ReadWholeFile(dir_ / "job.csv"), Utf8ToGbk(PackageHeader(5)));
-  EXPECT_EQ(list_.RowCount(), 0);
-  const std::vector<std::string> lines = log_.Lines();
-  ASSERT_EQ(lines.size(), 3u);
-  EXPECT_EQ(lines[0], stamp_ + "  去除空ID宝贝【实际宝贝数量为0  个宝贝】\r\n");
-  EXPECT_TRUE(lines[1].starts_with(stamp_ + " 线程："));
-  EXPECT_TRUE(lines[1].ends_with(" 第：0/0 个宝贝 下载完成！成功： 0 失败：0 正在写文件...\r\n"));
-  EXPECT_EQ(lines[2], stamp_ + " 文件写成功！\r\n");
+  const std::optional<JobOutcome> outcome = job->LastOutcome();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_EQ(outcome->package, JobOutcome::Package::kWriteFailed);
+  EXPECT_FALSE(outcome->write_error.empty());
+  EXPECT_EQ(outcome->copied, 2);
+  // Nothing copied is lost: the entries and the journal stay.
+  EXPECT_EQ(list_.RowCount(), 2);
+  EXPECT_TRUE(fs::exists(dir_ / "job.csv.journal"));
 }
 
 TEST_F(CopyJobTest, JobDoneLineNamesTheLastWorkerAndItsOwnLastItem) {
@@ -481,7 +577,7 @@ TEST_F(CopyJobTest, StopAfterTheNormalEndBeganChangesNothing) {
   Gate finish_gate;
   std::atomic<bool> finishing{false};
   int callbacks = 0;
-  job->set_on_finished([&](const CompletionSummary&) {
+  job->set_on_end([&](const JobOutcome&) {
     ++callbacks;
     // Called on the worker that ends the job: a stop or a wait from here returns at once.
     job->Stop(StopAnswer::kYes);
@@ -561,7 +657,7 @@ TEST_F(CopyJobTest, TheFinishCallbackMayWaitForAndStopItsOwnJob) {
     list_.Clear();
     auto job = StartJobThatRestsAfterFourItems();
     std::atomic<int> finished{0};
-    job->set_on_finished([&](const CompletionSummary&) {
+    job->set_on_end([&](const JobOutcome&) {
       job->WaitUntilIdle();
       job->Stop(StopAnswer::kYes);
       job->Stop(StopAnswer::kNo);
@@ -608,7 +704,7 @@ TEST_F(CopyJobTest, AStopAskedForByALogSubscriberOnAWorkerThreadEndsTheJob) {
 TEST_F(CopyJobTest, DeletingRowsDuringTheJobNeitherLosesNorRepeatsAnEntry) {
   auto job = StartJobThatRestsAfterFourItems();
   // Items 1-4 are copied (still in the list, selected), 5-9 are being fetched, 10 waits.
-  list_.DeleteAt(0);  // item 1: copied already
+  list_.DeleteAt(0);                     // item 1: copied already
   list_.DeleteAt(list_.RowCount() - 1);  // item 10: taken by no worker yet
   const auto item6 = list_.FindByName("宝贝" + ItemId(6));
   ASSERT_TRUE(item6.has_value());
@@ -667,8 +763,7 @@ TEST_F(CopyJobTest, ClearingOrImportingDuringAJobLosesNothing) {
         std::scoped_lock lock(mutex_);
         ++fetches_[id];
       }
-      return FetchItemDetailResult(id, pair.appKey, pair.appSecret, gateway, proxy, clock_,
-                                   cancel);
+      return FetchItemDetailResult(id, pair.appKey, pair.appSecret, gateway, proxy, clock_, cancel);
     };
     {
       std::scoped_lock lock(mutex_);
@@ -723,6 +818,55 @@ TEST_F(CopyJobTest, AResumedJobKeepsTheJournalsRowsAndCopiesOnlyTheRest) {
   EXPECT_TRUE(list_.Rows().empty());
   // A written package ends the journal.
   EXPECT_FALSE(fs::exists(journal));
+}
+
+TEST_F(CopyJobTest, AnUnfinishedJobIsFoundAndResumedEvenWhenTheListWasLost) {
+  auto job = StartJobThatRestsAfterFourItems();
+  // Stopped without a package, as a killed job would be; then the list is lost as well.
+  job->Stop(StopAnswer::kNo);
+  job.reset();
+  list_.Clear();
+
+  const std::vector<UnfinishedJob> found = FindUnfinishedJobs(dir_);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].package_path, (dir_ / "job.csv").string());
+  EXPECT_EQ(found[0].finished_count, 4);
+  std::vector<std::string> remaining;
+  for (const ItemRow& row : found[0].remaining) remaining.push_back(row[kIdColumn]);
+  EXPECT_EQ(remaining, (std::vector<std::string>{ItemId(5), ItemId(6), ItemId(7), ItemId(8),
+                                                 ItemId(9), ItemId(10)}));
+  EXPECT_EQ(RestoreJobEntries(found[0], &list_), 10);
+
+  gate_.Open();
+  auto resumed = MakeJob();
+  StartOptions resume;
+  resume.resume = true;
+  ASSERT_EQ(resumed->Start(resume).kind, StartOutcome::Kind::kStarted);
+  resumed->WaitUntilIdle();
+  for (int i = 1; i <= 4; ++i) EXPECT_EQ(Fetches(ItemId(i)), 1) << i;
+  EXPECT_EQ(ItemsIn(PackageDataLines(), 10), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
+  EXPECT_EQ(PackageDataLines().size(), 10u);
+  ASSERT_TRUE(resumed->LastOutcome().has_value());
+  EXPECT_EQ(resumed->LastOutcome()->resumed, 4);
+  EXPECT_TRUE(list_.Rows().empty());
+  EXPECT_TRUE(FindUnfinishedJobs(dir_).empty());
+}
+
+TEST_F(CopyJobTest, AResumedJobRecordsEveryEntryAgainForTheNextCrash) {
+  auto job = StartJobThatRestsAfterFourItems();
+  job->Stop(StopAnswer::kNo);
+  job.reset();
+  // The resumed run is stopped too: its journal still knows all ten entries and four rows.
+  auto resumed = MakeJob();
+  StartOptions resume;
+  resume.resume = true;
+  ASSERT_EQ(resumed->Start(resume).kind, StartOutcome::Kind::kStarted);
+  resumed->Stop(StopAnswer::kNo);
+  const std::optional<UnfinishedJob> found = ReadUnfinishedJob((dir_ / "job.csv").string());
+  ASSERT_TRUE(found.has_value());
+  EXPECT_EQ(found->entries.size(), 10u);
+  EXPECT_GE(found->finished_count, 4);
+  EXPECT_EQ(found->remaining.size() + static_cast<size_t>(found->finished_count), 10u);
 }
 
 TEST_F(CopyJobTest, AJournalOfAnotherLayoutIsNotContinued) {

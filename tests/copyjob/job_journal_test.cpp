@@ -27,6 +27,13 @@ class JobJournalTest : public ::testing::Test {
     };
   }
 
+  // Entries whose cells hold the framing's own marks, a line break and an empty address.
+  static std::vector<ItemRow> Entries() {
+    return {{"宝贝 1", "10.00", "http://item.localhost/item.htm?id=521000001", "521000001"},
+            {"3:a\nR 1 x", "", "", "521000002"},
+            {"宝贝 3", "", "http://item.localhost/item.htm?id=521000003", "521000003"}};
+  }
+
   testing_support::ScratchFolder scratch_{"corvane-journal"};
   const fs::path dir_ = scratch_.path();
   std::string path_;
@@ -36,7 +43,7 @@ TEST_F(JobJournalTest, RecordsReadBackAsTheyWereAppended) {
   const std::vector<JournalRecord> records = Records();
   JobJournal journal;
   std::string error;
-  ASSERT_TRUE(journal.Open(path_, 4, {records[0]}, &error)) << error;
+  ASSERT_TRUE(journal.Open(path_, 4, Entries(), {records[0]}, &error)) << error;
   ASSERT_TRUE(journal.Append(records[1], &error)) << error;
   ASSERT_TRUE(journal.Append(records[2], &error)) << error;
   journal.Close();
@@ -45,11 +52,15 @@ TEST_F(JobJournalTest, RecordsReadBackAsTheyWereAppended) {
   ASSERT_TRUE(contents.has_value());
   EXPECT_EQ(contents->layout, 4);
   EXPECT_FALSE(contents->damaged_tail);
+  EXPECT_TRUE(contents->entries_recorded);
+  EXPECT_EQ(contents->entries, Entries());
   EXPECT_EQ(contents->records, records);
 
   // A new journal over the old one keeps only what it is given.
-  ASSERT_TRUE(journal.Open(path_, 5, {}, &error)) << error;
+  ASSERT_TRUE(journal.Open(path_, 5, {}, {}, &error)) << error;
   EXPECT_TRUE(JobJournal::Read(path_)->records.empty());
+  EXPECT_TRUE(JobJournal::Read(path_)->entries_recorded);
+  EXPECT_TRUE(JobJournal::Read(path_)->entries.empty());
   EXPECT_TRUE(journal.Remove(&error)) << error;
   EXPECT_FALSE(fs::exists(path_));
 }
@@ -58,7 +69,7 @@ TEST_F(JobJournalTest, ARecordCutShortOrChangedEndsTheReadingAndKeepsTheOnesBefo
   const std::vector<JournalRecord> records = Records();
   JobJournal journal;
   std::string error;
-  ASSERT_TRUE(journal.Open(path_, 5, {records[0], records[1]}, &error)) << error;
+  ASSERT_TRUE(journal.Open(path_, 5, Entries(), {records[0], records[1]}, &error)) << error;
   const size_t whole_two = fs::file_size(path_);
   ASSERT_TRUE(journal.Append(records[2], &error)) << error;
   journal.Close();
@@ -70,6 +81,7 @@ TEST_F(JobJournalTest, ARecordCutShortOrChangedEndsTheReadingAndKeepsTheOnesBefo
     const std::optional<JournalContents> contents = JobJournal::Read(path_);
     ASSERT_TRUE(contents.has_value()) << cut;
     EXPECT_TRUE(contents->damaged_tail) << cut;
+    EXPECT_EQ(contents->entries, Entries()) << cut;
     EXPECT_EQ(contents->records, (std::vector<JournalRecord>{records[0], records[1]})) << cut;
   }
   // A changed byte inside the last record fails its checksum.
@@ -77,6 +89,32 @@ TEST_F(JobJournalTest, ARecordCutShortOrChangedEndsTheReadingAndKeepsTheOnesBefo
   changed[bytes.size() - 3] ^= 0x20;
   ASSERT_TRUE(ReplaceFileAtomically(path_, changed));
   EXPECT_EQ(JobJournal::Read(path_)->records.size(), 2u);
+}
+
+TEST_F(JobJournalTest, AJournalWithoutEntriesIsStillReadWithItsRows) {
+  // The first journal version held rows only.
+  const JournalRecord record{"521000001", "row\r\n", {"/x/a.tbi"}};
+  // Its row frames are today's: build one through a current journal and put the old head on.
+  JobJournal journal;
+  std::string error;
+  ASSERT_TRUE(journal.Open(path_, 4, {}, {record}, &error)) << error;
+  journal.Close();
+  const std::string bytes = *ReadWholeFile(path_);
+  const size_t rows = bytes.find("\nR ") + 1;
+  ASSERT_TRUE(ReplaceFileAtomically(path_, "corvane-journal 1 layout 4\n" + bytes.substr(rows)));
+  const std::optional<JournalContents> contents = JobJournal::Read(path_);
+  ASSERT_TRUE(contents.has_value());
+  EXPECT_FALSE(contents->entries_recorded);
+  EXPECT_TRUE(contents->entries.empty());
+  EXPECT_EQ(contents->records, std::vector<JournalRecord>{record});
+  EXPECT_FALSE(contents->damaged_tail);
+
+  // A damaged entries frame leaves nothing after it to trust.
+  std::string damaged = bytes;
+  damaged[bytes.find("E ") + 2] = '9';
+  ASSERT_TRUE(ReplaceFileAtomically(path_, damaged));
+  EXPECT_TRUE(JobJournal::Read(path_)->damaged_tail);
+  EXPECT_TRUE(JobJournal::Read(path_)->records.empty());
 }
 
 TEST_F(JobJournalTest, OtherFilesAreNoJournal) {

@@ -22,6 +22,7 @@
 #include "child_process.h"
 #include "collect/list_file.h"
 #include "copyjob/job_journal.h"
+#include "copyjob/unfinished_jobs.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/sandbox.h"
 #include "settings/service_config.h"
@@ -441,6 +442,56 @@ TEST_F(CopyCommandTest, AKilledJobResumesWithoutLosingOrRepeatingAnEntry) {
     }
     EXPECT_GE(fetched, 1) << "the pictures of " << id << " were found among the requests";
   }
+}
+
+TEST_F(CopyCommandTest, AKilledJobIsFoundWithItsRemainingEntriesAndResumedFromThem) {
+  SandboxOptions options;
+  options.faults.latency_ms = 40;
+  options.faults.spare_credentials = true;
+  StartSandbox(options);
+  const std::vector<std::string> ids = WriteList(20);
+  const std::string journal = (dir_ / "pack.csv.journal").string();
+  {
+    ChildProcess child(CORVANE_CLI_PATH, BaseArgs());
+    size_t journaled = 0;
+    for (int i = 0; i < 600 && journaled < 5; ++i) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      const auto contents = JobJournal::Read(journal);
+      journaled = contents ? contents->records.size() : 0;
+    }
+    child.Signal(SIGKILL);
+    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+  }
+  // The list file is gone too: everything needed comes from the journal.
+  fs::remove(dir_ / "list.txt");
+  const std::vector<UnfinishedJob> found = FindUnfinishedJobs(dir_);
+  ASSERT_EQ(found.size(), 1u);
+  EXPECT_EQ(found[0].package_path, (dir_ / "pack.csv").string());
+  EXPECT_TRUE(found[0].entries_recorded);
+  const auto contents = JobJournal::Read(journal);
+  ASSERT_TRUE(contents.has_value());
+  std::multiset<std::string> expected_remaining(ids.begin(), ids.end());
+  for (const JournalRecord& record : contents->records) {
+    expected_remaining.erase(expected_remaining.find(record.item_id));
+  }
+  std::multiset<std::string> remaining;
+  for (const ItemRow& row : found[0].remaining) remaining.insert(row[kIdColumn]);
+  EXPECT_EQ(found[0].finished_count, static_cast<int>(contents->records.size()));
+  EXPECT_GE(found[0].finished_count, 5);
+  EXPECT_EQ(remaining, expected_remaining);
+
+  ItemList list;
+  EXPECT_EQ(RestoreJobEntries(found[0], &list), 20);
+  ASSERT_TRUE(WriteListFile(dir_ / "list.txt", list.Rows()));
+  std::vector<std::string> args = BaseArgs();
+  args.push_back("--resume");
+  ChildProcess child(CORVANE_CLI_PATH, args);
+  EXPECT_EQ(child.Wait(), 0) << child.err();
+  std::map<std::string, int> in_package;
+  for (const auto& row : PackageRows(3)) ++in_package[row.at(36)];
+  for (const std::string& id : ids) EXPECT_EQ(in_package[id], 1) << id;
+  EXPECT_EQ(in_package.size(), ids.size());
+  EXPECT_TRUE(FindUnfinishedJobs(dir_).empty());
 }
 
 TEST_F(CopyCommandTest, BadStartsExitWithTheirStatusAndMessage) {

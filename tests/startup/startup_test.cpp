@@ -2,7 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
 #include <filesystem>
+#include <optional>
 #include <string>
 
 #include "base/files.h"
@@ -61,9 +63,9 @@ TEST_F(StartupTest, AnUnusableHomeOrOptionsFileSaysWhatIsWrong) {
   } cases[] = {
       {dir_ / "missing", "主目录不存在：" + (dir_ / "missing").string()},
       {dir_ / "file-home", "主目录无法使用：" + (dir_ / "file-home").string()},
-      {dir_ / "folder-home",
-       "配置文件无法使用：" + (dir_ / "folder-home" / "options" / "options.ini").string() +
-           "：不是普通文件"},
+      {dir_ / "folder-home", "配置文件无法使用：" +
+                                 (dir_ / "folder-home" / "options" / "options.ini").string() +
+                                 "：不是普通文件"},
   };
   for (const auto& c : cases) {
     StartupRequest request;
@@ -85,6 +87,57 @@ TEST_F(StartupTest, TheDefaultPackageIsNamedAfterTheSecondsStampInTheHomeFolder)
   // 2013-05-16 10:30:15 in a UTC+8 zone.
   const FixedClock clock(1368671415000, 480);
   EXPECT_EQ(startup.DefaultOutputPath(clock), (dir_ / "program" / "csv1368671415.csv").string());
+}
+
+// Sets an environment variable for the scope and puts the old value back.
+class ScopedEnv {
+ public:
+  ScopedEnv(const char* name, const std::string& value) : name_(name) {
+    if (const char* old = std::getenv(name)) old_ = old;
+    ::setenv(name, value.c_str(), 1);
+  }
+  ~ScopedEnv() {
+    if (old_) {
+      ::setenv(name_, old_->c_str(), 1);
+    } else {
+      ::unsetenv(name_);
+    }
+  }
+  ScopedEnv(const ScopedEnv&) = delete;
+  ScopedEnv& operator=(const ScopedEnv&) = delete;
+
+ private:
+  const char* name_;
+  std::optional<std::string> old_;
+};
+
+TEST_F(StartupTest, AnInstalledCopyKeepsOptionsInTheConfigFolderAndPackagesInDocuments) {
+  // A program folder this process cannot write into (here: one that does not exist).
+  const fs::path user = dir_ / "mei";
+  fs::create_directories(user / "config");
+  fs::create_directories(user / "文档");
+  ASSERT_TRUE(ReplaceFileAtomically(user / "config" / "user-dirs.dirs",
+                                    "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n"));
+  const ScopedEnv home("HOME", user.string());
+  const ScopedEnv config("XDG_CONFIG_HOME", (user / "config").string());
+  StartupRequest request;
+  request.program_dir = dir_ / "installed" / "bin";
+  std::string error;
+  Startup startup;
+  ASSERT_TRUE(startup.Open(request, &error)) << error;
+  EXPECT_TRUE(fs::is_regular_file(user / "config" / "corvane" / "options" / "options.ini"));
+  EXPECT_EQ(startup.package_folder(), user / "文档" / "Corvane");
+  EXPECT_TRUE(fs::is_directory(user / "文档" / "Corvane"));
+  const FixedClock clock(1368671415000, 480);
+  EXPECT_EQ(startup.DefaultOutputPath(clock),
+            (user / "文档" / "Corvane" / "csv1368671415.csv").string());
+
+  // Without its documents folder the user finds them in the home folder.
+  fs::remove_all(user / "文档");
+  Startup again;
+  ASSERT_TRUE(again.Open(request, &error)) << error;
+  EXPECT_EQ(again.package_folder(), user / "Corvane");
+  EXPECT_TRUE(fs::is_directory(user / "Corvane"));
 }
 
 TEST_F(StartupTest, AChosenOutputBecomesAbsoluteOrIsRefusedWithItsReason) {

@@ -1,0 +1,56 @@
+#pragma once
+
+// JobOutcome is how a copy job ended, as one value: whether the package was written (or left
+// alone because nothing was copied, or failed, and why), where, the counts, the failed pictures,
+// and how the job came to its end. The job delivers it whole to its front end, which words it
+// (the window's summary and messages, the CLI's summary lines and exit status) and never derives
+// it again from other queries. A plain value: copy it across threads freely.
+
+#include <array>
+#include <string>
+
+namespace corvane {
+
+// The counters the completion summary shows. A resumed job counts the rows it kept from its
+// journal in total and success.
+struct CompletionSummary {
+  int total = 0, success = 0, failure = 0;
+  // "下载总数： " + total, "成功下载： " + success, "下载失败： " + failure.
+  std::array<std::string, 3> Lines() const;
+  // The button that explains failures is shown only when some item failed.
+  bool show_failure_help() const { return failure != 0; }
+};
+
+struct JobOutcome {
+  enum class Ending {
+    kNormal,      // every worker ran out of entries
+    kStoppedYes,  // Stop "是": the rows finished so far went to the package
+    kStoppedNo,   // Stop "否": nothing was written; the journal stays for a resume
+  };
+  enum class Package {
+    kWritten,        // the package file holds the job's rows
+    kWriteFailed,    // writing it failed (write_error says why); the entries stay in the list
+    kNothingCopied,  // no row at all: no package was written, an existing one is untouched
+    kNotWritten,     // stopped with "否"
+  };
+
+  Ending ending = Ending::kNormal;
+  Package package = Package::kNotWritten;
+  std::string package_path;  // the package's absolute path
+  std::string write_error;   // for kWriteFailed: the system's reason
+  // For kNothingCopied: a package from before lies at the path and was left as it was.
+  bool existing_package_kept = false;
+
+  // Entries the job worked on (with the resumed ones), rows in the package (with the resumed
+  // ones), entries that gave no row, rows kept from a journal.
+  int total = 0, copied = 0, failed = 0, resumed = 0;
+  // Pictures that did not end up stored (failed downloads and failed writes), and those of them
+  // whose file could not be written: the package refers to files that are not there.
+  int failed_pictures = 0, failed_picture_writes = 0;
+
+  bool written() const { return package == Package::kWritten; }
+  // What the completion summary shows; only meaningful when a package was written or attempted.
+  CompletionSummary Summary() const { return {total, copied, failed}; }
+};
+
+}  // namespace corvane
