@@ -6,7 +6,8 @@ cd "$(dirname "$0")/../src"
 
 # Each folder and the folders it may include from (besides itself). The copy job works on the
 # item list store, so copyjob/ may use collect/ (never the other way round). startup/ holds the
-# start-up rules both front ends share. The window's demo mode runs the local marketplace
+# start-up rules both front ends share and the session that wires their jobs, so it may use
+# copyjob/ and collect/. The window's demo mode runs the local marketplace
 # simulator (sandbox/, outside src/) in-process.
 declare -A allowed=(
   [base]=""
@@ -17,7 +18,7 @@ declare -A allowed=(
   [package]="net text base"
   [copyjob]="collect package api settings net text base"
   [collect]="package api settings net text base"
-  [startup]="collect package api settings net text base"
+  [startup]="copyjob collect package api settings net text base"
   [cli]="startup copyjob collect package api settings net text base"
   [app]="ui startup copyjob collect package api settings net text base sandbox"
   [ui]="startup copyjob collect package api settings net text base"

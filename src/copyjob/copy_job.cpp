@@ -129,8 +129,8 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   // One job per package: held from here until the job has ended (a refusal drops it).
   const std::string& package_path = environment_.output.OutputPath;
   std::string lock_error;
-  std::optional<PackageLock> lock = PackageLock::TryLock(package_path, &lock_error);
-  if (!lock) return {StartOutcome::Kind::kRefused, lock_error};
+  std::optional<PackageLock> package_lock = PackageLock::TryLock(package_path, &lock_error);
+  if (!package_lock) return {StartOutcome::Kind::kRefused, lock_error};
   // Checked under the lock: no other job can write the package meanwhile.
   std::error_code exists_error;
   if (!options.replace_existing && std::filesystem::exists(package_path, exists_error)) {
@@ -180,7 +180,7 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   done_count_ = 0;
   failed_picture_count_ = 0;
   failed_picture_write_count_ = 0;
-  package_lock_ = std::move(lock);
+  package_lock_ = std::move(package_lock);
   {
     // The rows kept from the journal come first; their entries leave the list at the end.
     std::scoped_lock lock(job_lock_);

@@ -214,6 +214,13 @@ class CopyJobTest : public ::testing::Test {
     EXPECT_EQ(summary.failure, failure);
   }
 
+  // Start options for a test that runs job after job on one package path.
+  static StartOptions Replacing() {
+    StartOptions options;
+    options.replace_existing = true;
+    return options;
+  }
+
   // Items 1-4 are answered at once, every later one waits at the gate (an empty answer when the
   // request is cancelled). With five workers the job comes to rest with 4 rows and 5 waiting.
   std::unique_ptr<CopyJob> StartJobThatRestsAfterFourItems() {
@@ -223,7 +230,7 @@ class CopyJobTest : public ::testing::Test {
       return ItemAnswer("宝贝" + id);
     };
     auto job = MakeJob();
-    EXPECT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+    EXPECT_EQ(job->Start(Replacing()).kind, StartOutcome::Kind::kStarted);
     EXPECT_TRUE(Eventually([&] { return gate_.waiting() == 5 && job->SuccessCount() == 4; }));
     return job;
   }
@@ -521,7 +528,7 @@ TEST_F(CopyJobTest, StopNoLeavesFileAndListAsTheyWere) {
 
   // The next start begins from fresh counters and ends normally.
   gate_.Open();
-  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  ASSERT_EQ(job->Start(Replacing()).kind, StartOutcome::Kind::kStarted);
   job->WaitUntilIdle();
   ASSERT_EQ(Summaries().size(), 1u);
   ExpectSummary(Summaries()[0], 10, 10, 0);
@@ -770,7 +777,7 @@ TEST_F(CopyJobTest, ClearingOrImportingDuringAJobLosesNothing) {
       fetches_.clear();
     }
     auto job = MakeJob(environment);
-    ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+    ASSERT_EQ(job->Start(Replacing()).kind, StartOutcome::Kind::kStarted);
     ASSERT_TRUE(Eventually([&] { return job->SuccessCount() >= 3; }));
     list_.Clear();
     if (import) {
@@ -956,7 +963,7 @@ TEST_F(CopyJobTest, FailedPicturesAreLoggedWithTheirReasonAndCounted) {
     CopyJobEnvironment environment = Environment();
     environment.log = &log;
     auto job = MakeJob(environment);
-    ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+    ASSERT_EQ(job->Start(Replacing()).kind, StartOutcome::Kind::kStarted);
     job->WaitUntilIdle();
 
     EXPECT_EQ(job->FailedPictureCount(), c.failed);
