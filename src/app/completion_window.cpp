@@ -35,7 +35,8 @@ CompletionWindow::CompletionWindow(const JobOutcome& outcome, QUrl failure_help,
   auto* help = new QPushButton(FromUtf8("点击查看为什么会失败！"), this);
   help->setGeometry(36, top + 4, 140, 24);
   help->setAccessibleName(help->text());
-  help->setVisible(outcome.failed > 0 || outcome.failed_pictures > 0);
+  // Shown when one of the lines above names a failure.
+  help->setVisible(outcome.failed > 0 || outcome.failed_picture_writes > 0);
   connect(help, &QPushButton::clicked, this,
           [this, seam, failure_help] { OpenHelpLink(*seam, this, failure_help); });
   setFixedSize(212, std::max(158, top + 54));

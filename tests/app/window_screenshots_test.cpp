@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
@@ -12,6 +13,7 @@
 #include <QPushButton>
 #include <QRawFont>
 
+#include "app/chinese_qt_texts.h"
 #include "app/job_panel.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
@@ -53,6 +55,8 @@ class WindowScreenshotsTest : public AppFixture {
 };
 
 TEST_F(WindowScreenshotsTest, TheWindowDrawsChineseTextOnEveryPage) {
+  // As the program does: Qt's own texts (the file dialog's) in Chinese.
+  EXPECT_TRUE(InstallChineseQtTexts(*QCoreApplication::instance()));
   ASSERT_TRUE(StartProgram());
   // The window's font has the characters: missing glyphs would all be the same box.
   const QFont font = window().font();
@@ -89,6 +93,23 @@ TEST_F(WindowScreenshotsTest, TheWindowDrawsChineseTextOnEveryPage) {
   start->click();
   ASSERT_TRUE(PumpUntil([&] { return summary != nullptr; }));
   Save(summary, "summary.png");
+
+  // Dialogs as the seller sees them: the file dialog of "更改" and the question before a package
+  // is replaced (the last job's package is in the box again).
+  const auto shoot = [this](const char* name) {
+    return [this, name](QDialog& dialog) {
+      dialog.show();
+      Save(&dialog, name);
+      dialog.hide();
+      return static_cast<int>(QDialog::Rejected);
+    };
+  };
+  seam_.Then(shoot("dialog_change.png"));
+  ButtonNamed("更改")->click();
+  OutputBox()->setText(QString::fromStdString((home_.path() / "csv1368671415.csv").string()));
+  window().list().Append(ItemEntry(20));
+  seam_.Then(shoot("dialog_replace.png"));
+  start->click();
 }
 
 }  // namespace
