@@ -24,10 +24,16 @@ void Check(bool condition) {
   if (!condition) __builtin_trap();
 }
 
+// In memory where the machine has it: the journal flushes every record to disk, which on a real
+// disk would hold each run up for milliseconds.
 const std::string& JournalPath() {
-  static const std::string path = (std::filesystem::temp_directory_path() /
-                                   ("corvane-journal-fuzz-" + std::to_string(::getpid())))
-                                      .string();
+  static const std::string path = [] {
+    std::error_code ec;
+    const std::filesystem::path folder = std::filesystem::is_directory("/dev/shm", ec)
+                                             ? std::filesystem::path("/dev/shm")
+                                             : std::filesystem::temp_directory_path();
+    return (folder / ("corvane-journal-fuzz-" + std::to_string(::getpid()))).string();
+  }();
   return path;
 }
 

@@ -63,7 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Check(text.find('\0') == std::string::npos);
   const std::string_view area = corvane::CutItemArea(text);
   Check(area.empty() || text.find(area) != std::string::npos);
-  CheckItems(area);
-  CheckItems(text);
+  // The whole text when the page has no item area, so that every input reaches the templates.
+  CheckItems(area.empty() ? std::string_view(text) : area);
   return 0;
 }

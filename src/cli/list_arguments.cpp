@@ -20,9 +20,12 @@ std::string ListUsage() {
          "  --home DIR              folder holding options/options.ini\n"
          "  --item-host HOST[:PORT] --mall-host HOST[:PORT]\n"
          "  --log FILE              append every activity line (UTF-8)\n"
-         "Exit status: 0 at least one entry found; 4 the address was recognised but yielded no\n"
-         "             entry; 5 the address was not recognised (nothing is written); 2 bad usage;\n"
-         "             1 the list file could not be written.\n";
+         "Addresses may begin with https://, http:// or no scheme (read over http).\n"
+         "Exit status: 0 entries found; 3 some listing pages could not be read (named; the rest\n"
+         "             is written); 4 the address yielded no entry (--out is left as it was);\n"
+         "             5 the address was not recognised; 6 the address's own page could not be\n"
+         "             read (nothing is written); 2 bad usage, or an --append file with unusable\n"
+         "             lines (named; the file is unchanged); 1 the list file could not be written.\n";
 }
 
 std::optional<ListArguments> ParseListArguments(const std::vector<std::string>& args,

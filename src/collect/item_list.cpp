@@ -21,10 +21,7 @@ int ItemList::Append(ItemRow row) {
   int index;
   {
     std::scoped_lock lock(mutex_);
-    index = static_cast<int>(rows_.size());
-    rows_.push_back(std::move(row));
-    ids_.push_back(next_entry_++);
-    QueueLocked(Change::kAppended, index);
+    index = AppendLocked(std::move(row));
   }
   Deliver();
   return index;
@@ -35,17 +32,19 @@ std::optional<int> ItemList::AppendIfNewNumber(ItemRow row) {
   {
     std::scoped_lock lock(mutex_);
     const std::string& number = row[kIdColumn];
-    if (!number.empty()) {
-      for (const ItemRow& listed : rows_) {
-        if (listed[kIdColumn] == number) return std::nullopt;
-      }
-    }
-    index = static_cast<int>(rows_.size());
-    rows_.push_back(std::move(row));
-    ids_.push_back(next_entry_++);
-    QueueLocked(Change::kAppended, index);
+    const auto listed = [&number](const ItemRow& r) { return r[kIdColumn] == number; };
+    if (!number.empty() && std::any_of(rows_.begin(), rows_.end(), listed)) return std::nullopt;
+    index = AppendLocked(std::move(row));
   }
   Deliver();
+  return index;
+}
+
+int ItemList::AppendLocked(ItemRow row) {
+  const int index = static_cast<int>(rows_.size());
+  rows_.push_back(std::move(row));
+  ids_.push_back(next_entry_++);
+  QueueLocked(Change::kAppended, index);
   return index;
 }
 

@@ -100,6 +100,9 @@ class ItemList {
  private:
   using SubscriberList = std::vector<std::pair<int, Subscriber>>;
 
+  // Appends the row with a new identity and queues its change; returns its index. Call with
+  // mutex_ held.
+  int AppendLocked(ItemRow row);
   // Queues a change for delivery. Call with mutex_ held.
   void QueueLocked(Change change, int row);
   // Delivers the queued changes unless another thread is doing so. Call without mutex_.

@@ -75,8 +75,8 @@ std::vector<Match> AllMatches(const RE2& pattern, std::string_view text) {
     Match match;
     match.at = static_cast<size_t>(found[0].data() - text.data());
     for (int g = 1; g <= groups; ++g) match.groups.emplace_back(found[g].data(), found[g].size());
-    matches.push_back(std::move(match));
     const size_t end = match.at + found[0].size();
+    matches.push_back(std::move(match));
     at = found[0].empty() ? end + 1 : end;
   }
   return matches;

@@ -112,7 +112,8 @@ TEST(ListFileTest, ExportedRowsImportBackUnchanged) {
   const std::vector<ItemRow> rows = {
       Row("東京 連衣裙 2024新款", "128.00", "https://item.localhost/item.htm?id=10001", "10001"),
       Row("No price", "", "https://item.localhost/item.htm?id=10002", "10002"),
-      Row("No address", "5", "", "10004"), Row("", "", "", "10005")};
+      Row("No address", "5", "", "10004"), Row("", "", "", "10005"),
+      Row("Blank address at the end of the file", "6", "  ", "10006")};
   EXPECT_EQ(ParseListFile(FormatListFile(rows)), rows);
   std::istringstream in(FormatListFile(rows));
   EXPECT_EQ(ReadCheckedListFile(in, {}, nullptr).rows, rows);
