@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "collect/list_file.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/package_lock.h"
 
@@ -28,6 +29,14 @@ std::vector<ItemRow> Remaining(const JournalContents& contents) {
     remaining.push_back(row);
   }
   return remaining;
+}
+
+// The row as it reads back from a list file (a kept list holds rows in that form: line breaks in
+// cells become spaces, outer blanks are dropped, text GBK cannot hold becomes "?"), so that an
+// entry restored from a kept list and the same entry from the journal compare equal.
+ItemRow AsListFileRow(const ItemRow& row) {
+  const std::vector<ItemRow> rows = ParseListFile(FormatListFile({row}));
+  return rows.size() == 1 ? rows[0] : row;
 }
 
 }  // namespace
@@ -78,10 +87,10 @@ std::vector<UnfinishedJob> FindUnfinishedJobs(const std::filesystem::path& folde
 
 int RestoreJobEntries(const UnfinishedJob& job, ItemList* list) {
   std::map<ItemRow, int> present;
-  for (const ItemRow& row : list->Rows()) ++present[row];
+  for (const ItemRow& row : list->Rows()) ++present[AsListFileRow(row)];
   int appended = 0;
   for (const ItemRow& row : job.entries) {
-    auto found = present.find(row);
+    auto found = present.find(AsListFileRow(row));
     if (found != present.end() && found->second > 0) {
       --found->second;
       continue;

@@ -52,6 +52,16 @@ int ListKeeper::RestoreAndKeep() {
       if (file.bad_lines > 0) line += "（" + std::to_string(file.bad_lines) + " 行无法使用）";
       if (file.end == CheckedListFile::End::kTooLarge) line += "（文件过大，其余部分未恢复）";
     }
+    // The next write would replace what could not be restored: it is moved aside first.
+    if (file.end == CheckedListFile::End::kReadError ||
+        file.end == CheckedListFile::End::kTooLarge) {
+      std::filesystem::path aside = path_;
+      aside += ".unrestored";
+      std::error_code rename_error;
+      std::filesystem::rename(path_, aside, rename_error);
+      line += rename_error ? "（文件无法移开：" + rename_error.message() + "）"
+                           : "（原文件已另存为 " + aside.string() + "）";
+    }
     if (!line.empty()) log_->Append(LogTimeStamp(*clock_) + "  " + line + "\r\n");
   }
   subscription_ = list_->Subscribe([this](ItemList::Change change, int) {

@@ -38,8 +38,10 @@ class ListKeeper {
 
   // Appends the rows of the kept file to the list (through the checked list reader: GBK or UTF-8,
   // unusable lines counted) and logs "已恢复上次的宝贝列表：N 个宝贝" when there were any, then
-  // keeps the list from here on. A missing file restores nothing; an unreadable one is logged
-  // and left as it is until the list changes. Returns the number of rows restored. Call once.
+  // keeps the list from here on. A missing file restores nothing; a file that cannot be read, or
+  // only in part (larger than a list file may be), is logged and moved aside to
+  // "itemlist.txt.unrestored", so that the next write loses nothing of it. Returns the number of
+  // rows restored. Call once.
   int RestoreAndKeep();
 
   // Writes every change made so far and returns once it is on disk (or has failed, which is

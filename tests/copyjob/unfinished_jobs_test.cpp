@@ -104,6 +104,12 @@ TEST_F(UnfinishedJobsTest, RestoringPutsBackOnlyTheEntriesTheListLacks) {
             (std::vector<ItemRow>{Entry("2"), Entry("8"), Entry("1"), Entry("2"), Entry("3")}));
   // A second restore finds everything there.
   EXPECT_EQ(RestoreJobEntries(*job, &list), 0);
+
+  // A list kept on disk holds a name with a line break as a space: still the same entry.
+  WriteJournal("b.csv", {{" 两行\n名称", "", "http://i/5", "5"}}, {});
+  ItemList kept;
+  kept.Append({"两行 名称", "", "http://i/5", "5"});
+  EXPECT_EQ(RestoreJobEntries(*ReadUnfinishedJob(Package("b.csv")), &kept), 0);
 }
 
 }  // namespace

@@ -89,6 +89,21 @@ TEST_F(ListKeeperTest, UnusableLinesAreCountedAndAFailedWriteIsLoggedOnce) {
     EXPECT_TRUE(log_.Lines()[0].ends_with("已恢复上次的宝贝列表：1 个宝贝（2 行无法使用）\r\n"))
         << log_.Lines()[0];
   }
+  // A kept list that cannot be read is moved aside instead of being replaced at the next change.
+  {
+    fs::remove(path_);
+    fs::create_directory(path_);
+    ItemList list;
+    ActivityLog log;
+    ListKeeper keeper(&list, path_, &log, &clock_);
+    EXPECT_EQ(keeper.RestoreAndKeep(), 0);
+    ASSERT_EQ(log.Lines().size(), 1u);
+    EXPECT_NE(log.Lines()[0].find("上次的宝贝列表无法读取："), std::string::npos) << log.Lines()[0];
+    EXPECT_TRUE(fs::is_directory(path_.string() + ".unrestored"));
+    list.Append(Entry(3));
+    keeper.Flush();
+    EXPECT_EQ(Kept(), list.Rows());
+  }
   ItemList list;
   ActivityLog log;
   ListKeeper keeper(&list, blocked, &log, &clock_);
