@@ -361,8 +361,7 @@ void CollectPanel::ImportList() {
   const std::optional<std::filesystem::path> path = ChooseListFile(/*save=*/false);
   if (!path) return;
   import_path_ = FromUtf8(path->string());
-  const std::filesystem::path file = *path;
-  import_.setFuture(QtConcurrent::run([file] { return ReadImportFile(file); }));
+  import_.setFuture(QtConcurrent::run([file = *path] { return ReadImportFile(file); }));
 }
 
 void CollectPanel::ImportRead() {
