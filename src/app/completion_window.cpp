@@ -2,33 +2,44 @@
 
 #include <QLabel>
 #include <QPushButton>
+#include <algorithm>
 
 #include "app/desktop_seam.h"
-#include "copyjob/copy_job.h"
+#include "app/help_pages.h"
+#include "app/qt_text.h"
+#include "copyjob/job_outcome.h"
 
 namespace corvane::app {
 
-CompletionWindow::CompletionWindow(const CompletionSummary& summary, QUrl failure_help,
-                                   DesktopSeam* seam, QWidget* parent)
+CompletionWindow::CompletionWindow(const JobOutcome& outcome, QUrl failure_help, DesktopSeam* seam,
+                                   QWidget* parent)
     : QDialog(parent) {
-  setWindowTitle(QString::fromUtf8("复制完成！"));
-  setFixedSize(212, 158);
+  setWindowTitle(FromUtf8("复制完成！"));
   setAttribute(Qt::WA_DeleteOnClose);
 
-  auto* heading = new QLabel(QString::fromUtf8("复制已经完成："), this);
+  auto* heading = new QLabel(FromUtf8("复制已经完成："), this);
   heading->setGeometry(8, 8, 180, 24);
-  const std::array<std::string, 3> lines = summary.Lines();
-  for (int i = 0; i < 3; ++i) {
-    auto* label = new QLabel(QString::fromStdString(lines[i]), this);
+  QStringList lines;
+  for (const std::string& line : outcome.Summary().Lines()) lines << FromUtf8(line);
+  // Pictures the package names but that are not on disk: the seller must know before importing.
+  if (outcome.failed_picture_writes > 0) {
+    lines << FromUtf8("图片写入失败： ") + QString::number(outcome.failed_picture_writes);
+  }
+  int top = 32;
+  for (int i = 0; i < lines.size(); ++i, top += 24) {
+    auto* label = new QLabel(lines[i], this);
     label->setObjectName(QStringLiteral("summary_line_%1").arg(i + 1));
-    label->setGeometry(40, 32 + 24 * i, 170, 24);
+    label->setGeometry(40, top, 170, 24);
     label->setAccessibleName(label->text());
   }
-  auto* help = new QPushButton(QString::fromUtf8("点击查看为什么会失败！"), this);
-  help->setGeometry(36, 108, 140, 24);
+  auto* help = new QPushButton(FromUtf8("点击查看为什么会失败！"), this);
+  help->setGeometry(36, top + 4, 140, 24);
   help->setAccessibleName(help->text());
-  help->setVisible(summary.show_failure_help());
-  connect(help, &QPushButton::clicked, this, [seam, failure_help] { seam->OpenUrl(failure_help); });
+  // Shown when one of the lines above names a failure.
+  help->setVisible(outcome.failed > 0 || outcome.failed_picture_writes > 0);
+  connect(help, &QPushButton::clicked, this,
+          [this, seam, failure_help] { OpenHelpLink(*seam, this, failure_help); });
+  setFixedSize(212, std::max(158, top + 54));
 }
 
 }  // namespace corvane::app

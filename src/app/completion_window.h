@@ -1,15 +1,16 @@
 #pragma once
 
 // CompletionWindow is the summary "复制完成！" a copy job opens when it has written its package:
-// the job's total, copied and failed counts, and the button "点击查看为什么会失败！" (shown only
-// when something failed) that opens the configured failure help address. Non-modal; the
-// numbers are those of the moment it opened. Window thread only.
+// the job's total, copied and failed counts, a line for pictures that could not be written when
+// there were any, and the button "点击查看为什么会失败！" (shown only when a line names a failure)
+// that opens the help explaining every failure. Non-modal; the numbers are those of the job's
+// end. Window thread only.
 
 #include <QDialog>
 #include <QUrl>
 
 namespace corvane {
-struct CompletionSummary;
+struct JobOutcome;
 }
 
 namespace corvane::app {
@@ -21,7 +22,7 @@ class CompletionWindow : public QDialog {
 
  public:
   // `seam` must outlive the window.
-  CompletionWindow(const CompletionSummary& summary, QUrl failure_help, DesktopSeam* seam,
+  CompletionWindow(const JobOutcome& outcome, QUrl failure_help, DesktopSeam* seam,
                    QWidget* parent = nullptr);
 };
 

@@ -5,13 +5,15 @@
 // OpenUrl, and whether the desktop has a system tray is asked of SystemTrayAvailable. The
 // program uses the real desktop; a test passes its own seam that answers the dialogs (it may
 // fill a file dialog's choice before answering) and records what would have been opened.
-// GUI thread only.
+// The helpers below give every dialog its Chinese button texts before it is run, so that they
+// hold even where Qt's own translation is missing. GUI thread only.
 
+#include <QMessageBox>
 #include <QString>
 #include <QUrl>
 
 class QDialog;
-class QMessageBox;
+class QFileDialog;
 class QWidget;
 
 namespace corvane::app {
@@ -22,12 +24,24 @@ class DesktopSeam {
   // Runs the dialog modally and returns what exec() would: the chosen QMessageBox::StandardButton
   // for a message box, QDialog::Accepted or Rejected for the others.
   virtual int RunModal(QDialog& dialog);
-  // Opens an address (or a local file's address) with the desktop's default program.
+  // Opens an address (or a local file's address) with the desktop's default program; false when
+  // nothing could open it.
   virtual bool OpenUrl(const QUrl& url);
   virtual bool SystemTrayAvailable() const;
 };
 
-// A message box with one OK button, the title and the text, run through the seam.
+// Gives the box's standard buttons their Chinese texts: 是, 否, 取消, 确定.
+void UseChineseButtons(QMessageBox& box);
+// Gives a file dialog Chinese labels and buttons (打开 or 保存, 取消).
+void UseChineseLabels(QFileDialog& dialog);
+
+// A message box with one "确定" button, the title and the text, run through the seam.
 void ShowMessage(DesktopSeam& seam, QWidget* parent, const QString& title, const QString& text);
+// A question with the given buttons (Chinese texts), run through the seam; the button chosen
+// (QMessageBox::Cancel, or QMessageBox::No without a Cancel button, when the box was closed).
+QMessageBox::StandardButton Ask(DesktopSeam& seam, QWidget* parent, const QString& title,
+                                const QString& text, QMessageBox::StandardButtons buttons);
+// Opens the address through the seam; when nothing can open it, says so in a "提示" box.
+bool OpenOrSay(DesktopSeam& seam, QWidget* parent, const QUrl& url);
 
 }  // namespace corvane::app

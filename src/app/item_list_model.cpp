@@ -1,5 +1,6 @@
 #include "app/item_list_model.h"
 
+#include <algorithm>
 #include <unordered_set>
 
 #include "app/coalesced_call.h"
@@ -107,6 +108,19 @@ void ItemListModel::Refresh() {
     endInsertRows();
   }
   emit Refreshed();
+}
+
+EntryId ItemListModel::EntryAt(int row) const {
+  return row >= 0 && row < rowCount() ? ids_[static_cast<size_t>(row)] : 0;
+}
+
+int ItemListModel::RowOf(EntryId entry) const {
+  const auto it = std::find(ids_.begin(), ids_.end(), entry);
+  return it == ids_.end() ? -1 : static_cast<int>(it - ids_.begin());
+}
+
+ItemRow ItemListModel::RowAt(int row) const {
+  return row >= 0 && row < rowCount() ? rows_[static_cast<size_t>(row)] : ItemRow{};
 }
 
 }  // namespace corvane::app

@@ -37,6 +37,14 @@ class ItemListModel : public QAbstractTableModel {
   // Brings the rows up to date with the list now.
   void Refresh();
 
+  // The entry a view row shows (0 for none) and the view row of an entry (-1 when the view does
+  // not show it): the view's rows are this model's copy, so the commands act on the entries the
+  // user sees, whatever the list did meanwhile.
+  EntryId EntryAt(int row) const;
+  int RowOf(EntryId entry) const;
+  // The cells the view shows for a row; four empty texts for none.
+  ItemRow RowAt(int row) const;
+
  signals:
   // After the rows caught up with the list (the count label and the selection follow it).
   void Refreshed();

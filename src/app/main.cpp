@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
-#include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <optional>
@@ -13,11 +12,13 @@
 #include <vector>
 
 #include "app/app_arguments.h"
+#include "app/chinese_qt_texts.h"
 #include "app/demo_marketplace.h"
 #include "app/desktop_seam.h"
 #include "app/main_window.h"
 #include "app/startup_sequence.h"
 #include "base/clock.h"
+#include "startup/session.h"
 #include "startup/startup.h"
 #include "ui/engine_image_skin.h"
 #include "ui/navigation_bar_accessible.h"
@@ -43,7 +44,9 @@ int main(int argc, char** argv) {
   }
   QApplication app(argc, argv);
   QApplication::setApplicationName(QStringLiteral("corvane"));
-  QApplication::setApplicationDisplayName(QStringLiteral("Corvane V3.21"));
+  // No application display name: Qt's platform windows append it to every window title
+  // ("提示 — Corvane V3.21"), and each title here is already what the seller should read.
+  corvane::app::InstallChineseQtTexts(app);
   // Closing the window only hides it; the exit confirmation ends the program.
   QApplication::setQuitOnLastWindowClosed(false);
 
@@ -89,7 +92,10 @@ int main(int argc, char** argv) {
   }
   if (demo) demo->ApplyHelpAddresses(&startup.services());
 
+  // The session (list, log, mode, collector) outlives the window, whose jobs report to it.
+  corvane::Session session(startup, corvane::SystemClock());
   corvane::app::WindowContext context;
+  context.session = &session;
   context.startup = &startup;
   context.clock = &corvane::SystemClock();
   context.seam = &seam;
@@ -103,9 +109,7 @@ int main(int argc, char** argv) {
   QObject::connect(&window, &corvane::app::MainWindow::ExitRequested, &app,
                    [] { QCoreApplication::exit(0); });
   sequence.Run();
-  const int status = QApplication::exec();
-  // The exit confirmation stopped any copy job without writing; listing threads still waiting
-  // for a page end with the process instead of holding it up for their time limit.
-  std::fflush(nullptr);
-  std::_Exit(status);
+  // The exit confirmation stopped any copy job without writing and cancelled the collector's
+  // runs; the objects above end in order as main returns (the window, then what it used).
+  return QApplication::exec();
 }

@@ -1,9 +1,10 @@
 #pragma once
 
 // SettingsPageWidget is the page "配置" with its inner tab "宝贝采集设置": the picture, price,
-// stock, replacement and layout controls bound to the SettingsStore. Every edit is written to the
-// store at once, so a running copy job reads the price, stock and replacement boxes live;
-// the record fields change only through LoadSettings and "保存配置" (SaveSettings), whose
+// stock, replacement and layout controls and the download speed (pictures at once per item,
+// connections per picture host, with their ranges) bound to the SettingsStore. Every edit is
+// written to the store at once, so a running copy job reads the price, stock and replacement boxes
+// live; the record fields change only through LoadSettings and "保存配置" (SaveSettings), whose
 // message goes through the desktop seam. Window thread only.
 
 #include <QWidget>
@@ -14,6 +15,7 @@ class QComboBox;
 class QLineEdit;
 class QPushButton;
 class QRadioButton;
+class QSpinBox;
 
 namespace corvane {
 class IniFile;
@@ -60,6 +62,8 @@ class SettingsPageWidget : public QWidget {
   QRadioButton* layout4_;
   QRadioButton* layout5_;
   QPushButton* save_;
+  QSpinBox* picture_concurrency_;  // [TRANSFER] picture_concurrency
+  QSpinBox* host_connections_;     // [TRANSFER] host_connections
 };
 
 }  // namespace corvane::app

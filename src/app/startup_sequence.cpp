@@ -64,7 +64,7 @@ void StartupSequence::CredentialsLoaded() {
   window_->CreateNavigationBar();
   window_->LoadSettingsPage();
   window_->InstallTray();
-  window_->SelectPage(MainWindow::kCollectPage);
+  window_->ShowCollectPageWithoutMode();
   splash_->SetProgress(100);
   show_timer_.start();
 }
@@ -74,6 +74,7 @@ void StartupSequence::ShowWindow() {
   splash_ = nullptr;
   window_->show();
   window_->StartMemoryTrimming();
+  window_->RestoreWork();
   // The process is not bound to one processor: that would only slow the five workers.
   if (news_) {
     ShowMessage(*seam_, window_, QString::fromUtf8(kNotice),

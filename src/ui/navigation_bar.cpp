@@ -1,13 +1,14 @@
 #include "ui/navigation_bar.h"
 
 #include <QAccessible>
+#include <QFontDatabase>
+#include <QGuiApplication>
 #include <QHelpEvent>
 #include <QMouseEvent>
-#include <QPainter>
 #include <QPaintEvent>
+#include <QPainter>
 #include <QResizeEvent>
 #include <QToolTip>
-
 #include <cmath>
 #include <utility>
 
@@ -16,7 +17,7 @@
 namespace corvane::ui {
 namespace {
 
-constexpr int kGap = 5;          // pixels before every tab
+constexpr int kGap = 5;  // pixels before every tab
 constexpr int kCornerRadius = 5;
 constexpr double kEdgeEpsilon = 1e-7;
 constexpr float kCaptionFontSize = 12.0f;
@@ -180,8 +181,7 @@ void NavigationBar::AddTopRoundedRect(GdiGraphicsPath& path, int x, int y, int w
   path.AddLine(f(x + width), f(y + radius), f(x + width), f(y + height));
 }
 
-void NavigationBar::DrawTabLook(GdiGraphics& g, const NavTab& tab, int x0, int hover,
-                                int pressed) {
+void NavigationBar::DrawTabLook(GdiGraphics& g, const NavTab& tab, int x0, int hover, int pressed) {
   const int w = tab_width_;
   const int h = tab_height_;
   const float half = static_cast<float>(h) / 2;
@@ -216,8 +216,8 @@ void NavigationBar::DrawTabLook(GdiGraphics& g, const NavTab& tab, int x0, int h
                 180, 180);
     GdiPathGradientBrush glow_brush;
     glow_brush.CreateFromPath(glow);
-    glow_brush.SetCenterPoint({static_cast<float>(x0) + static_cast<float>(w) / 2,
-                               static_cast<float>(h)});
+    glow_brush.SetCenterPoint(
+        {static_cast<float>(x0) + static_cast<float>(w) / 2, static_cast<float>(h)});
     glow_brush.SetCenterColor(White(150));
     const std::uint32_t surround[] = {White(0)};
     glow_brush.SetSurroundColors(surround);
@@ -239,6 +239,24 @@ void NavigationBar::DrawTabLook(GdiGraphics& g, const NavTab& tab, int x0, int h
   }
 }
 
+std::string CaptionFontFamily(std::span<const char* const> preferred) {
+  const QStringList installed = QFontDatabase::families();
+  const auto is_installed = [&installed](const QString& family) {
+    return installed.contains(family, Qt::CaseInsensitive);
+  };
+  for (const char* name : preferred) {
+    if (is_installed(QString::fromUtf8(name))) return name;
+  }
+  // Without them the captions must still show: the application's own font when it has the
+  // characters, else any installed family that writes Simplified Chinese.
+  const QString application = QGuiApplication::font().family();
+  const QStringList chinese = QFontDatabase::families(QFontDatabase::SimplifiedChinese);
+  if (chinese.contains(application, Qt::CaseInsensitive) && is_installed(application)) {
+    return application.toStdString();
+  }
+  return chinese.isEmpty() ? application.toStdString() : chinese.first().toStdString();
+}
+
 void NavigationBar::DrawTabContent(GdiGraphics& g, const NavTab& tab, int x0) {
   const float w = static_cast<float>(tab_width_);
   const float h = static_cast<float>(tab_height_);
@@ -247,9 +265,7 @@ void NavigationBar::DrawTabContent(GdiGraphics& g, const NavTab& tab, int x0) {
   GdiSolidBrush caption_brush;
   caption_brush.Create(ToArgb(caption_colour_, 255));
   GdiFontFamily family;
-  for (const char* name : kCaptionFontFamilies) {
-    if (family.CreateFromName(name)) break;
-  }
+  family.CreateFromName(CaptionFontFamily(kCaptionFontFamilies));
   GdiFont font;
   font.Create(family, kCaptionFontSize, 0, 2);
   GdiStringFormat format;
@@ -274,7 +290,8 @@ void NavigationBar::DrawTabContent(GdiGraphics& g, const NavTab& tab, int x0) {
   }
 
   GdiImage picture;
-  if (picture.LoadFromBytes(tab.picture)) g.DrawImageRect(picture, picture_at.x, picture_at.y, s, s);
+  if (picture.LoadFromBytes(tab.picture))
+    g.DrawImageRect(picture, picture_at.x, picture_at.y, s, s);
   if (caption_rect) g.DrawString(tab.caption, font, caption_brush, *caption_rect, format);
 
   caption_brush.Delete();

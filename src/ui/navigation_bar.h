@@ -16,16 +16,21 @@
 #include <QImage>
 #include <QPointer>
 #include <QWidget>
-
 #include <cstdint>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "ui/gdi_plus_layer.h"
 
 namespace corvane::ui {
+
+// The font family the captions are drawn in: the first preferred family that is installed, else
+// the application's font when it writes Simplified Chinese, else the first installed family that
+// does, so that the captions show wherever a CJK font exists.
+std::string CaptionFontFamily(std::span<const char* const> preferred);
 
 // What a caller fills and hands to AddTab; the bar keeps its own copy.
 struct NavTab {
@@ -150,7 +155,7 @@ class NavigationBar : public QWidget {
   int selected_index_ = 0;
   bool full_repaint_ = true;
   GdiSolidBrush background_brush_;
-  QImage buffer_;  // bar width × bar height; null until the first full repaint
+  QImage buffer_;   // bar width × bar height; null until the first full repaint
   QSize sized_to_;  // the widget size of the last resize
   std::vector<ToolTip> tooltips_;
 };

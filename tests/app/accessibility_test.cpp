@@ -14,6 +14,7 @@
 #include <QTextBrowser>
 #include <functional>
 
+#include "app/collect_panel.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
 
@@ -69,50 +70,55 @@ TEST_F(AccessibilityTest, EveryControlOfTheWindowHasAName) {
         << widget->metaObject()->className() << " " << widget->objectName().toStdString();
   }
   QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window());
-  EXPECT_NE(Named(root, U("保存路径："), QAccessible::EditableText), nullptr);
-  EXPECT_NE(Named(root, U("名称 价格 宝贝地址 ID"), QAccessible::Table), nullptr);
-  EXPECT_NE(Named(root, U("宝贝数：0"), QAccessible::StaticText), nullptr);
+  EXPECT_NE(Named(root, FromUtf8("保存路径："), QAccessible::EditableText), nullptr);
+  EXPECT_NE(Named(root, FromUtf8("名称 价格 宝贝地址 ID"), QAccessible::Table), nullptr);
+  EXPECT_NE(Named(root, FromUtf8("宝贝数：0"), QAccessible::StaticText), nullptr);
 }
 
 TEST_F(AccessibilityTest, AWholeDemoJobRunsThroughTheAccessibilityInterfaces) {
   ASSERT_TRUE(StartProgram());
   QAccessibleInterface* root = QAccessible::queryAccessibleInterface(&window());
 
-  Press(Named(root, U("店铺采集"), QAccessible::PushButton));
-  QAccessibleInterface* address = Named(root, U("店铺地址："), QAccessible::EditableText);
+  Press(Named(root, FromUtf8("店铺采集"), QAccessible::PushButton));
+  QAccessibleInterface* address = Named(root, FromUtf8("店铺地址："), QAccessible::EditableText);
   ASSERT_NE(address, nullptr);
-  EXPECT_EQ(address->text(QAccessible::Value), U("请输入店铺地址"));
+  EXPECT_EQ(address->text(QAccessible::Value), FromUtf8("请输入店铺地址"));
   address->setText(QAccessible::Value, QString::fromStdString(demo_.Addresses().shop));
 
-  Press(Named(root, U("添加到列表"), QAccessible::PushButton));
+  Press(Named(root, FromUtf8("添加到列表"), QAccessible::PushButton));
   // The count label names the rows once the listing threads are done.
   ASSERT_TRUE(PumpUntil([&] {
-    if (!window().last_add().valid() ||
-        window().last_add().wait_for(std::chrono::seconds(0)) != std::future_status::ready) {
+    if (!window().collect_panel()->last_add().valid() ||
+        window().collect_panel()->last_add().wait_for(std::chrono::seconds(0)) !=
+            std::future_status::ready) {
       return false;
     }
-    const QString count = U("宝贝数：") + QString::number(window().list().RowCount());
+    const QString count = FromUtf8("宝贝数：") + QString::number(window().list().RowCount());
     return window().list().RowCount() > 0 && Named(root, count, QAccessible::StaticText) != nullptr;
   }));
   const int rows = window().list().RowCount();
   ASSERT_GT(rows, 0);
 
-  Press(Named(root, U("生成数据包"), QAccessible::PushButton));
+  const std::string package = OutputBox()->text().toStdString();
+  Press(Named(root, FromUtf8("生成数据包"), QAccessible::PushButton));
   // The summary is a window of its own among the application's.
   QAccessibleInterface* summary = nullptr;
   ASSERT_TRUE(PumpUntil([&] {
     summary =
         FindInterface(QAccessible::queryAccessibleInterface(qApp), [](QAccessibleInterface* i) {
-          return i->role() == QAccessible::Dialog && i->text(QAccessible::Name) == U("复制完成！");
+          return i->role() == QAccessible::Dialog &&
+                 i->text(QAccessible::Name) == FromUtf8("复制完成！");
         });
     return summary != nullptr;
   }));
-  EXPECT_NE(Named(summary, U("下载总数： ") + QString::number(rows), QAccessible::StaticText),
-            nullptr);
-  EXPECT_NE(Named(summary, U("成功下载： ") + QString::number(rows), QAccessible::StaticText),
-            nullptr);
-  EXPECT_NE(Named(summary, U("下载失败： 0"), QAccessible::StaticText), nullptr);
-  EXPECT_TRUE(std::filesystem::is_regular_file(OutputBox()->text().toStdString()));
+  EXPECT_NE(
+      Named(summary, FromUtf8("下载总数： ") + QString::number(rows), QAccessible::StaticText),
+      nullptr);
+  EXPECT_NE(
+      Named(summary, FromUtf8("成功下载： ") + QString::number(rows), QAccessible::StaticText),
+      nullptr);
+  EXPECT_NE(Named(summary, FromUtf8("下载失败： 0"), QAccessible::StaticText), nullptr);
+  EXPECT_TRUE(std::filesystem::is_regular_file(package));
 }
 
 }  // namespace

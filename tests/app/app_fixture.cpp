@@ -5,8 +5,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QRegularExpression>
 #include <QThread>
 
+#include "ui/navigation_bar.h"
 #include "ui/skin_initialiser.h"
 
 namespace corvane::app {
@@ -30,7 +32,11 @@ ScriptedSeam::Answer ScriptedSeam::ChooseFile(const QString& path) {
 
 int ScriptedSeam::RunModal(QDialog& dialog) {
   auto* box = qobject_cast<QMessageBox*>(&dialog);
-  shown.push_back({dialog.windowTitle(), box != nullptr ? box->text() : QString()});
+  QStringList buttons;
+  for (QPushButton* button : dialog.findChildren<QPushButton*>()) {
+    if (!button->isHidden() && !button->text().isEmpty()) buttons << button->text();
+  }
+  shown.push_back({dialog.windowTitle(), box != nullptr ? box->text() : QString(), buttons});
   if (!answers_.empty()) {
     Answer answer = std::move(answers_.front());
     answers_.pop_front();
@@ -44,7 +50,7 @@ int ScriptedSeam::RunModal(QDialog& dialog) {
 
 bool ScriptedSeam::OpenUrl(const QUrl& url) {
   opened.push_back(url);
-  return true;
+  return open_succeeds;
 }
 
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
@@ -64,9 +70,21 @@ void PumpFor(std::chrono::milliseconds time) {
 
 AppFixture::AppFixture() = default;
 
+void AppFixture::TearDown() {
+  static const QRegularExpression kLatin(QStringLiteral("[A-Za-z]"));
+  for (const ScriptedSeam::Shown& dialog : seam_.shown) {
+    for (const QString& button : dialog.buttons) {
+      EXPECT_FALSE(button.contains(kLatin))
+          << "dialog \"" << dialog.title.toStdString() << "\" has the button \""
+          << button.toStdString() << "\"";
+    }
+  }
+}
+
 AppFixture::~AppFixture() {
   sequence_.reset();
   window_.reset();
+  session_.reset();
 }
 
 sandbox::SandboxOptions AppFixture::QuickOptions() {
@@ -82,16 +100,18 @@ bool AppFixture::StartProgram(sandbox::SandboxOptions options) {
     return false;
   }
   StartupRequest request;
-  request.program_dir = home_.path();
-  request.home = home_.path();
+  request.program_dir = home_override_.value_or(home_.path());
+  request.home = request.program_dir;
   demo_.ApplyTo(&request);
   if (!startup_.Open(request, &error)) {
     ADD_FAILURE() << error;
     return false;
   }
-  demo_.ApplyHelpAddresses(&startup_.services());
+  if (help_addresses_) demo_.ApplyHelpAddresses(&startup_.services());
   skin_ = ui::InitialiseSkinEngine();
+  session_ = std::make_unique<Session>(startup_, clock_);
   WindowContext context;
+  context.session = session_.get();
   context.startup = &startup_;
   context.clock = &clock_;
   context.seam = &seam_;
@@ -112,6 +132,8 @@ QPushButton* AppFixture::ButtonNamed(const char* caption) const {
   }
   return nullptr;
 }
+
+void AppFixture::PressTab(int tab_number) { window_->navigation_bar()->PressTab(tab_number); }
 
 QLineEdit* AppFixture::AddressBox() const { return Find<QLineEdit>("编辑框1"); }
 QLineEdit* AppFixture::OutputBox() const { return Find<QLineEdit>("编辑框3"); }

@@ -17,11 +17,13 @@
 #include <optional>
 #include <vector>
 
+#include "app/banner_strip.h"
 #include "app/demo_marketplace.h"
 #include "app/desktop_seam.h"
 #include "app/main_window.h"
 #include "app/startup_sequence.h"
 #include "base/clock.h"
+#include "startup/session.h"
 #include "startup/startup.h"
 #include "support/test_support.h"
 #include "ui/skin_engine.h"
@@ -38,7 +40,8 @@ class ScriptedSeam : public DesktopSeam {
   using Answer = std::function<int(QDialog&)>;
   struct Shown {
     QString title;
-    QString text;  // a message box's text; empty for other dialogs
+    QString text;         // a message box's text; empty for other dialogs
+    QStringList buttons;  // the texts of the dialog's push buttons
   };
 
   // Answers for the next dialogs, in order. Without one a message box gets its OK (or
@@ -56,6 +59,7 @@ class ScriptedSeam : public DesktopSeam {
   std::vector<Shown> shown;
   std::vector<QUrl> opened;
   bool tray_available = true;
+  bool open_succeeds = true;  // what OpenUrl answers
 
  private:
   std::deque<Answer> answers_;
@@ -71,6 +75,8 @@ class AppFixture : public ::testing::Test {
  protected:
   AppFixture();
   ~AppFixture() override;
+  // Every dialog the window opened spoke Chinese: no button text in Latin letters.
+  void TearDown() override;
 
   // Simulator options that keep jobs quick: small pictures.
   static sandbox::SandboxOptions QuickOptions();
@@ -85,6 +91,9 @@ class AppFixture : public ::testing::Test {
   }
   // The push button with this caption.
   QPushButton* ButtonNamed(const char* caption) const;
+  // Clicks a tab of the navigation bar as a pointer would (1-based, as the bar numbers them).
+  void PressTab(int tab_number);
+  void PressTab(BannerTab tab) { PressTab(static_cast<int>(tab)); }
   QLineEdit* AddressBox() const;
   QLineEdit* OutputBox() const;
   QLabel* CountLabel() const;
@@ -92,11 +101,17 @@ class AppFixture : public ::testing::Test {
   static ItemRow ItemEntry(int n);
 
   testing_support::ScratchFolder home_{"corvane-app"};
+  // False: no help, news, web site or failure help address is configured (the default of a real
+  // installation); true: the demo's addresses.
+  bool help_addresses_ = true;
+  // Set: the program's home folder instead of home_ (a window that outlives this process).
+  std::optional<std::filesystem::path> home_override_;
   ScriptedSeam seam_;
   // 2013-05-16 10:30:15 in a UTC+8 zone.
   FixedClock clock_{1368671415000, 480};
   DemoMarketplace demo_;
   Startup startup_;
+  std::unique_ptr<Session> session_;
   std::unique_ptr<ui::SkinEngine> skin_;
   std::unique_ptr<MainWindow> window_;
   std::unique_ptr<StartupSequence> sequence_;

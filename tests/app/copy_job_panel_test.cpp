@@ -9,8 +9,10 @@
 #include <fstream>
 
 #include "app/completion_window.h"
+#include "app/job_panel.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
+#include "base/files.h"
 #include "copyjob/copy_job.h"
 #include "copyjob/job_journal.h"
 
@@ -25,9 +27,9 @@ class CopyJobPanelTest : public AppFixture {
     options.faults.latency_ms = latency_ms;
     options.faults.spare_credentials = true;
     ASSERT_TRUE(StartProgram(options));
-    QObject::connect(&window(), &MainWindow::SummaryShown,
+    QObject::connect(window().job_panel(), &JobPanel::SummaryShown,
                      [this](QWidget* summary) { summary_ = summary; });
-    QObject::connect(&window(), &MainWindow::JobIdle, [this] { ++idle_; });
+    QObject::connect(window().job_panel(), &JobPanel::JobIdle, [this] { ++idle_; });
     start_ = Find<QPushButton>("开始");
     pause_ = Find<QPushButton>("暂停按钮");
     stop_ = Find<QPushButton>("停止按钮");
@@ -47,7 +49,8 @@ class CopyJobPanelTest : public AppFixture {
     return lines;
   }
   QPushButton* SummaryHelp() const { return summary_->findChild<QPushButton*>(); }
-  std::string Package() const { return OutputBox()->text().toStdString(); }
+  // The package at the default output path (the box proposes another name once it is written).
+  std::string Package() const { return (home_.path() / "csv1368671415.csv").string(); }
   bool WaitForIdle(int count = 1) {
     return PumpUntil([&] { return idle_ >= count; });
   }
@@ -71,11 +74,14 @@ TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Buttons(), kIdle);
   EXPECT_TRUE(std::filesystem::is_regular_file(Package()));
+  // The box proposes a fresh name, so that the next job replaces nothing.
+  EXPECT_EQ(OutputBox()->text().toStdString(), (home_.path() / "csv1368671415_2.csv").string());
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("0"); }));
   ASSERT_TRUE(summary_);
-  EXPECT_EQ(summary_->windowTitle(), U("复制完成！"));
+  EXPECT_EQ(summary_->windowTitle(), FromUtf8("复制完成！"));
   EXPECT_FALSE(summary_->isModal());
-  EXPECT_EQ(SummaryLines(), QStringList({U("下载总数： 4"), U("成功下载： 4"), U("下载失败： 0")}));
+  EXPECT_EQ(SummaryLines(), QStringList({FromUtf8("下载总数： 4"), FromUtf8("成功下载： 4"),
+                                         FromUtf8("下载失败： 0")}));
   EXPECT_FALSE(SummaryHelp()->isVisibleTo(summary_));
   auto* progress = Find<QProgressBar>("进度条");
   EXPECT_EQ(progress->maximum(), 4);
@@ -90,9 +96,10 @@ TEST_F(CopyJobPanelTest, AFailedItemStaysAndTheSummaryButtonOpensTheFailureHelp)
   start_->click();
   ASSERT_TRUE(WaitForIdle());
   ASSERT_TRUE(summary_);
-  EXPECT_EQ(SummaryLines(), QStringList({U("下载总数： 3"), U("成功下载： 2"), U("下载失败： 1")}));
+  EXPECT_EQ(SummaryLines(), QStringList({FromUtf8("下载总数： 3"), FromUtf8("成功下载： 2"),
+                                         FromUtf8("下载失败： 1")}));
   ASSERT_TRUE(SummaryHelp()->isVisibleTo(summary_));
-  EXPECT_EQ(SummaryHelp()->text(), U("点击查看为什么会失败！"));
+  EXPECT_EQ(SummaryHelp()->text(), FromUtf8("点击查看为什么会失败！"));
   SummaryHelp()->click();
   ASSERT_EQ(seam_.opened.size(), 1u);
   EXPECT_EQ(seam_.opened[0].toString().toStdString(), startup_.services().failure_help_url);
@@ -110,15 +117,15 @@ TEST_F(CopyJobPanelTest, StartChecksShowTheirMessagesAndStartNothing) {
   OutputBox()->clear();
   start_->click();
   ASSERT_EQ(seam_.shown.size(), 1u);
-  EXPECT_EQ(seam_.shown[0].title, U("提示"));
-  EXPECT_EQ(seam_.shown[0].text, U("请检查保存的文件名是否正确！"));
+  EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+  EXPECT_EQ(seam_.shown[0].text, FromUtf8("请检查保存的文件名是否正确！"));
 
   OutputBox()->setText(QString::fromStdString((home_.path() / "big.csv").string()));
   AddItems(1000, 2);
   start_->click();
   ASSERT_EQ(seam_.shown.size(), 2u);
   EXPECT_EQ(seam_.shown[1].text,
-            U("每次采集数量不超过1000个，如超过，请按帮助拆分为几次分别采集！"));
+            FromUtf8("每次采集数量不超过1000个，如超过，请按帮助拆分为几次分别采集！"));
   EXPECT_EQ(Buttons(), kIdle);
   EXPECT_EQ(window().list().RowCount(), 1001);
 }
@@ -130,15 +137,15 @@ TEST_F(CopyJobPanelTest, AnUnfinishedJournalAsksWhetherToContinue) {
   seam_.Then(ScriptedSeam::Press(QMessageBox::Cancel));
   start_->click();
   ASSERT_EQ(seam_.shown.size(), 1u);
-  EXPECT_EQ(seam_.shown[0].title, U("提示"));
-  EXPECT_TRUE(seam_.shown[0].text.contains(U("是否继续上次未完成的任务？")));
+  EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+  EXPECT_TRUE(seam_.shown[0].text.contains(FromUtf8("是否继续上次未完成的任务？")));
   EXPECT_EQ(Buttons(), kIdle);  // Cancel: not started
 
   seam_.Then(ScriptedSeam::Press(QMessageBox::No));  // start anew
   start_->click();
   EXPECT_EQ(Buttons(), kRunning);
   ASSERT_TRUE(WaitForIdle());
-  EXPECT_EQ(SummaryLines()[1], U("成功下载： 2"));
+  EXPECT_EQ(SummaryLines()[1], FromUtf8("成功下载： 2"));
   EXPECT_FALSE(CopyJob::HasJournal(Package()));
 }
 
@@ -149,43 +156,47 @@ TEST_F(CopyJobPanelTest, PauseResumeAndTheThreeStopAnswersFollowTheStateTable) {
   ASSERT_EQ(Buttons(), kRunning);
 
   pause_->click();
-  EXPECT_EQ(pause_->text(), U("继续"));
+  EXPECT_EQ(pause_->text(), FromUtf8("继续"));
   EXPECT_TRUE(window().job()->paused());
   pause_->click();
-  EXPECT_EQ(pause_->text(), U("暂停"));
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
   EXPECT_FALSE(window().job()->paused());
 
   // Cancel: the job goes on.
   seam_.Then(ScriptedSeam::Press(QMessageBox::Cancel));
   stop_->click();
   ASSERT_EQ(seam_.shown.size(), 1u);
-  EXPECT_EQ(seam_.shown[0].title, U("是否将已完成的宝贝生成数据包！"));
-  EXPECT_EQ(seam_.shown[0].text, U("点< 是 >---中止并将已完成的宝贝生成数据包！\n\n"
-                                   "点< 否 >---直接中止！\n\n"
-                                   "点<取消>---不中止返回继续处理！"));
+  EXPECT_EQ(seam_.shown[0].title, FromUtf8("是否将已完成的宝贝生成数据包！"));
+  EXPECT_EQ(seam_.shown[0].text, FromUtf8("点< 是 >---中止并将已完成的宝贝生成数据包！\n\n"
+                                          "点< 否 >---直接中止！\n\n"
+                                          "点<取消>---不中止返回继续处理！"));
   EXPECT_TRUE(window().job()->running());
   EXPECT_EQ(Buttons(), kRunning);
 
-  // Paused, then "否": no package, the list as it was, and the caption stays "继续".
+  // Paused, then "否": no package, the list as it was, and the caption back to "暂停".
   pause_->click();
   seam_.Then(ScriptedSeam::Press(QMessageBox::No));
   stop_->click();
   ASSERT_TRUE(WaitForIdle(1));
   EXPECT_EQ(Buttons(), kIdle);
-  EXPECT_EQ(pause_->text(), U("继续"));
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
   EXPECT_FALSE(std::filesystem::exists(Package()));
   EXPECT_EQ(window().list().RowCount(), 10);
   EXPECT_FALSE(summary_);
 
-  // The next job starts unpaused under the old caption; its first click only resets it. ("否"
-  // kept the journal, so the start asks first; "否" again starts anew.)
+  // The next job starts unpaused under "暂停"; "继续" shows only while it is paused. ("否" kept
+  // the journal, so the start asks first; "否" starts anew.)
   seam_.Then(ScriptedSeam::Press(QMessageBox::No));
   start_->click();
-  EXPECT_TRUE(seam_.shown.back().text.contains(U("是否继续上次未完成的任务？")));
+  EXPECT_TRUE(seam_.shown.back().text.contains(FromUtf8("是否继续上次未完成的任务？")));
   ASSERT_EQ(Buttons(), kRunning);
   EXPECT_FALSE(window().job()->paused());
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
   pause_->click();
-  EXPECT_EQ(pause_->text(), U("暂停"));
+  EXPECT_EQ(pause_->text(), FromUtf8("继续"));
+  EXPECT_TRUE(window().job()->paused());
+  pause_->click();
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
   EXPECT_FALSE(window().job()->paused());
 
   // "是": what is finished goes into the package and the summary counts the rest as failed.
@@ -196,12 +207,169 @@ TEST_F(CopyJobPanelTest, PauseResumeAndTheThreeStopAnswersFollowTheStateTable) {
   ASSERT_TRUE(summary_);
   const int success = window().job()->SuccessCount();
   EXPECT_GE(success, 1);
-  EXPECT_EQ(SummaryLines(),
-            QStringList({U("下载总数： 10"), U("成功下载： ") + QString::number(success),
-                         U("下载失败： ") + QString::number(10 - success)}));
+  EXPECT_EQ(SummaryLines(), QStringList({FromUtf8("下载总数： 10"),
+                                         FromUtf8("成功下载： ") + QString::number(success),
+                                         FromUtf8("下载失败： ") + QString::number(10 - success)}));
   EXPECT_TRUE(std::filesystem::is_regular_file(Package()));
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QString::number(10 - success); }));
   EXPECT_EQ(Buttons(), kIdle);
+}
+
+TEST_F(CopyJobPanelTest, AStopAnsweredAfterTheJobEndedChangesNothing) {
+  Start();
+  AddItems(2);
+  start_->click();
+  ASSERT_EQ(Buttons(), kRunning);
+  // The seller leaves the stop question open until the job has ended by itself.
+  seam_.Then([this](QDialog&) {
+    EXPECT_TRUE(WaitForIdle(1));
+    return static_cast<int>(QMessageBox::Yes);
+  });
+  stop_->click();
+  EXPECT_EQ(Buttons(), kIdle);
+  EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
+  PumpFor(std::chrono::milliseconds(100));
+  EXPECT_EQ(idle_, 1);
+  EXPECT_EQ(Buttons(), kIdle);
+
+  // The next job starts and ends as any other.
+  AddItems(1, 10);
+  start_->click();
+  EXPECT_EQ(Buttons(), kRunning);
+  ASSERT_TRUE(WaitForIdle(2));
+  EXPECT_EQ(Buttons(), kIdle);
+}
+
+TEST_F(CopyJobPanelTest, TheEndOfAJobIsToldAsItWasAndNoPackageIsReplacedUnasked) {
+  enum class Shown { kSummary, kMessage, kNothing };
+  struct Case {
+    const char* name;
+    bool existing_package;  // a package with the bytes "old" lies at the path before the start
+    std::optional<QMessageBox::StandardButton> replace;  // the answer to "数据包已经存在"
+    bool missing_items_only;  // the list holds only an item the simulator does not know
+    bool block_package;       // a folder takes the package's place while the job runs
+    bool block_pictures;      // a file takes the picture folder's place before the start
+    Shown shown;
+    std::vector<const char*> says;       // pieces of the message or of the summary's lines
+    std::optional<std::string> package;  // the package's bytes afterwards; nullopt: none / rows
+    bool package_has_rows;
+    int rows_left;  // list entries left after the end
+  };
+  const Case cases[] = {
+      {"package path blocked",
+       false,
+       std::nullopt,
+       false,
+       true,
+       false,
+       Shown::kMessage,
+       {"数据包没有写成", "原因", "仍在列表中"},
+       std::nullopt,
+       false,
+       2},
+      {"picture folder blocked",
+       false,
+       std::nullopt,
+       false,
+       false,
+       true,
+       Shown::kSummary,
+       {"成功下载： 2", "图片写入失败： "},
+       std::nullopt,
+       true,
+       0},
+      {"nothing copied over an existing package",
+       true,
+       QMessageBox::Yes,
+       true,
+       false,
+       false,
+       Shown::kMessage,
+       {"没有复制到任何宝贝，已有的数据包未改动"},
+       std::string("old"),
+       false,
+       1},
+      {"existing package, 否",
+       true,
+       QMessageBox::No,
+       false,
+       false,
+       false,
+       Shown::kNothing,
+       {},
+       std::string("old"),
+       false,
+       2},
+      {"existing package, 是",
+       true,
+       QMessageBox::Yes,
+       false,
+       false,
+       false,
+       Shown::kSummary,
+       {"成功下载： 2"},
+       std::nullopt,
+       true,
+       0},
+  };
+  Start(/*latency_ms=*/60);
+  int n = 0;
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window().list().Clear();
+    summary_ = nullptr;
+    seam_.shown.clear();
+    const std::filesystem::path package = home_.path() / ("end" + std::to_string(++n) + ".csv");
+    OutputBox()->setText(QString::fromStdString(package.string()));
+    if (c.missing_items_only) {
+      window().list().Append(
+          {"缺失的宝贝", "", "http://item.localhost/item.htm?id=16754100404", "16754100404"});
+    } else {
+      AddItems(2);
+    }
+    if (c.existing_package) std::ofstream(package) << "old";
+    if (c.block_pictures) std::ofstream(home_.path() / ("end" + std::to_string(n))) << "x";
+    if (c.replace) seam_.Then(ScriptedSeam::Press(*c.replace));
+    const int idle_before = idle_;
+    start_->click();
+    if (c.existing_package) {
+      ASSERT_FALSE(seam_.shown.empty());
+      EXPECT_TRUE(seam_.shown[0].text.contains(FromUtf8("数据包已经存在")));
+      EXPECT_EQ(seam_.shown[0].buttons, QStringList({FromUtf8("是"), FromUtf8("否")}));
+    }
+    if (c.shown == Shown::kNothing) {
+      EXPECT_EQ(Buttons(), kIdle);
+      EXPECT_EQ(seam_.shown.size(), 1u);
+    } else {
+      ASSERT_EQ(Buttons(), kRunning);
+      if (c.block_package) std::filesystem::create_directories(package / "blocked");
+      ASSERT_TRUE(WaitForIdle(idle_before + 1));
+      EXPECT_EQ(Buttons(), kIdle);
+    }
+    QString said;
+    if (c.shown == Shown::kSummary) {
+      ASSERT_TRUE(summary_);
+      for (QLabel* label : summary_->findChildren<QLabel*>()) said += label->text() + '\n';
+      EXPECT_EQ(summary_->windowTitle(), FromUtf8("复制完成！"));
+    } else {
+      EXPECT_FALSE(summary_);
+    }
+    if (c.shown == Shown::kMessage) {
+      ASSERT_FALSE(seam_.shown.empty());
+      EXPECT_EQ(seam_.shown.back().title, FromUtf8("提示"));
+      EXPECT_TRUE(seam_.shown.back().buttons.contains(FromUtf8("点击查看为什么会失败！")));
+      said = seam_.shown.back().text;
+    }
+    for (const char* piece : c.says) EXPECT_TRUE(said.contains(FromUtf8(piece))) << piece;
+    const std::optional<std::string> bytes = ReadWholeFile(package);
+    if (c.package) {
+      EXPECT_EQ(bytes, c.package);
+    } else if (c.package_has_rows) {
+      ASSERT_TRUE(bytes.has_value());
+      EXPECT_NE(bytes->find(ItemEntry(1)[kIdColumn]), std::string::npos);
+    }
+    ASSERT_TRUE(PumpUntil([&] { return window().list().RowCount() == c.rows_left; }));
+  }
 }
 
 }  // namespace

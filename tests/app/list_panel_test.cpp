@@ -12,9 +12,12 @@
 #include <QPushButton>
 #include <QTableView>
 #include <QTimer>
+#include <fstream>
 
+#include "app/collect_panel.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
+#include "base/encoding.h"
 #include "base/files.h"
 #include "collect/list_file.h"
 #include "net/local_server.h"
@@ -27,23 +30,31 @@ class ListPanelTest : public AppFixture {
   void SetUp() override { ASSERT_TRUE(StartProgram()); }
   // Chooses the mode's tab, types the address and presses "添加到列表"; waits for the listing.
   void Add(int tab, const std::string& address) {
-    window().NavigationClick(tab);
+    PressTab(tab);
     AddressBox()->setText(QString::fromStdString(address));
     ButtonNamed("添加到列表")->click();
-    ASSERT_TRUE(window().last_add().valid());
+    ASSERT_TRUE(window().collect_panel()->last_add().valid());
     ASSERT_TRUE(PumpUntil([&] {
-      return window().last_add().wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+      return window().collect_panel()->last_add().wait_for(std::chrono::seconds(0)) ==
+             std::future_status::ready;
     }));
     ASSERT_TRUE(PumpUntil(
         [&] { return CountLabel()->text() == QString::number(window().list().RowCount()); }));
   }
   QAction* MenuEntry(const char* text) {
-    for (QAction* action : window().ListMenu()->actions()) {
-      if (action->text() == U(text)) return action;
+    for (QAction* action : window().collect_panel()->ListMenu()->actions()) {
+      if (action->text() == FromUtf8(text)) return action;
     }
     return nullptr;
   }
   std::string Path(const char* name) const { return (home_.path() / name).string(); }
+  // "导入列表" with the file chosen; waits until the panel has said how it went.
+  void Import(const std::string& path) {
+    const size_t before = seam_.shown.size();
+    seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(path)));
+    ButtonNamed("导入列表")->click();
+    ASSERT_TRUE(PumpUntil([&] { return seam_.shown.size() >= before + 2; }));
+  }
 };
 
 TEST_F(ListPanelTest, AnItemACategoryAndAShopBecomeRowsAndTheCountFollows) {
@@ -61,7 +72,7 @@ TEST_F(ListPanelTest, AnItemACategoryAndAShopBecomeRowsAndTheCountFollows) {
   EXPECT_GT(window().list().RowCount(), after_category);
   EXPECT_EQ(CountLabel()->text(), QString::number(window().list().RowCount()));
   EXPECT_EQ(CountLabel()->accessibleName(),
-            U("宝贝数：") + QString::number(window().list().RowCount()));
+            FromUtf8("宝贝数：") + QString::number(window().list().RowCount()));
   auto* view = Find<QTableView>("超级列表框1");
   EXPECT_EQ(view->model()->rowCount(), window().list().RowCount());
   EXPECT_TRUE(seam_.shown.empty());  // collection reports to the log only
@@ -75,13 +86,14 @@ TEST_F(ListPanelTest, TheWindowKeepsAnsweringWhileAnItemPageIsSlow) {
                          "text/html; charset=utf-8");
   });
   ASSERT_TRUE(slow.Start());
-  window().NavigationClick(2);
+  PressTab(2);
   AddressBox()->setText(QString::fromStdString(slow.Url("/item.htm")));
   ButtonNamed("添加到列表")->click();  // returns at once
   bool ticked = false;
   QTimer::singleShot(50, [&] { ticked = true; });
   ASSERT_TRUE(PumpUntil([&] { return ticked; }));
-  EXPECT_NE(window().last_add().wait_for(std::chrono::seconds(0)), std::future_status::ready);
+  EXPECT_NE(window().collect_panel()->last_add().wait_for(std::chrono::seconds(0)),
+            std::future_status::ready);
   EXPECT_EQ(window().list().RowCount(), 0);
 
   slow.Stop();  // the page arrives
@@ -105,16 +117,15 @@ TEST_F(ListPanelTest, ExportedListsImportBackThroughTheDialogs) {
   seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(Path("list.txt"))));
   ButtonNamed("导出列表")->click();
   ASSERT_EQ(seam_.shown.size(), 2u);  // the dialog, then the message
-  EXPECT_EQ(seam_.shown[1].text, U("宝贝列表已经成功导出！"));
+  EXPECT_EQ(seam_.shown[1].text, FromUtf8("宝贝列表已经成功导出！"));
   EXPECT_EQ(ReadWholeFile(Path("list.txt")).value_or(""), FormatListFile(window().list().Rows()));
 
   ButtonNamed("清空")->click();
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("0"); }));
-  seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(Path("list.txt"))));
-  ButtonNamed("导入列表")->click();
+  Import(Path("list.txt"));
   ASSERT_EQ(seam_.shown.size(), 4u);
-  EXPECT_EQ(seam_.shown[3].title, U("温馨提示："));
-  EXPECT_EQ(seam_.shown[3].text, U("已经成功导入宝贝列表！"));
+  EXPECT_EQ(seam_.shown[3].title, FromUtf8("温馨提示："));
+  EXPECT_EQ(seam_.shown[3].text, FromUtf8("已经成功导入宝贝列表！"));
   ASSERT_EQ(window().list().RowCount(), 2);
   EXPECT_EQ(window().list().Row(1), (ItemRow{"乙", "", "http://a/2", "2"}));
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("2"); }));
@@ -139,6 +150,59 @@ TEST_F(ListPanelTest, DeleteRemovesTheRowsSelectedInTheView) {
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("2"); }));
 }
 
+TEST_F(ListPanelTest, DeleteActsOnTheSelectedEntriesEvenWhenTheirRowsMovedMeanwhile) {
+  for (const char* name : {"a", "b", "c"}) window().list().Append({name, "", "", name});
+  auto* view = Find<QTableView>("超级列表框1");
+  ASSERT_TRUE(PumpUntil([&] { return view->model()->rowCount() == 3; }));
+  view->selectRow(1);  // "b"
+  // A change the view has not caught up with yet: "b" is now the list's first row.
+  window().list().DeleteAt(0);
+  ButtonNamed("删除")->click();
+  ASSERT_EQ(window().list().RowCount(), 1);
+  EXPECT_EQ(window().list().Cell(0, kNameColumn), "c");
+}
+
+TEST_F(ListPanelTest, ImportReadsGbkAndUtf8NamesBadLinesAndKeepsTheListWhenNothingIsUsable) {
+  struct Case {
+    const char* name;
+    std::string bytes;
+    std::vector<ItemRow> rows;  // empty: the list stays as it was
+    const char* title;
+    std::vector<const char*> says;
+  };
+  const Case cases[] = {
+      {"utf-8 with a bad line",
+       "甲||1||1.00||http://a/1\r\n坏行\r\n乙||2||||http://a/2",
+       {{"甲", "1.00", "http://a/1", "1"}, {"乙", "", "http://a/2", "2"}},
+       "温馨提示：",
+       {"已经成功导入宝贝列表！", "导入 2 个宝贝", "1 行无法使用", "第 2 行"}},
+      {"gbk",
+       Utf8ToGbk("丙||3||2.00||http://a/3"),
+       {{"丙", "2.00", "http://a/3", "3"}},
+       "温馨提示：",
+       {"已经成功导入宝贝列表！"}},
+      {"no usable line",
+       "x\r\ny||z\r\n",
+       {},
+       "提示",
+       {"没有可以使用的宝贝", "列表未改动", "第 1 行"}},
+      {"oversized", std::string(17u << 20, 'x'), {}, "提示", {"太大", "列表未改动"}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    window().list().Clear();
+    window().list().Append({"旧的宝贝", "", "http://a/0", "0"});
+    { std::ofstream(Path("import.txt"), std::ios::binary) << c.bytes; }
+    Import(Path("import.txt"));
+    const ScriptedSeam::Shown& message = seam_.shown.back();
+    EXPECT_EQ(message.title, FromUtf8(c.title));
+    for (const char* piece : c.says) EXPECT_TRUE(message.text.contains(FromUtf8(piece))) << piece;
+    const std::vector<ItemRow> expected =
+        c.rows.empty() ? std::vector<ItemRow>{{"旧的宝贝", "", "http://a/0", "0"}} : c.rows;
+    EXPECT_EQ(window().list().Rows(), expected);
+  }
+}
+
 TEST_F(ListPanelTest, ChangeAppendsCsvAndRefusesANameWithoutBase) {
   struct Case {
     std::string chosen;
@@ -152,28 +216,42 @@ TEST_F(ListPanelTest, ChangeAppendsCsvAndRefusesANameWithoutBase) {
     SCOPED_TRACE(c.chosen);
     seam_.shown.clear();
     seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(c.chosen)));
-    window().ChangeOutputFile();
+    ButtonNamed("更改")->click();
     EXPECT_EQ(OutputBox()->text().toStdString(), c.box);
     if (c.box.empty()) {
       ASSERT_EQ(seam_.shown.size(), 2u);
-      EXPECT_EQ(seam_.shown[1].title, U("提示"));
-      EXPECT_EQ(seam_.shown[1].text, U("请检查文件名是否正确！"));
+      EXPECT_EQ(seam_.shown[1].title, FromUtf8("提示"));
+      EXPECT_EQ(seam_.shown[1].text, FromUtf8("请检查文件名是否正确！"));
     }
   }
   // Cancelled: the box keeps its text.
   OutputBox()->setText(QStringLiteral("kept.csv"));
-  window().ChangeOutputFile();
+  ButtonNamed("更改")->click();
   EXPECT_EQ(OutputBox()->text(), QStringLiteral("kept.csv"));
+
+  // An existing file (named without ".csv" in the dialog) is taken only after 是.
+  { std::ofstream(folder + "/exists.csv") << "old"; }
+  for (QMessageBox::StandardButton answer : {QMessageBox::No, QMessageBox::Yes}) {
+    seam_.shown.clear();
+    seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(folder + "/exists")));
+    seam_.Then(ScriptedSeam::Press(answer));
+    ButtonNamed("更改")->click();
+    ASSERT_EQ(seam_.shown.size(), 2u);
+    EXPECT_TRUE(seam_.shown[1].text.contains(FromUtf8("已经存在")));
+    EXPECT_EQ(seam_.shown[1].buttons, QStringList({FromUtf8("是"), FromUtf8("否")}));
+    EXPECT_EQ(OutputBox()->text().toStdString(),
+              answer == QMessageBox::Yes ? folder + "/exists.csv" : "kept.csv");
+  }
 }
 
 TEST_F(ListPanelTest, ThePopupMenuCopiesOpensAndShowsTheSpreadsheet) {
   QStringList entries;
-  for (QAction* action : window().ListMenu()->actions()) {
+  for (QAction* action : window().collect_panel()->ListMenu()->actions()) {
     entries << (action->isSeparator() ? QStringLiteral("-") : action->text());
   }
-  EXPECT_EQ(entries,
-            QStringList({U("导出宝贝列表"), U("用IE打开宝贝链接"), U("用EXCEL打开宝贝列表"), "-",
-                         U("复制宝贝地址"), U("复制宝贝名称"), U("删除选中宝贝"), "-"}));
+  EXPECT_EQ(entries, QStringList({FromUtf8("导出宝贝列表"), FromUtf8("用IE打开宝贝链接"),
+                                  FromUtf8("用EXCEL打开宝贝列表"), "-", FromUtf8("复制宝贝地址"),
+                                  FromUtf8("复制宝贝名称"), FromUtf8("删除选中宝贝"), "-"}));
 
   // No current row: empty text.
   QApplication::clipboard()->setText(QStringLiteral("before"));
@@ -185,7 +263,7 @@ TEST_F(ListPanelTest, ThePopupMenuCopiesOpensAndShowsTheSpreadsheet) {
   ASSERT_TRUE(PumpUntil([&] { return view->model()->rowCount() == 1; }));
   view->selectRow(0);
   MenuEntry("复制宝贝名称")->trigger();
-  EXPECT_EQ(QApplication::clipboard()->text(), U("青花瓷茶杯"));
+  EXPECT_EQ(QApplication::clipboard()->text(), FromUtf8("青花瓷茶杯"));
   MenuEntry("复制宝贝地址")->trigger();
   EXPECT_EQ(QApplication::clipboard()->text(),
             QStringLiteral("http://item.localhost/item.htm?id=7"));
@@ -195,6 +273,14 @@ TEST_F(ListPanelTest, ThePopupMenuCopiesOpensAndShowsTheSpreadsheet) {
   EXPECT_EQ(seam_.opened[0].toString(), QStringLiteral("http://item.localhost/item.htm?id=7"));
   EXPECT_EQ(seam_.opened[1].toLocalFile().toStdString(), Path("temp.xlsx"));
   EXPECT_TRUE(std::filesystem::is_regular_file(Path("temp.xlsx")));
+
+  // Without a program that opens it, the seller is told.
+  seam_.open_succeeds = false;
+  seam_.shown.clear();
+  MenuEntry("用EXCEL打开宝贝列表")->trigger();
+  ASSERT_EQ(seam_.shown.size(), 1u);
+  EXPECT_TRUE(seam_.shown[0].text.contains(FromUtf8("无法打开")));
+  EXPECT_TRUE(seam_.shown[0].text.contains(QString::fromStdString(Path("temp.xlsx"))));
 }
 
 }  // namespace

@@ -29,7 +29,7 @@ class SettingsPageWidgetTest : public ::testing::Test {
   }
   template <typename T>
   static T* Child(QWidget* page, const char* name) {
-    return page->findChild<T*>(U(name));
+    return page->findChild<T*>(FromUtf8(name));
   }
   // The edit box with this accessible name.
   static QLineEdit* Edit(QWidget* page, const QString& name) {
@@ -40,7 +40,7 @@ class SettingsPageWidgetTest : public ::testing::Test {
   }
   static void Save(QWidget* page) {
     for (QPushButton* button : page->findChildren<QPushButton*>()) {
-      if (button->text() == U("保存配置")) button->click();
+      if (button->text() == FromUtf8("保存配置")) button->click();
     }
   }
 
@@ -61,14 +61,14 @@ TEST_F(SettingsPageWidgetTest, SavedControlsComeBackAfterARestart) {
     Child<QLineEdit>(page.get(), "编辑框6")->setText(QStringLiteral("2"));
     Child<QCheckBox>(page.get(), "选择框2")->setChecked(true);
     Child<QLineEdit>(page.get(), "编辑框5")->setText(QStringLiteral("7"));
-    Edit(page.get(), U("替换二：-->"))->setText(QStringLiteral("B"));
-    Edit(page.get(), U("替换三：-->"))->setText(QStringLiteral("C"));
-    Edit(page.get(), U("替换一："))->setText(QStringLiteral("QQ"));
+    Edit(page.get(), FromUtf8("替换二：-->"))->setText(QStringLiteral("B"));
+    Edit(page.get(), FromUtf8("替换三：-->"))->setText(QStringLiteral("C"));
+    Edit(page.get(), FromUtf8("替换一："))->setText(QStringLiteral("QQ"));
     Child<QRadioButton>(page.get(), "单选框1")->setChecked(true);
     Save(page.get());
     ASSERT_EQ(seam_.shown.size(), 1u);
-    EXPECT_EQ(seam_.shown[0].title, U("提示"));
-    EXPECT_EQ(seam_.shown[0].text, U("已经保存！"));
+    EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+    EXPECT_EQ(seam_.shown[0].text, FromUtf8("已经保存！"));
     const Settings record = store_.record();
     EXPECT_EQ(record.DescPictureMode, 2);  // only the second picture box ticked
     EXPECT_EQ(record.DescPictureFailurePolicy, 2);
@@ -86,13 +86,13 @@ TEST_F(SettingsPageWidgetTest, SavedControlsComeBackAfterARestart) {
   EXPECT_FALSE(Child<QCheckBox>(&page, "选择框6")->isChecked());
   EXPECT_TRUE(Child<QCheckBox>(&page, "选择框7")->isChecked());
   EXPECT_FALSE(Child<QCheckBox>(&page, "选择框7")->isEnabled());  // the one-time coupling
-  EXPECT_EQ(Child<QComboBox>(&page, "组合框1")->currentText(), U("删除图片"));
+  EXPECT_EQ(Child<QComboBox>(&page, "组合框1")->currentText(), FromUtf8("删除图片"));
   EXPECT_EQ(Child<QLineEdit>(&page, "编辑框4")->text(), QStringLiteral("120"));
   EXPECT_EQ(Child<QLineEdit>(&page, "编辑框6")->text(), QStringLiteral("2"));
   EXPECT_EQ(Child<QLineEdit>(&page, "编辑框5")->text(), QStringLiteral("7"));
-  EXPECT_EQ(Edit(&page, U("替换一："))->text(), QStringLiteral("QQ"));
-  EXPECT_EQ(Edit(&page, U("替换二：-->"))->text(), QStringLiteral("B"));
-  EXPECT_EQ(Edit(&page, U("替换三：-->"))->text(), QStringLiteral("C"));
+  EXPECT_EQ(Edit(&page, FromUtf8("替换一："))->text(), QStringLiteral("QQ"));
+  EXPECT_EQ(Edit(&page, FromUtf8("替换二：-->"))->text(), QStringLiteral("B"));
+  EXPECT_EQ(Edit(&page, FromUtf8("替换三：-->"))->text(), QStringLiteral("C"));
   EXPECT_TRUE(Child<QRadioButton>(&page, "单选框1")->isChecked());
 }
 
@@ -121,7 +121,7 @@ TEST_F(SettingsPageWidgetTest, AnUnknownFailureChoiceStopsTheSaveWithItsMessage)
   Child<QLineEdit>(page.get(), "编辑框4")->setText(QStringLiteral("90"));
   Save(page.get());
   ASSERT_EQ(seam_.shown.size(), 1u);
-  EXPECT_EQ(seam_.shown[0].text, U("请设置图片下载失败处理方式"));
+  EXPECT_EQ(seam_.shown[0].text, FromUtf8("请设置图片下载失败处理方式"));
   IniFile reread(OptionsFilePath(home_.path()));
   EXPECT_EQ(reread.ReadString("PR_INFO", "p_type"),
             "真");  // the flags before the check are written

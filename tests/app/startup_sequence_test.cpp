@@ -20,7 +20,7 @@ TEST_F(StartupSequenceTest, StartsWithTheCollectPageTheTabsTheTrayAndTheDefaultO
   ASSERT_TRUE(StartProgram());
   EXPECT_TRUE(window().isVisible());
   EXPECT_EQ(window().windowTitle(), QStringLiteral("Corvane V3.21"));
-  EXPECT_EQ(window().current_page(), MainWindow::kCollectPage);
+  EXPECT_EQ(window().current_page(), Page::kCollect);
   EXPECT_EQ(window().credentials().size(), 6u);
   EXPECT_EQ(sequence_->splash(), nullptr);
 
@@ -64,7 +64,9 @@ TEST_F(StartupSequenceTest, TheSplashKeepsAnsweringWhileTheCredentialsLoad) {
   request.home = home_.path();
   demo_.ApplyTo(&request);
   ASSERT_TRUE(startup_.Open(request, &error)) << error;
+  session_ = std::make_unique<Session>(startup_, clock_);
   WindowContext context;
+  context.session = session_.get();
   context.startup = &startup_;
   context.clock = &clock_;
   context.seam = &seam_;

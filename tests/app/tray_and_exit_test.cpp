@@ -41,7 +41,7 @@ TEST_F(TrayAndExitTest, CloseHidesTheWindowAndTheJobGoesOn) {
   EXPECT_FALSE(window().isVisible());
   EXPECT_TRUE(seam_.shown.empty());
   EXPECT_TRUE(window().job()->running());
-  window().RestoreFromTray();  // the tray icon's double click
+  emit window().tray()->activated(QSystemTrayIcon::DoubleClick);
   EXPECT_TRUE(window().isVisible());
   EXPECT_FALSE(window().isMinimized());
 }
@@ -50,7 +50,7 @@ TEST_F(TrayAndExitTest, WithoutATrayCloseAsksTheExitQuestion) {
   seam_.tray_available = false;
   EXPECT_FALSE(window().close());  // "取 消"
   ASSERT_EQ(seam_.shown.size(), 1u);
-  EXPECT_EQ(seam_.shown[0].title, U("退出程序？"));
+  EXPECT_EQ(seam_.shown[0].title, FromUtf8("退出程序？"));
   EXPECT_TRUE(window().isVisible());
   EXPECT_EQ(exits_, 0);
 }
@@ -58,9 +58,9 @@ TEST_F(TrayAndExitTest, WithoutATrayCloseAsksTheExitQuestion) {
 TEST_F(TrayAndExitTest, TheTrayMenuOffersExitAndItsConfirmationEndsTheProgram) {
   QMenu* menu = window().tray()->contextMenu();
   ASSERT_NE(menu, nullptr);
-  EXPECT_EQ(menu->title(), U("系统菜单"));
+  EXPECT_EQ(menu->title(), FromUtf8("系统菜单"));
   ASSERT_EQ(menu->actions().size(), 1);
-  EXPECT_EQ(menu->actions()[0]->text(), U("退出程序"));
+  EXPECT_EQ(menu->actions()[0]->text(), FromUtf8("退出程序"));
 
   StartLongJob();
   // The confirmation window: its texts, then "确 定".
@@ -68,7 +68,7 @@ TEST_F(TrayAndExitTest, TheTrayMenuOffersExitAndItsConfirmationEndsTheProgram) {
     EXPECT_NE(qobject_cast<ExitConfirmation*>(&dialog), nullptr);
     QStringList buttons;
     for (QPushButton* button : dialog.findChildren<QPushButton*>()) buttons << button->text();
-    EXPECT_EQ(buttons, QStringList({U("确 定"), U("取 消")}));
+    EXPECT_EQ(buttons, QStringList({FromUtf8("确 定"), FromUtf8("取 消")}));
     EXPECT_EQ(dialog.size(), QSize(273, 163));
     return static_cast<int>(QDialog::Accepted);
   });

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
 #include <QImage>
@@ -12,6 +13,8 @@
 #include <QPushButton>
 #include <QRawFont>
 
+#include "app/chinese_qt_texts.h"
+#include "app/job_panel.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
 
@@ -52,41 +55,61 @@ class WindowScreenshotsTest : public AppFixture {
 };
 
 TEST_F(WindowScreenshotsTest, TheWindowDrawsChineseTextOnEveryPage) {
+  // As the program does: Qt's own texts (the file dialog's) in Chinese.
+  EXPECT_TRUE(InstallChineseQtTexts(*QCoreApplication::instance()));
   ASSERT_TRUE(StartProgram());
   // The window's font has the characters: missing glyphs would all be the same box.
   const QFont font = window().font();
   const QRawFont raw = QRawFont::fromFont(font, QFontDatabase::SimplifiedChinese);
-  for (QChar c : U("宝贝采集配置帮助")) EXPECT_TRUE(raw.supportsCharacter(c)) << int(c.unicode());
-  const QImage first = Glyph(font, U("宝")[0]);
-  const QImage second = Glyph(font, U("集")[0]);
+  for (QChar c : FromUtf8("宝贝采集配置帮助"))
+    EXPECT_TRUE(raw.supportsCharacter(c)) << int(c.unicode());
+  const QImage first = Glyph(font, FromUtf8("宝")[0]);
+  const QImage second = Glyph(font, FromUtf8("集")[0]);
   EXPECT_GT(DarkPixels(first), 20);
   EXPECT_NE(first, second);
 
-  window().NavigationClick(1);
+  PressTab(1);
   Save(&window(), "window_start.png");
-  window().NavigationClick(4);
+  PressTab(4);
   for (int n = 1; n <= 12; ++n) window().list().Append(ItemEntry(n));
   window().log().Append(
       "2013年5月16日10时30分15秒  宝贝页码从第 1 页到第  3  页下载，总页码数是 3 页！\r\n");
   AddressBox()->setText(QString::fromStdString(demo_.Addresses().shop));
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("12"); }));
   Save(&window(), "window_collect.png");
-  window().NavigationClick(5);
+  PressTab(5);
   Save(&window(), "window_settings.png");
-  window().NavigationClick(6);
+  PressTab(6);
   Save(&window(), "window_help.png");
 
   // The collect page's button captions are drawn: the caption region is not blank.
-  window().NavigationClick(2);
+  PressTab(2);
   QPushButton* start = Find<QPushButton>("开始");
   EXPECT_GT(DarkPixels(start->grab().toImage()), 20);
 
   // A short job for the summary window.
   QWidget* summary = nullptr;
-  QObject::connect(&window(), &MainWindow::SummaryShown, [&](QWidget* s) { summary = s; });
+  QObject::connect(window().job_panel(), &JobPanel::SummaryShown, [&](QWidget* s) { summary = s; });
   start->click();
   ASSERT_TRUE(PumpUntil([&] { return summary != nullptr; }));
   Save(summary, "summary.png");
+
+  // Dialogs as the seller sees them: the file dialog of "更改" and the question before a package
+  // is replaced (the last job's package is in the box again).
+  const auto shoot = [this](const char* name) {
+    return [this, name](QDialog& dialog) {
+      dialog.show();
+      Save(&dialog, name);
+      dialog.hide();
+      return static_cast<int>(QDialog::Rejected);
+    };
+  };
+  seam_.Then(shoot("dialog_change.png"));
+  ButtonNamed("更改")->click();
+  OutputBox()->setText(QString::fromStdString((home_.path() / "csv1368671415.csv").string()));
+  window().list().Append(ItemEntry(20));
+  seam_.Then(shoot("dialog_replace.png"));
+  start->click();
 }
 
 }  // namespace

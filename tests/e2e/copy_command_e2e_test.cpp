@@ -26,6 +26,7 @@
 #include "sandbox/picture_maker.h"
 #include "sandbox/sandbox.h"
 #include "settings/service_config.h"
+#include "support/package_csv.h"
 #include "text/md5_text.h"
 
 namespace corvane {
@@ -34,44 +35,6 @@ namespace {
 namespace fs = std::filesystem;
 using sandbox::Sandbox;
 using sandbox::SandboxOptions;
-
-// Splits CSV text into rows of fields (quoted fields may hold commas, doubled quotes, line
-// breaks). Rows end with "\r\n".
-std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
-  std::vector<std::vector<std::string>> rows(1);
-  std::string field;
-  bool quoted = false, in_quotes = false;
-  for (size_t i = 0; i < text.size(); ++i) {
-    const char c = text[i];
-    if (in_quotes) {
-      if (c == '"' && i + 1 < text.size() && text[i + 1] == '"') {
-        field += '"';
-        ++i;
-      } else if (c == '"') {
-        in_quotes = false;
-      } else {
-        field += c;
-      }
-    } else if (c == '"' && field.empty() && !quoted) {
-      in_quotes = quoted = true;
-    } else if (c == ',') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-      quoted = false;
-    } else if (c == '\r' && i + 1 < text.size() && text[i + 1] == '\n') {
-      rows.back().push_back(std::move(field));
-      field.clear();
-      quoted = false;
-      rows.emplace_back();
-      ++i;
-    } else {
-      field += c;
-    }
-  }
-  if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
-  if (rows.back().empty()) rows.pop_back();
-  return rows;
-}
 
 class CopyCommandTest : public ::testing::Test {
  protected:
@@ -152,7 +115,7 @@ class CopyCommandTest : public ::testing::Test {
     const std::optional<std::string> bytes = ReadWholeFile(dir_ / "pack.csv");
     EXPECT_TRUE(bytes.has_value());
     if (!bytes) return {};
-    auto rows = ParseCsv(GbkToUtf8(*bytes));
+    auto rows = testing_support::ParseCsv(GbkToUtf8(*bytes));
     EXPECT_GE(rows.size(), static_cast<size_t>(header_lines));
     rows.erase(rows.begin(), rows.begin() + std::min<size_t>(header_lines, rows.size()));
     return rows;

@@ -1,12 +1,14 @@
 #include "ui/navigation_bar.h"
 
-#include <QColor>
-#include <QEvent>
-#include <QHelpEvent>
-#include <QToolTip>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QColor>
+#include <QEvent>
+#include <QFont>
+#include <QHelpEvent>
+#include <QRawFont>
+#include <QToolTip>
 
 #include "navigation_bar_fixture.h"
 
@@ -44,9 +46,9 @@ TEST_F(NavigationBarTest, HitTestLooksAtXOnlyWithStrictEdges) {
   const struct {
     float x;
     int tab;
-  } cases[] = {{4, 0},   {5, 0},    {5.01f, 1}, {69.99f, 1}, {70, 0},  {72, 0},
-               {75, 0},  {76, 2},   {349, 5},   {350, 0},   {352, 0},    {355, 0}, {356, 6},
-               {489, 7}, {490, 0},  {700, 0},   {-3, 0}};
+  } cases[] = {{4, 0},   {5, 0},   {5.01f, 1}, {69.99f, 1}, {70, 0},  {72, 0},
+               {75, 0},  {76, 2},  {349, 5},   {350, 0},    {352, 0}, {355, 0},
+               {356, 6}, {489, 7}, {490, 0},   {700, 0},    {-3, 0}};
   for (const auto& c : cases) EXPECT_EQ(bar_->HitTest(c.x), c.tab) << c.x;
   bar_->OnMouseMove(30, 62);  // the strip under the tabs counts as the tab above
   EXPECT_EQ(bar_->HoverIndex(), 1);
@@ -84,7 +86,7 @@ TEST_F(NavigationBarTest, ReleaseDecidesTheTabAndThePressedOneIsNeverCalled) {
   EXPECT_THAT(clicks_, ElementsAre(6));
   EXPECT_FALSE(bar_->IsTabSelected(2));
   clicks_.clear();
-  Click(Middle(4), 72);  // released in a gap
+  Click(Middle(4), 72);   // released in a gap
   Click(Middle(4), 600);  // released right of the last tab
   EXPECT_THAT(clicks_, IsEmpty());
   EXPECT_EQ(bar_->SelectedIndex(), 6);
@@ -157,8 +159,8 @@ TEST(NavigationBarShapeTest, TopRoundedRectIsAnOpenFigureUpRoundAndDown) {
   }
   EXPECT_EQ(types.front(), kPathPointStart);
   const std::vector<std::pair<float, float>> expected = {
-      {10, 50},   {10, 25}, {10, 22.5f}, {12.5f, 20}, {15, 20},
-      {45, 20},   {47.5f, 20}, {50, 22.5f}, {50, 25},   {50, 50}};
+      {10, 50}, {10, 25},    {10, 22.5f}, {12.5f, 20}, {15, 20},
+      {45, 20}, {47.5f, 20}, {50, 22.5f}, {50, 25},    {50, 50}};
   ASSERT_EQ(outline.size(), expected.size());
   for (size_t i = 0; i < expected.size(); ++i) {
     EXPECT_NEAR(outline[i].first, expected[i].first, 1e-3) << i;
@@ -187,7 +189,7 @@ int LighterPixels(const QImage& a, const QImage& b, QRect r) {
 TEST_F(NavigationBarTest, PlainSelectedAndSeparatorPixels) {
   const QImage plain = Render();
   ASSERT_EQ(plain.size(), QSize(736, 64));
-  EXPECT_EQ(plain.pixel(2, 30), kBackground);            // before the first tab
+  EXPECT_EQ(plain.pixel(2, 30), kBackground);              // before the first tab
   EXPECT_EQ(plain.pixel(TabLeft(2) + 3, 8), kBackground);  // a plain tab has no effect
   EXPECT_EQ(plain.pixel(600, 30), kBackground);
   // The selected first tab: a white gloss over its upper half and a dark outer outline.
@@ -207,8 +209,8 @@ TEST_F(NavigationBarTest, HoverAddsGlossAndBottomGlowButNotOnTheSelectedTab) {
   const QImage hover = Render();
   const int x3 = TabLeft(3);
   EXPECT_EQ(LighterPixels(hover, plain, QRect(x3 + 3, 3, 10, 20)), 10 * 20);  // gloss
-  EXPECT_GT(LighterPixels(hover, plain, QRect(x3 + 10, 50, 45, 6)), 100);  // glow
-  EXPECT_EQ(hover.pixel(x3 + 3, 45), plain.pixel(x3 + 3, 45));  // beside the glow
+  EXPECT_GT(LighterPixels(hover, plain, QRect(x3 + 10, 50, 45, 6)), 100);     // glow
+  EXPECT_EQ(hover.pixel(x3 + 3, 45), plain.pixel(x3 + 3, 45));                // beside the glow
   // Other tabs are untouched.
   EXPECT_EQ(hover.copy(QRect(TabLeft(2), 0, 65, 58)), plain.copy(QRect(TabLeft(2), 0, 65, 58)));
   // Moving on redraws tab 3 plain.
@@ -276,6 +278,17 @@ TEST_F(NavigationBarTest, HoverBeforeTheFirstPaintDrawsNothingAndInvalidateRebui
   EXPECT_FALSE(bar_->FullRepaintPending());
   bar_->Invalidate();
   EXPECT_TRUE(bar_->FullRepaintPending());
+}
+
+TEST(CaptionFontFamilyTest, MissingPreferredFontsFallBackToAFamilyThatWritesChinese) {
+  const char* const missing[] = {"没有这个字体", "No Such Font"};
+  const std::string family = CaptionFontFamily(missing);
+  ASSERT_FALSE(family.empty());
+  const QRawFont raw = QRawFont::fromFont(QFont(QString::fromStdString(family)));
+  for (QChar c : QString::fromUtf8("开始页面退出系统")) EXPECT_TRUE(raw.supportsCharacter(c));
+  // An installed preferred family is taken as it is.
+  const char* const installed[] = {"没有这个字体", "WenQuanYi Micro Hei"};
+  EXPECT_EQ(CaptionFontFamily(installed), "WenQuanYi Micro Hei");
 }
 
 }  // namespace

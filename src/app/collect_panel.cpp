@@ -1,0 +1,447 @@
+#include "app/collect_panel.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QClipboard>
+#include <QFileDialog>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMenu>
+#include <QMessageBox>
+#include <QMouseEvent>
+#include <QPushButton>
+#include <QTableView>
+#include <QVBoxLayout>
+#include <QtConcurrent/QtConcurrentRun>
+#include <fstream>
+
+#include "app/banner_strip.h"
+#include "app/desktop_seam.h"
+#include "app/item_list_model.h"
+#include "app/qt_text.h"
+#include "collect/output_path.h"
+#include "copyjob/copy_job.h"
+#include "startup/startup.h"
+
+namespace corvane::app {
+namespace {
+
+constexpr char kNoticeTitle[] = "提示";
+// How many unusable lines the import message names; the rest are counted.
+constexpr size_t kNamedProblems = 8;
+
+QPushButton* Button(const char* caption) {
+  auto* button = new QPushButton(FromUtf8(caption));
+  button->setAccessibleName(button->text());
+  button->setFixedWidth(92);
+  return button;
+}
+
+// Reads a list file with the checked reader and the limits of `corvane-cli copy`. Runs on a
+// pool thread: the file may be huge, slow or not a file at all.
+ImportedListFile ReadImportFile(const std::filesystem::path& path) {
+  ImportedListFile result;
+  std::error_code ec;
+  // A pipe or a device would keep the reader waiting for ever.
+  if (!std::filesystem::is_regular_file(path, ec)) {
+    result.failure = "不是可以读取的宝贝列表文件：" + path.string();
+    return result;
+  }
+  std::ifstream in(path, std::ios::binary);
+  if (!in.is_open()) {
+    result.failure = "无法读取宝贝列表文件：" + path.string();
+    return result;
+  }
+  ListReadLimits limits;
+  limits.max_entries = CopyJob::kMaxItems + 1;  // one more, so that a job refuses the list
+  result.file = ReadCheckedListFile(in, limits, [&result](const ListLineProblem& problem) {
+    if (result.problems.size() < kNamedProblems) result.problems.push_back(problem);
+  });
+  switch (result.file.end) {
+    case CheckedListFile::End::kComplete:
+    case CheckedListFile::End::kTooManyEntries:
+      break;
+    case CheckedListFile::End::kTooLarge:
+      result.failure = "宝贝列表文件太大（超过 " +
+                       std::to_string(limits.max_total_bytes / (1024 * 1024)) +
+                       " MiB），列表未改动：" + path.string();
+      break;
+    case CheckedListFile::End::kReadError:
+      result.failure = "读取宝贝列表文件时出错，列表未改动：" + path.string();
+      break;
+  }
+  return result;
+}
+
+// "第 3 行：reason" for each named line, then how many more there were.
+QString ProblemLines(const ImportedListFile& read) {
+  QString text;
+  for (const ListLineProblem& problem : read.problems) {
+    text += FromUtf8("\n第 ") + QString::number(problem.line) + FromUtf8(" 行：") +
+            FromUtf8(problem.reason);
+  }
+  if (read.file.bad_lines > read.problems.size()) {
+    text += FromUtf8("\n……另有 ") + QString::number(read.file.bad_lines - read.problems.size()) +
+            FromUtf8(" 行无法使用");
+  }
+  return text;
+}
+
+}  // namespace
+
+CollectPanel::CollectPanel(CollectPanelContext context, QWidget* job_buttons, QWidget* job_progress,
+                           QWidget* log, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)) {
+  auto* grid = new QGridLayout(this);
+  grid->setContentsMargins(10, 8, 10, 6);
+  grid->setHorizontalSpacing(6);
+  grid->setVerticalSpacing(5);
+
+  address_label_ = new QLabel(FromUtf8(LabelOfMode(AddressMode::kNone)));
+  address_box_ = new QLineEdit(FromUtf8(HintOfMode(AddressMode::kItem)));
+  address_box_->setObjectName(FromUtf8("编辑框1"));
+  address_box_->setAccessibleName(address_label_->text());
+  address_label_->setBuddy(address_box_);
+  address_box_->installEventFilter(this);
+  QPushButton* add = Button("添加到列表");
+  connect(add, &QPushButton::clicked, this, &CollectPanel::AddToList);
+  connect(address_box_, &QLineEdit::returnPressed, this, &CollectPanel::AddToList);
+  grid->addWidget(address_label_, 0, 0);
+  grid->addWidget(address_box_, 0, 1);
+  grid->addWidget(add, 0, 2);
+
+  auto* output_label = new QLabel(FromUtf8("保存路径："));
+  output_box_ = new QLineEdit;
+  output_box_->setObjectName(FromUtf8("编辑框3"));
+  output_box_->setAccessibleName(output_label->text());
+  output_label->setBuddy(output_box_);
+  QPushButton* change = Button("更改");
+  connect(change, &QPushButton::clicked, this, &CollectPanel::ChangeOutputFile);
+  grid->addWidget(output_label, 1, 0);
+  grid->addWidget(output_box_, 1, 1);
+  grid->addWidget(change, 1, 2);
+
+  model_ = new ItemListModel(context_.list, this);
+  list_view_ = new QTableView;
+  list_view_->setObjectName(FromUtf8("超级列表框1"));
+  list_view_->setModel(model_);
+  list_view_->setAccessibleName(FromUtf8("名称 价格 宝贝地址 ID"));
+  list_view_->setSelectionBehavior(QAbstractItemView::SelectRows);
+  list_view_->setSelectionMode(QAbstractItemView::ExtendedSelection);
+  list_view_->setEditTriggers(QAbstractItemView::NoEditTriggers);
+  list_view_->setContextMenuPolicy(Qt::CustomContextMenu);
+  list_view_->setWordWrap(false);
+  list_view_->verticalHeader()->setDefaultSectionSize(20);
+  list_view_->verticalHeader()->setSectionResizeMode(QHeaderView::Fixed);
+  list_view_->horizontalHeader()->setHighlightSections(false);
+  for (int c = 0; c < 4; ++c) list_view_->setColumnWidth(c, ItemListModel::kColumnWidths[c]);
+  connect(list_view_, &QWidget::customContextMenuRequested, this,
+          [this](const QPoint& at) { ListMenu()->popup(list_view_->viewport()->mapToGlobal(at)); });
+  connect(list_view_->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+          &CollectPanel::SelectionToList);
+  connect(model_, &ItemListModel::Refreshed, this, [this] {
+    SelectionFromList();
+    UpdateCount();
+  });
+  grid->addWidget(list_view_, 2, 0, 2, 2);
+
+  auto* side = new QVBoxLayout;
+  side->setSpacing(4);
+  auto* count_row = new QHBoxLayout;
+  count_row->addWidget(new QLabel(FromUtf8("宝贝数：")));
+  count_label_ = new QLabel(FromUtf8("0"));
+  count_label_->setObjectName(FromUtf8("透明标签4"));
+  count_row->addWidget(count_label_, 1);
+  side->addLayout(count_row);
+  QPushButton* remove = Button("删除");
+  QPushButton* clear = Button("清空");
+  QPushButton* import = Button("导入列表");
+  QPushButton* export_list = Button("导出列表");
+  connect(remove, &QPushButton::clicked, this, &CollectPanel::DeleteSelected);
+  connect(clear, &QPushButton::clicked, this, [this] { corvane::ClearList(*context_.list); });
+  connect(import, &QPushButton::clicked, this, &CollectPanel::ImportList);
+  connect(export_list, &QPushButton::clicked, this, &CollectPanel::ExportList);
+  for (QPushButton* button : {remove, clear, import, export_list}) side->addWidget(button);
+  side->addSpacing(8);
+  side->addWidget(job_buttons);
+  side->addStretch(1);
+  grid->addLayout(side, 2, 2, 2, 1);
+  grid->setColumnStretch(1, 1);
+  grid->addWidget(job_progress, 4, 0, 1, 3);
+  grid->addWidget(log, 5, 0, 1, 3);
+  grid->setRowStretch(3, 1);
+
+  connect(&import_, &QFutureWatcher<ImportedListFile>::finished, this, &CollectPanel::ImportRead);
+  UpdateCount();
+}
+
+CollectPanel::~CollectPanel() {
+  import_.waitForFinished();
+  // The model subscribes to the list; it goes before the panel's owner drops the list.
+  delete model_;
+}
+
+// ---------------------------------------------------------------------------------------------
+// The address row
+
+void CollectPanel::ChooseMode(AddressMode mode) {
+  address_label_->setText(FromUtf8(LabelOfMode(mode)));
+  address_box_->setAccessibleName(address_label_->text());
+  if (context_.mode->Get() != mode) address_box_->setText(FromUtf8(HintOfMode(mode)));
+  context_.mode->Set(mode);
+  if (context_.demo) {
+    const std::string& example = mode == AddressMode::kItem       ? context_.demo->item
+                                 : mode == AddressMode::kCategory ? context_.demo->category
+                                                                  : context_.demo->shop;
+    address_box_->setToolTip(FromUtf8("演示地址：") + FromUtf8(example));
+  }
+}
+
+AddressMode CollectPanel::mode() const { return context_.mode->Get(); }
+
+void CollectPanel::AddToList() {
+  if (context_.mode->Get() == AddressMode::kNone) {
+    ShowNotice(FromUtf8(kNoticeTitle),
+               FromUtf8("请先点击上方的“单个采集”、“列表采集”或“店铺采集”选择采集方式，"
+                        "再输入地址并点击“添加到列表”。"));
+    return;
+  }
+  // The collector reads pages on threads of its own; rows and log lines come back through the
+  // list's and the log's notifications.
+  last_add_ = context_.collector->AddToList(ToUtf8(address_box_->text()), context_.mode->Get());
+}
+
+void CollectPanel::AddressBoxClicked() {
+  const QString text = address_box_->text();
+  for (AddressMode mode : {AddressMode::kItem, AddressMode::kCategory, AddressMode::kShop}) {
+    if (text == FromUtf8(HintOfMode(mode))) {
+      address_box_->clear();
+      return;
+    }
+  }
+}
+
+void CollectPanel::AddressBoxLeft() {
+  if (address_box_->text().isEmpty()) {
+    address_box_->setText(FromUtf8(HintOfMode(context_.mode->Get())));
+  }
+}
+
+bool CollectPanel::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == address_box_) {
+    if (event->type() == QEvent::MouseButtonPress &&
+        static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+      AddressBoxClicked();
+    } else if (event->type() == QEvent::FocusOut) {
+      AddressBoxLeft();
+    }
+  }
+  return QWidget::eventFilter(watched, event);
+}
+
+// ---------------------------------------------------------------------------------------------
+// The output row
+
+std::string CollectPanel::OutputPath() const { return ToUtf8(output_box_->text()); }
+
+void CollectPanel::SetOutputPath(const std::string& path) { output_box_->setText(FromUtf8(path)); }
+
+void CollectPanel::ChangeOutputFile() {
+  QFileDialog dialog(this, FromUtf8("更改"), QString(), FromUtf8("逗号分隔符文件(*.csv)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The question about an existing file is asked below, of the name the output path rule makes
+  // (it may add ".csv"), in Chinese and through the seam; the dialog's own would ask of the name
+  // as typed.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  UseChineseLabels(dialog);
+  if (context_.seam->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return;
+  }
+  const std::string chosen = ToUtf8(dialog.selectedFiles().first());
+  std::string message;
+  const std::optional<OutputPaths> output = corvane::ChangeOutputFile(chosen, &message);
+  if (!output) {
+    ShowNotice(FromUtf8(kNoticeTitle), FromUtf8(message));
+    output_box_->clear();
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(output->OutputPath, ec)) {
+    if (Ask(*context_.seam, this, FromUtf8(kNoticeTitle),
+            FromUtf8("文件已经存在：\n") + FromUtf8(output->OutputPath) +
+                FromUtf8("\n\n生成数据包时将替换它，是否使用这个文件？"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+      return;
+    }
+  }
+  output_box_->setText(FromUtf8(output->OutputPath));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The list and its commands
+
+std::vector<EntryId> CollectPanel::SelectedEntries() const {
+  std::vector<EntryId> entries;
+  for (const QModelIndex& index : list_view_->selectionModel()->selectedRows()) {
+    if (const EntryId entry = model_->EntryAt(index.row())) entries.push_back(entry);
+  }
+  return entries;
+}
+
+void CollectPanel::SelectionToList() {
+  if (syncing_selection_) return;
+  syncing_selection_ = true;
+  context_.list->ClearSelection();
+  for (EntryId entry : SelectedEntries()) context_.list->SelectEntry(entry);
+  syncing_selection_ = false;
+}
+
+void CollectPanel::SelectionFromList() {
+  if (syncing_selection_) return;
+  std::vector<int> wanted_rows;
+  for (int row : context_.list->SelectedRows()) {
+    const int shown = model_->RowOf(context_.list->EntryAt(row));
+    if (shown >= 0) wanted_rows.push_back(shown);
+  }
+  std::sort(wanted_rows.begin(), wanted_rows.end());
+  QItemSelectionModel* selection = list_view_->selectionModel();
+  std::vector<int> shown_rows;
+  for (const QModelIndex& index : selection->selectedRows()) shown_rows.push_back(index.row());
+  std::sort(shown_rows.begin(), shown_rows.end());
+  if (shown_rows == wanted_rows) return;
+  syncing_selection_ = true;
+  QItemSelection wanted;
+  for (int row : wanted_rows) wanted.select(model_->index(row, 0), model_->index(row, 3));
+  selection->select(wanted, QItemSelectionModel::ClearAndSelect);
+  syncing_selection_ = false;
+}
+
+void CollectPanel::UpdateCount() {
+  const QString count = QString::number(model_->rowCount());
+  count_label_->setText(count);
+  count_label_->setAccessibleName(FromUtf8("宝贝数：") + count);
+}
+
+void CollectPanel::DeleteSelected() { context_.list->DeleteEntries(SelectedEntries()); }
+
+ItemRow CollectPanel::CurrentRow() const {
+  const QModelIndex current = list_view_->selectionModel()->currentIndex();
+  return current.isValid() ? model_->RowAt(current.row()) : ItemRow{};
+}
+
+void CollectPanel::ShowNotice(const QString& title, const QString& text) {
+  ShowMessage(*context_.seam, this, title, text);
+}
+
+void CollectPanel::ShowOutcome(const ListCommandOutcome& outcome) {
+  if (!outcome.message.empty()) ShowNotice(FromUtf8(outcome.title), FromUtf8(outcome.message));
+}
+
+std::optional<std::filesystem::path> CollectPanel::ChooseListFile(bool save) {
+  QFileDialog dialog(this, FromUtf8(save ? "导出列表" : "导入列表"), QString(),
+                     FromUtf8("宝贝列表文件(*.txt)"));
+  dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
+  dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
+  dialog.setDefaultSuffix(QStringLiteral("txt"));
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  UseChineseLabels(dialog);
+  if (context_.seam->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return std::nullopt;
+  }
+  return std::filesystem::path(ToUtf8(dialog.selectedFiles().first()));
+}
+
+void CollectPanel::ImportList() {
+  if (import_.isRunning()) return;
+  const std::optional<std::filesystem::path> path = ChooseListFile(/*save=*/false);
+  if (!path) return;
+  import_path_ = FromUtf8(path->string());
+  import_.setFuture(QtConcurrent::run([file = *path] { return ReadImportFile(file); }));
+}
+
+void CollectPanel::ImportRead() {
+  const ImportedListFile read = import_.result();
+  if (!read.failure.empty()) {
+    ShowNotice(FromUtf8(kNoticeTitle), FromUtf8(read.failure));
+  } else if (read.file.rows.empty()) {
+    ShowNotice(FromUtf8(kNoticeTitle), FromUtf8("宝贝列表文件中没有可以使用的宝贝，列表未改动：") +
+                                           import_path_ + ProblemLines(read));
+  } else {
+    // The file replaces the list, as it was exported.
+    context_.list->Clear();
+    for (const ItemRow& row : read.file.rows) context_.list->Append(row);
+    QString text = FromUtf8("已经成功导入宝贝列表！");
+    if (read.file.bad_lines > 0 || read.file.end == CheckedListFile::End::kTooManyEntries) {
+      text += FromUtf8("\n导入 ") + QString::number(read.file.rows.size()) + FromUtf8(" 个宝贝");
+      if (read.file.end == CheckedListFile::End::kTooManyEntries) {
+        text += FromUtf8("，文件中其余的宝贝没有读取（每次最多采集1000个）");
+      }
+      if (read.file.bad_lines > 0) {
+        text += FromUtf8("，") + QString::number(read.file.bad_lines) + FromUtf8(" 行无法使用：") +
+                ProblemLines(read);
+      }
+    }
+    ShowNotice(FromUtf8("温馨提示："), text);
+  }
+  emit ImportDone();
+}
+
+void CollectPanel::ExportList() {
+  // An empty list asks for no file.
+  if (context_.list->RowCount() == 0) return;
+  if (const std::optional<std::filesystem::path> path = ChooseListFile(/*save=*/true)) {
+    ShowOutcome(corvane::ExportList(*context_.list, *path));
+  }
+}
+
+void CollectPanel::OpenInSpreadsheet() {
+  const std::filesystem::path path = context_.startup->home() / kWorkbookFileName;
+  const ListCommandOutcome outcome = WriteListWorkbook(*context_.list, path);
+  if (outcome.status != ListCommandOutcome::Status::kDone) {
+    ShowOutcome(outcome);
+    return;
+  }
+  OpenOrSay(*context_.seam, this, QUrl::fromLocalFile(FromUtf8(path.string())));
+}
+
+void CollectPanel::OpenCurrentAddress() {
+  const std::string address = CurrentRow()[kAddressColumn];
+  if (address.empty()) {
+    ShowNotice(FromUtf8(kNoticeTitle), FromUtf8("请先在列表中选中一个有地址的宝贝。"));
+    return;
+  }
+  OpenOrSay(*context_.seam, this, QUrl(FromUtf8(address)));
+}
+
+void CollectPanel::CopyCurrentCell(int column) {
+  QApplication::clipboard()->setText(FromUtf8(CurrentRow()[static_cast<size_t>(column)]));
+}
+
+QMenu* CollectPanel::ListMenu() {
+  delete list_menu_;
+  auto* menu = new QMenu(FromUtf8("列表菜单"), this);
+  list_menu_ = menu;
+  menu->setObjectName(FromUtf8("列表菜单"));
+  connect(menu->addAction(FromUtf8("导出宝贝列表")), &QAction::triggered, this,
+          &CollectPanel::ExportList);
+  connect(menu->addAction(FromUtf8("用IE打开宝贝链接")), &QAction::triggered, this,
+          &CollectPanel::OpenCurrentAddress);
+  connect(menu->addAction(FromUtf8("用EXCEL打开宝贝列表")), &QAction::triggered, this,
+          &CollectPanel::OpenInSpreadsheet);
+  menu->addSeparator();
+  connect(menu->addAction(FromUtf8("复制宝贝地址")), &QAction::triggered, this,
+          [this] { CopyCurrentCell(kAddressColumn); });
+  connect(menu->addAction(FromUtf8("复制宝贝名称")), &QAction::triggered, this,
+          [this] { CopyCurrentCell(kNameColumn); });
+  connect(menu->addAction(FromUtf8("删除选中宝贝")), &QAction::triggered, this,
+          &CollectPanel::DeleteSelected);
+  menu->addSeparator();
+  return menu;
+}
+
+}  // namespace corvane::app

@@ -1,0 +1,131 @@
+#pragma once
+
+// CollectPanel is the collect page's list side: the address row ("商品地址：", the address box
+// "编辑框1", "添加到列表"), the output row ("保存路径：", "编辑框3", "更改"), the list view
+// "超级列表框1" with its count label "透明标签4", the list commands "删除", "清空", "导入列表",
+// "导出列表" and the popup menu "列表菜单". Every command acts on the entries the user sees
+// selected (by identity), never on row numbers that another thread may have made stale. Reading
+// a list file runs on a pool thread; rows arrive from any thread through the list's
+// notifications. The job's controls and the log box are laid out here but belong to others.
+// Window thread only.
+
+#include <QFutureWatcher>
+#include <QPointer>
+#include <QWidget>
+#include <filesystem>
+#include <future>
+#include <optional>
+#include <string>
+
+#include "app/demo_marketplace.h"
+#include "collect/address_mode.h"
+#include "collect/item_collector.h"
+#include "collect/item_list.h"
+#include "collect/list_commands.h"
+#include "collect/list_file.h"
+
+class QLabel;
+class QLineEdit;
+class QMenu;
+class QTableView;
+
+namespace corvane {
+class Startup;
+}
+
+namespace corvane::app {
+
+class DesktopSeam;
+class ItemListModel;
+
+// What the panel works with and does not own; everything must outlive it.
+struct CollectPanelContext {
+  ItemList* list = nullptr;
+  AddressModeSource* mode = nullptr;
+  ItemCollector* collector = nullptr;
+  Startup* startup = nullptr;  // the home folder (the spreadsheet's place)
+  DesktopSeam* seam = nullptr;
+  std::optional<DemoAddresses> demo;  // the address box's tool tip names the demo's addresses
+};
+
+// What reading a list file for "导入列表" found: the rows, or why there are none to take.
+struct ImportedListFile {
+  CheckedListFile file;
+  std::vector<ListLineProblem> problems;  // the first few unusable lines
+  std::string failure;                    // set when the file could not be read at all
+};
+
+class CollectPanel : public QWidget {
+  Q_OBJECT
+
+ public:
+  // The job's buttons, its progress bar and the log box are placed in the panel's layout.
+  CollectPanel(CollectPanelContext context, QWidget* job_buttons, QWidget* job_progress,
+               QWidget* log, QWidget* parent = nullptr);
+  ~CollectPanel() override;
+
+  // A collection tab was chosen: the address label, the hint (replacing the box's text when the
+  // mode changes) and the mode the listing threads read.
+  void ChooseMode(AddressMode mode);
+  AddressMode mode() const;
+
+  // The output path box.
+  std::string OutputPath() const;
+  void SetOutputPath(const std::string& path);
+
+  ItemListModel* model() const { return model_; }
+  // The popup menu "列表菜单", owned by the panel until the next one is made.
+  QMenu* ListMenu();
+  // What the last "添加到列表" started; ready once its pages have been read.
+  const std::shared_future<AddOutcome>& last_add() const { return last_add_; }
+  // True while a list file is being read for "导入列表".
+  bool importing() const { return import_.isRunning(); }
+
+ signals:
+  // "导入列表" has put its rows into the list, or said why not.
+  void ImportDone();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  void AddToList();
+  void ChangeOutputFile();
+  void DeleteSelected();
+  void ImportList();
+  void ImportRead();
+  void ExportList();
+  void OpenInSpreadsheet();
+  void OpenCurrentAddress();
+  void CopyCurrentCell(int column);
+  void AddressBoxClicked();
+  void AddressBoxLeft();
+  // The list file "导入列表" reads or "导出列表" writes; nullopt when the dialog was cancelled.
+  std::optional<std::filesystem::path> ChooseListFile(bool save);
+  void ShowOutcome(const ListCommandOutcome& outcome);
+  void ShowNotice(const QString& title, const QString& text);
+  // The view's selection goes to the list, the list's (the copy job marks what it copied)
+  // comes back to the view; both by entry.
+  void SelectionToList();
+  void SelectionFromList();
+  std::vector<EntryId> SelectedEntries() const;
+  // The cells of the focused entry as the view shows them; empty when none.
+  ItemRow CurrentRow() const;
+  void UpdateCount();
+
+  CollectPanelContext context_;
+  std::shared_future<AddOutcome> last_add_;
+  QFutureWatcher<ImportedListFile> import_;
+  QString import_path_;
+
+  QLabel* address_label_ = nullptr;
+  QLineEdit* address_box_ = nullptr;  // "编辑框1"
+  QLineEdit* output_box_ = nullptr;   // "编辑框3"
+  QTableView* list_view_ = nullptr;   // "超级列表框1"
+  ItemListModel* model_ = nullptr;
+  QLabel* count_label_ = nullptr;  // "透明标签4"
+  QPointer<QMenu> list_menu_;      // "列表菜单"
+  bool syncing_selection_ = false;
+};
+
+}  // namespace corvane::app

@@ -1,0 +1,222 @@
+#include "app/job_panel.h"
+
+#include <QMessageBox>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTimer>
+#include <QVBoxLayout>
+
+#include "app/completion_window.h"
+#include "app/desktop_seam.h"
+#include "app/help_pages.h"
+#include "app/qt_text.h"
+#include "startup/startup.h"
+
+namespace corvane::app {
+namespace {
+
+constexpr char kNoticeTitle[] = "提示";
+
+QPushButton* Button(const char* caption, const char* name) {
+  auto* button = new QPushButton(FromUtf8(caption));
+  button->setAccessibleName(button->text());
+  button->setObjectName(FromUtf8(name));
+  button->setFixedWidth(92);
+  return button;
+}
+
+}  // namespace
+
+JobPanel::JobPanel(JobPanelContext context, QWidget* parent)
+    : QWidget(parent), context_(std::move(context)) {
+  qRegisterMetaType<JobOutcome>();
+  auto* column = new QVBoxLayout(this);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
+  start_ = Button("生成数据包", "开始");
+  pause_ = Button("暂停", "暂停按钮");
+  stop_ = Button("停止", "停止按钮");
+  for (QPushButton* button : {start_, pause_, stop_}) column->addWidget(button);
+  connect(start_, &QPushButton::clicked, this, &JobPanel::StartJob);
+  connect(pause_, &QPushButton::clicked, this, &JobPanel::PauseOrResume);
+  connect(stop_, &QPushButton::clicked, this, &JobPanel::StopJob);
+
+  progress_ = new QProgressBar;
+  progress_->setObjectName(FromUtf8("进度条"));
+  progress_->setAccessibleName(FromUtf8("进度"));
+  progress_->setRange(0, 1);
+  progress_->setValue(0);
+  progress_->setFormat(QStringLiteral("%v/%m"));
+  progress_->setMaximumHeight(16);
+  progress_timer_ = new QTimer(this);
+  progress_timer_->setInterval(200);
+  connect(progress_timer_, &QTimer::timeout, this, &JobPanel::UpdateProgress);
+  connect(this, &JobPanel::EndReported, this, &JobPanel::JobEnded, Qt::QueuedConnection);
+  ShowJobState();
+}
+
+JobPanel::~JobPanel() {
+  if (stopper_.joinable()) stopper_.join();
+  // The job reports to this panel; it goes first.
+  job_.reset();
+  // The progress bar may sit in another widget's layout.
+  delete progress_;
+}
+
+void JobPanel::ShowJobState() {
+  start_->setEnabled(!active_);
+  pause_->setEnabled(active_ && !stopping_);
+  stop_->setEnabled(active_ && !stopping_);
+  pause_->setText(FromUtf8(active_ && job_->paused() ? "继续" : "暂停"));
+  pause_->setAccessibleName(pause_->text());
+}
+
+void JobPanel::UpdateProgress() {
+  if (!job_) return;
+  progress_->setRange(0, std::max(1, job_->TotalCount()));
+  progress_->setValue(std::min(job_->DoneCount(), job_->TotalCount()));
+}
+
+void JobPanel::StartJob() {
+  if (active_) return;
+  OutputPaths output;
+  const std::string path = context_.output_path();
+  if (!path.empty()) {
+    std::string error;
+    std::optional<OutputPaths> resolved = Startup::ResolveOutput(path, &error);
+    if (!resolved) {
+      ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), FromUtf8(error));
+      return;
+    }
+    output = *resolved;
+  }
+  StartOptions options;
+  if (!output.OutputPath.empty() && CopyJob::HasJournal(output.OutputPath)) {
+    if (output.OutputPath == continue_at_) {
+      options.resume = true;
+    } else {
+      const QMessageBox::StandardButton answer = Ask(
+          *context_.seam, this, FromUtf8(kNoticeTitle),
+          FromUtf8("上次生成这个数据包时没有完成：\n") + FromUtf8(output.OutputPath) +
+              FromUtf8("\n\n是否继续上次未完成的任务？\n\n点< 是 >---继续，已完成的宝贝不再下载\n"
+                       "点< 否 >---重新开始\n点<取消>---不开始"),
+          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+      if (answer == QMessageBox::Cancel) return;
+      options.resume = answer == QMessageBox::Yes;
+    }
+  }
+
+  if (stopper_.joinable()) stopper_.join();
+  job_ = std::make_unique<CopyJob>(context_.environment(output));
+  const int generation = ++job_generation_;
+  stopping_ = false;
+  // Called on the job's thread: the whole outcome goes to the window thread, queued.
+  job_->set_on_end(
+      [this, generation](const JobOutcome& outcome) { emit EndReported(generation, outcome); });
+  StartOutcome outcome = job_->Start(options);
+  if (outcome.kind == StartOutcome::Kind::kPackageExists) {
+    // The job replaces a package only when the seller says so.
+    if (Ask(*context_.seam, this, FromUtf8(kNoticeTitle),
+            FromUtf8("数据包已经存在：\n") + FromUtf8(outcome.package_path) +
+                FromUtf8("\n\n点< 是 >---替换原来的数据包\n点< 否 >---不开始，返回"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+      return;
+    }
+    options.replace_existing = true;
+    outcome = job_->Start(options);
+  }
+  if (outcome.kind == StartOutcome::Kind::kRefused) {
+    ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), FromUtf8(outcome.message));
+    return;
+  }
+  if (outcome.kind != StartOutcome::Kind::kStarted) return;
+  continue_at_.clear();
+  active_ = true;
+  ShowJobState();
+  UpdateProgress();
+  progress_timer_->start();
+}
+
+void JobPanel::PauseOrResume() {
+  if (!active_ || stopping_) return;
+  if (job_->paused()) {
+    job_->Resume();
+  } else {
+    job_->Pause();
+  }
+  ShowJobState();
+}
+
+void JobPanel::StopJob() {
+  if (!active_ || stopping_) return;
+  const QMessageBox::StandardButton answer =
+      Ask(*context_.seam, this, FromUtf8("是否将已完成的宝贝生成数据包！"),
+          FromUtf8("点< 是 >---中止并将已完成的宝贝生成数据包！\n\n"
+                   "点< 否 >---直接中止！\n\n"
+                   "点<取消>---不中止返回继续处理！"),
+          QMessageBox::Yes | QMessageBox::No | QMessageBox::Cancel);
+  // The job may have ended while the question was open: then there is nothing to stop.
+  if (answer == QMessageBox::Cancel || !active_) {
+    ShowJobState();
+    return;
+  }
+  // The workers end within about a second; the window goes on meanwhile and the job reports
+  // its end through its callback, which gives the buttons back.
+  stopping_ = true;
+  ShowJobState();
+  if (stopper_.joinable()) stopper_.join();
+  stopper_ = std::thread([job = job_.get(), answer] {
+    job->Stop(answer == QMessageBox::Yes ? StopAnswer::kYes : StopAnswer::kNo);
+  });
+}
+
+void JobPanel::StopWithoutWriting() {
+  if (stopper_.joinable()) stopper_.join();
+  if (job_) job_->Stop(StopAnswer::kNo);
+}
+
+void JobPanel::ShowEndMessage(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, FromUtf8(kNoticeTitle), text, QMessageBox::Ok, this);
+  UseChineseButtons(box);
+  QPushButton* help = box.addButton(FromUtf8("点击查看为什么会失败！"), QMessageBox::HelpRole);
+  context_.seam->RunModal(box);
+  if (box.clickedButton() == help) OpenHelpLink(*context_.seam, this, context_.failure_help());
+}
+
+void JobPanel::JobEnded(int generation, const JobOutcome& outcome) {
+  if (generation != job_generation_) return;
+  active_ = false;
+  stopping_ = false;
+  progress_timer_->stop();
+  UpdateProgress();
+  ShowJobState();
+  const QString path = FromUtf8(outcome.package_path);
+  switch (outcome.package) {
+    case JobOutcome::Package::kWritten: {
+      auto* summary =
+          new CompletionWindow(outcome, context_.failure_help(), context_.seam, this->window());
+      summary->show();
+      emit SummaryShown(summary);
+      emit PackageWritten(path);
+      break;
+    }
+    case JobOutcome::Package::kWriteFailed:
+      ShowEndMessage(FromUtf8("数据包没有写成：\n") + path + FromUtf8("\n原因：") +
+                     FromUtf8(outcome.write_error) + FromUtf8("\n\n复制好的 ") +
+                     QString::number(outcome.copied) +
+                     FromUtf8(" 个宝贝仍在列表中，任务记录也已保留。请用“更改”换一个可以写入的"
+                              "保存路径，或处理好上面的原因后，再点“生成数据包”继续。"));
+      break;
+    case JobOutcome::Package::kNothingCopied:
+      ShowEndMessage(FromUtf8(outcome.existing_package_kept
+                                  ? "没有复制到任何宝贝，已有的数据包未改动：\n"
+                                  : "没有复制到任何宝贝，没有生成数据包：\n") +
+                     path + FromUtf8("\n\n下载失败： ") + QString::number(outcome.failed));
+      break;
+    case JobOutcome::Package::kNotWritten:
+      break;
+  }
+  emit JobIdle();
+}
+
+}  // namespace corvane::app
