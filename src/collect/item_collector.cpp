@@ -77,23 +77,23 @@ std::string HostOfAddress(std::string_view address) {
 ListingTarget CategoryOfAddress(std::string_view address) {
   ListingTarget target;
   if (Contains(address, "scid=")) {
-    target.CategoryKind = 1;
+    target.CategoryKind = CategorySource::kScid;
     target.CategoryKey = Trimmed(TextBetween(address, "&scid=", "&"));
   }
   if (Contains(address, "catId=")) {
-    target.CategoryKind = 2;
+    target.CategoryKind = CategorySource::kCatId;
     target.CategoryKey = Trimmed(TextBetween(address, "&catId=", "&"));
   }
   if (Contains(address, "category-")) {
-    target.CategoryKind = 2;
+    target.CategoryKind = CategorySource::kCatId;
     target.CategoryKey = Trimmed(TextBetween(address, "category-", "."));
   }
   if (Contains(address, "searcy_type") || Contains(address, "categoryp")) {
-    target.CategoryKind = 3;
+    target.CategoryKind = CategorySource::kWholeAddress;
     target.CategoryKey = Trimmed(address);
   }
   if (Contains(address, "category-") && Contains(address, "scid=")) {
-    target.CategoryKind = 3;
+    target.CategoryKind = CategorySource::kWholeAddress;
     target.CategoryKey = Trimmed(address);
   }
   return target;

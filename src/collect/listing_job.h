@@ -16,12 +16,19 @@ namespace corvane {
 
 class ListingTally;
 
+// Where a category address names its category, which decides how its pages are addressed.
+enum class CategorySource {
+  kNone,          // no category recognised
+  kScid,          // a number given by "scid="
+  kCatId,         // a number given by "catId=" or a "category-N" path
+  kWholeAddress,  // the whole address is the category's listing address
+};
+
 // What a listing reads; fixed when the listing starts.
 struct ListingTarget {
-  // 0 no category; 1 given by "scid"; 2 given by "catId" or a "category-" path; 3 the whole
-  // address is the category's listing address.
-  int CategoryKind = 0;
-  std::string CategoryKey;  // the category number (kinds 1, 2) or the whole address (kind 3)
+  CategorySource CategoryKind = CategorySource::kNone;
+  // The category number (kScid, kCatId) or the whole address (kWholeAddress).
+  std::string CategoryKey;
   std::string ShopHost;
   int PageCount = 0;
   std::string Scheme = "http";  // of the shop's pages: the scheme the seller's address gives

@@ -83,22 +83,23 @@ std::optional<std::string> ListingPageAddress(AddressMode mode, const ListingTar
   if (mode == AddressMode::kShop) return shop + "/search.htm?&pageNum=" + number;
   if (mode != AddressMode::kCategory) return std::nullopt;
   switch (target.CategoryKind) {
-    case 1:
+    case CategorySource::kScid:
       return shop + "/search.htm?&search=y&scid=" + target.CategoryKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case 2:
+    case CategorySource::kCatId:
       return shop + "/search.htm?&search=y&catId=" + target.CategoryKey +
              "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case 3: {
+    case CategorySource::kWholeAddress: {
       std::string base = WithoutPageNumber(target.CategoryKey);
       if (base.find("://") == std::string::npos) base = target.Scheme + "://" + base;
       const bool query = base.find('?') != std::string::npos;
       const bool joined = base.ends_with('?') || base.ends_with('&');
       return base + (joined ? "" : query ? "&" : "?") + "pageNum=" + number + "#anchor";
     }
-    default:
-      return std::nullopt;
+    case CategorySource::kNone:
+      break;
   }
+  return std::nullopt;
 }
 
 void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment& environment,

@@ -220,22 +220,23 @@ TEST_F(ItemCollectorTest, ShopAddressesWithoutAShopHostAreRefusedWithoutFetching
 }
 
 TEST(CategoryOfAddressTest, LaterTestsOverrideEarlierOnes) {
+  using enum CategorySource;
   const struct {
     const char* address;
-    int kind;
+    CategorySource kind;
     const char* key;
   } kCases[] = {
-      {"http://s/search.htm?search=y&scid=12&x=1", 1, "12"},
-      {"http://s/search.htm?scid=12&x=1", 1, ""},       // not preceded by "&"
-      {"http://s/search.htm?search=y&scid=12", 1, ""},  // no "&" after it
-      {"http://s/search.htm?search=y&catId=34&x", 2, "34"},
-      {"http://s/category-123.htm", 2, "123"},
-      {"http://s/category-123.htm?search=y&scid=9&x=1", 3,
+      {"http://s/search.htm?search=y&scid=12&x=1", kScid, "12"},
+      {"http://s/search.htm?scid=12&x=1", kScid, ""},       // not preceded by "&"
+      {"http://s/search.htm?search=y&scid=12", kScid, ""},  // no "&" after it
+      {"http://s/search.htm?search=y&catId=34&x", kCatId, "34"},
+      {"http://s/category-123.htm", kCatId, "123"},
+      {"http://s/category-123.htm?search=y&scid=9&x=1", kWholeAddress,
        "http://s/category-123.htm?search=y&scid=9&x=1"},
-      {" http://s/search.htm?searcy_type=item&cat=5 ", 3,
+      {" http://s/search.htm?searcy_type=item&cat=5 ", kWholeAddress,
        "http://s/search.htm?searcy_type=item&cat=5"},
-      {"http://s/categoryp.htm?c=1", 3, "http://s/categoryp.htm?c=1"},
-      {"http://s/search.htm?search=y&SCID=12&x=1", 0, ""},  // the tests match case
+      {"http://s/categoryp.htm?c=1", kWholeAddress, "http://s/categoryp.htm?c=1"},
+      {"http://s/search.htm?search=y&SCID=12&x=1", kNone, ""},  // the tests match case
   };
   for (const auto& c : kCases) {
     const ListingTarget target = CategoryOfAddress(c.address);
@@ -250,15 +251,15 @@ TEST(ListingPageAddressTest, PagesAreAddressedByModeAndCategoryKind) {
   target.CategoryKey = "12";
   EXPECT_EQ(ListingPageAddress(AddressMode::kShop, target, 3),
             "http://s.test:81/search.htm?&pageNum=3");
-  target.CategoryKind = 1;
+  target.CategoryKind = CategorySource::kScid;
   EXPECT_EQ(
       ListingPageAddress(AddressMode::kCategory, target, 2),
       "http://s.test:81/search.htm?&search=y&scid=12&viewType=grid&orderType=_hotsell&pageNum=2");
-  target.CategoryKind = 2;
+  target.CategoryKind = CategorySource::kCatId;
   EXPECT_EQ(
       ListingPageAddress(AddressMode::kCategory, target, 10),
       "http://s.test:81/search.htm?&search=y&catId=12&viewType=grid&orderType=_hotsell&pageNum=10");
-  target.CategoryKind = 3;
+  target.CategoryKind = CategorySource::kWholeAddress;
   const struct {
     const char* key;
     const char* page_2;
@@ -278,7 +279,7 @@ TEST(ListingPageAddressTest, PagesAreAddressedByModeAndCategoryKind) {
   target.Scheme = "https";
   EXPECT_EQ(ListingPageAddress(AddressMode::kShop, target, 3),
             "https://s.test:81/search.htm?&pageNum=3");
-  target.CategoryKind = 0;
+  target.CategoryKind = CategorySource::kNone;
   EXPECT_EQ(ListingPageAddress(AddressMode::kCategory, target, 1), std::nullopt);
   EXPECT_EQ(ListingPageAddress(AddressMode::kItem, target, 1), std::nullopt);
   EXPECT_EQ(ListingPageAddress(AddressMode::kNone, target, 1), std::nullopt);

@@ -220,6 +220,12 @@ class CopyJobTest : public ::testing::Test {
     options.replace_existing = true;
     return options;
   }
+  // Continues the job whose journal lies beside the package.
+  static StartOptions Resuming() {
+    StartOptions options;
+    options.resume = true;
+    return options;
+  }
 
   // Items 1-4 are answered at once, every later one waits at the gate (an empty answer when the
   // request is cancelled). With five workers the job comes to rest with 4 rows and 5 waiting.
@@ -335,7 +341,9 @@ TEST_F(CopyJobTest, AJobThatCopiedNothingNeverWritesAPackage) {
   for (const bool existing : {false, true}) {
     SCOPED_TRACE(existing ? "a package lies at the path" : "no package yet");
     fs::remove(dir_ / "job.csv");
-    if (existing) ASSERT_TRUE(ReplaceFileAtomically(dir_ / "job.csv", "old rows"));
+    if (existing) {
+      ASSERT_TRUE(ReplaceFileAtomically(dir_ / "job.csv", "old rows"));
+    }
     for (int i = 0; i < 3; ++i) list_.Append({"无ID", "", "", ""});
     AddItems(1);
     fetch_errors_[ItemId(1)] = "HTTP 500";
@@ -811,9 +819,7 @@ TEST_F(CopyJobTest, AResumedJobKeepsTheJournalsRowsAndCopiesOnlyTheRest) {
 
   gate_.Open();
   auto resumed = MakeJob();
-  StartOptions resume;
-  resume.resume = true;
-  ASSERT_EQ(resumed->Start(resume).kind, StartOutcome::Kind::kStarted);
+  ASSERT_EQ(resumed->Start(Resuming()).kind, StartOutcome::Kind::kStarted);
   resumed->WaitUntilIdle();
   // Items 1-4 are not fetched again; 5-9 were in flight when the first run stopped.
   for (int i = 1; i <= 10; ++i) EXPECT_EQ(Fetches(ItemId(i)), i >= 5 && i <= 9 ? 2 : 1) << i;
@@ -846,9 +852,7 @@ TEST_F(CopyJobTest, AnUnfinishedJobIsFoundAndResumedEvenWhenTheListWasLost) {
 
   gate_.Open();
   auto resumed = MakeJob();
-  StartOptions resume;
-  resume.resume = true;
-  ASSERT_EQ(resumed->Start(resume).kind, StartOutcome::Kind::kStarted);
+  ASSERT_EQ(resumed->Start(Resuming()).kind, StartOutcome::Kind::kStarted);
   resumed->WaitUntilIdle();
   for (int i = 1; i <= 4; ++i) EXPECT_EQ(Fetches(ItemId(i)), 1) << i;
   EXPECT_EQ(ItemsIn(PackageDataLines(), 10), (std::vector<int>{1, 2, 3, 4, 5, 6, 7, 8, 9, 10}));
@@ -865,9 +869,7 @@ TEST_F(CopyJobTest, AResumedJobRecordsEveryEntryAgainForTheNextCrash) {
   job.reset();
   // The resumed run is stopped too: its journal still knows all ten entries and four rows.
   auto resumed = MakeJob();
-  StartOptions resume;
-  resume.resume = true;
-  ASSERT_EQ(resumed->Start(resume).kind, StartOutcome::Kind::kStarted);
+  ASSERT_EQ(resumed->Start(Resuming()).kind, StartOutcome::Kind::kStarted);
   resumed->Stop(StopAnswer::kNo);
   const std::optional<UnfinishedJob> found = ReadUnfinishedJob((dir_ / "job.csv").string());
   ASSERT_TRUE(found.has_value());
@@ -882,9 +884,7 @@ TEST_F(CopyJobTest, AJournalOfAnotherLayoutIsNotContinued) {
   Settings record = settings_.record();
   record.PackageLayout = 4;
   settings_.set_record(record);
-  StartOptions resume;
-  resume.resume = true;
-  const StartOutcome outcome = MakeJob()->Start(resume);
+  const StartOutcome outcome = MakeJob()->Start(Resuming());
   EXPECT_EQ(outcome.kind, StartOutcome::Kind::kRefused);
   EXPECT_NE(outcome.message.find("5.X"), std::string::npos) << outcome.message;
   EXPECT_EQ(list_.RowCount(), 10);

@@ -15,6 +15,12 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
                            const std::string& input, ChildOptions options) {
   int in_pipe[2], out_pipe[2], err_pipe[2];
   if (pipe(in_pipe) != 0 || pipe(out_pipe) != 0 || pipe(err_pipe) != 0) return;
+  // The argument vector is built before the fork: the test's own threads (a sandbox) may hold the
+  // allocator's lock at that moment, and a child that allocates before exec would wait forever.
+  std::vector<char*> argv;
+  argv.push_back(const_cast<char*>(program.c_str()));
+  for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+  argv.push_back(nullptr);
   // Writing input to a child that has ended must not end the test; the child gets the default.
   signal(SIGPIPE, SIG_IGN);
   pid_ = fork();
@@ -26,10 +32,6 @@ ChildProcess::ChildProcess(const std::string& program, const std::vector<std::st
     for (int fd : {in_pipe[0], in_pipe[1], out_pipe[0], out_pipe[1], err_pipe[0], err_pipe[1]}) {
       close(fd);
     }
-    std::vector<char*> argv;
-    argv.push_back(const_cast<char*>(program.c_str()));
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
     execv(program.c_str(), argv.data());
     _exit(127);
   }
