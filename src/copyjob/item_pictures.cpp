@@ -104,7 +104,7 @@ class ItemPictures {
     for (int k = 1; k <= n; ++k) {
       auto name = std::make_shared<std::string>();
       PictureStep step;
-      auto finish = [this, k, kind, n, name, left](PictureDownload download) {
+      auto finish = [this, k, kind, name, left](PictureDownload download) {
         if (!Store(k, kind, *name, std::move(download))) return;
         if (--*left == 0) LogItem("  下载完毕 第：", kind);
       };
