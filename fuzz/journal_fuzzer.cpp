@@ -2,8 +2,9 @@
 // the first byte even the rest is a journal file as found on disk: reading it must not crash and
 // must give only what the bytes hold. With it odd the rest describes records (pieces separated by
 // 0x00 bytes) that are written with the journal's own writer, cut at a place the input chooses,
-// and read back: every whole record before the cut comes back unchanged, in order, and nothing
-// after it. Any crash, sanitizer report, hang or broken invariant (__builtin_trap) is a finding.
+// and read back with the job's entries: every entry and record comes back unchanged, and after a
+// cut every whole record before the cut, in order, and nothing after it. Any crash, sanitizer
+// report, hang or broken invariant (__builtin_trap) is a finding.
 
 #include <unistd.h>
 
@@ -87,17 +88,22 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!pieces[i + 2].empty()) record.pictures.emplace_back(pieces[i + 2]);
     records.push_back(std::move(record));
   }
+  // The job's entries as a start records them: one per record, its row standing in for a name.
+  std::vector<corvane::ItemRow> entries;
+  for (const corvane::JournalRecord& record : records) {
+    entries.push_back({record.row, "", "", record.item_id});
+  }
   const int layout = (flags & 2) != 0 ? 5 : 4;
   {
     corvane::JobJournal journal;
     std::string error;
-    Check(journal.Open(path, layout, {}, &error));
+    Check(journal.Open(path, layout, entries, {}, &error));
     for (const corvane::JournalRecord& record : records) Check(journal.Append(record, &error));
     journal.Close();
   }
   const std::optional<corvane::JournalContents> whole = corvane::JobJournal::Read(path);
   Check(whole.has_value() && whole->layout == layout && whole->records == records &&
-        !whole->damaged_tail);
+        whole->entries_recorded && whole->entries == entries && !whole->damaged_tail);
 
   // A kill cuts the file anywhere: the whole records before the cut survive.
   std::error_code ec;
