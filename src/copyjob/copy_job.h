@@ -238,7 +238,6 @@ class CopyJob : private ItemWorkerHost {
   StopAnswer stop_answer_ = StopAnswer::kNo;  // protected by control_mutex_
   // A stop asked for while Start was still setting the job up; Start carries it out.
   std::optional<StopAnswer> pending_stop_;  // protected by control_mutex_
-  std::function<void()> on_idle_;           // protected by control_mutex_
   int held_workers_ = 0;                    // protected by control_mutex_
   CancelToken cancel_;
 
