@@ -1,6 +1,6 @@
 # Entry points for people and CI. Every target installs what it needs first (scripts/setup.sh is
 # idempotent and quick when nothing is missing).
-.PHONY: setup build test unit lint fuzz bench sandbox demo package package-test format clean
+.PHONY: setup build test unit lint fuzz bench sandbox demo package package-test windows windows-test format clean
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -62,6 +62,14 @@ package: setup
 # xvfb-run, then removes it and checks that nothing is left. Needs root; CI runs it after `test`.
 package-test: package
 	./scripts/package_test.sh
+
+# The Windows x64 build, cross-compiled with mingw-w64 into build/windows (dependencies are built
+# once into ~/.cache/corvane-windows), and its unit tests under wine. Not part of `make test`.
+windows:
+	./scripts/windows/build.sh $(JOBS)
+
+windows-test: windows
+	ctest --test-dir build/windows -j $(JOBS) --output-on-failure
 
 format:
 	find src tests bench fuzz sandbox -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i

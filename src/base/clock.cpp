@@ -1,7 +1,5 @@
 #include "base/clock.h"
 
-#include <time.h>
-
 namespace corvane {
 namespace {
 
@@ -33,22 +31,7 @@ int64_t FloorDiv(int64_t a, int64_t b) { return a / b - ((a % b != 0) && ((a < 0
 
 class RealClock : public Clock {
  public:
-  LocalTime Now() const override {
-    timespec ts;
-    clock_gettime(CLOCK_REALTIME, &ts);
-    tm parts;
-    localtime_r(&ts.tv_sec, &parts);
-    LocalTime t;
-    t.year = parts.tm_year + 1900;
-    t.month = parts.tm_mon + 1;
-    t.day_of_week = parts.tm_wday;
-    t.day = parts.tm_mday;
-    t.hour = parts.tm_hour;
-    t.minute = parts.tm_min;
-    t.second = parts.tm_sec > 59 ? 59 : parts.tm_sec;
-    t.millisecond = static_cast<int>(ts.tv_nsec / 1000000);
-    return t;
-  }
+  LocalTime Now() const override { return SystemLocalTime(); }
 };
 
 }  // namespace

@@ -11,9 +11,9 @@ namespace corvane {
 // A local date and time with milliseconds, as the local clock shows it.
 struct LocalTime {
   int year = 1970;
-  int month = 1;  // 1-12
+  int month = 1;        // 1-12
   int day_of_week = 4;  // 0 = Sunday
-  int day = 1;   // 1-31
+  int day = 1;          // 1-31
   int hour = 0;
   int minute = 0;
   int second = 0;
@@ -31,6 +31,10 @@ class Clock {
 
 // The machine's clock in the process's time zone.
 const Clock& SystemClock();
+
+// What SystemClock shows: the machine's local date and time now (clock_posix.cpp and
+// clock_win.cpp are its two forms).
+LocalTime SystemLocalTime();
 
 // A clock that always shows the same instant, given as Unix milliseconds plus the offset of the
 // local time zone from UTC.

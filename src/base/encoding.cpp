@@ -1,43 +1,14 @@
 #include "base/encoding.h"
 
-#include <errno.h>
-#include <iconv.h>
-
 #include <cstdint>
 #include <cstring>
+
+#include "base/code_page_936.h"
 
 namespace corvane {
 namespace {
 
 constexpr std::string_view kReplacement = "\xEF\xBF\xBD";  // U+FFFD
-
-// One iconv descriptor per thread and direction: opening one costs more than converting a
-// typical answer, and a descriptor must not be shared between threads.
-class Converter {
- public:
-  Converter(const char* to, const char* from) : cd_(iconv_open(to, from)) {}
-  ~Converter() {
-    if (cd_ != reinterpret_cast<iconv_t>(-1)) iconv_close(cd_);
-  }
-  Converter(const Converter&) = delete;
-  Converter& operator=(const Converter&) = delete;
-
-  iconv_t get() const { return cd_; }
-  void Reset() { iconv(cd_, nullptr, nullptr, nullptr, nullptr); }
-
- private:
-  iconv_t cd_;
-};
-
-Converter& GbkDecoder() {
-  thread_local Converter c("UTF-8", "CP936");
-  return c;
-}
-
-Converter& GbkEncoder() {
-  thread_local Converter c("CP936", "UTF-8");
-  return c;
-}
 
 }  // namespace
 
@@ -104,41 +75,13 @@ size_t IllFormedLength(std::string_view s, size_t i) {
   return n;
 }
 
-// Runs iconv over the input; on a sequence it cannot convert it appends `bad` and skips
-// `skip(input, offset)` input bytes.
-template <typename SkipFn>
-std::string Convert(Converter& conv, std::string_view in, std::string_view bad, SkipFn skip) {
-  std::string out;
-  out.reserve(in.size() + in.size() / 2 + 16);
-  conv.Reset();
-  if (conv.get() == reinterpret_cast<iconv_t>(-1)) return std::string(in);
-  size_t pos = 0;
-  char buffer[8192];
-  while (pos < in.size()) {
-    char* src = const_cast<char*>(in.data() + pos);
-    size_t src_left = in.size() - pos;
-    char* dst = buffer;
-    size_t dst_left = sizeof(buffer);
-    size_t r = iconv(conv.get(), &src, &src_left, &dst, &dst_left);
-    const int err = errno;
-    out.append(buffer, dst - buffer);
-    pos = in.size() - src_left;
-    if (r != static_cast<size_t>(-1)) continue;
-    if (err == E2BIG) continue;
-    // EILSEQ or EINVAL: an unconvertible or incomplete sequence.
-    out.append(bad);
-    pos += skip(in, pos);
-    conv.Reset();
-  }
-  return out;
-}
-
 }  // namespace
 
 std::string GbkToUtf8(std::string_view gbk) {
   // ASCII-only text, the common case for markup, needs no conversion.
   if (SkipAscii(gbk, 0) == gbk.size()) return std::string(gbk);
-  return Convert(GbkDecoder(), gbk, kReplacement, [](std::string_view, size_t) { return 1; });
+  return ConvertCodePage936(CodePageDirection::kToUtf8, gbk, kReplacement,
+                            [](std::string_view, size_t) -> size_t { return 1; });
 }
 
 std::string Utf8ToGbk(std::string_view utf8) {
@@ -147,7 +90,7 @@ std::string Utf8ToGbk(std::string_view utf8) {
   // Characters GBK lacks but has a plain look-alike for.
   for (size_t i = 0; i < utf8.size();) {
     if (utf8.compare(i, 2, "\xC2\xA5") == 0) {  // U+00A5 yen sign
-      in.append("\xEF\xBF\xA5");                 // U+FFE5 full-width yen sign
+      in.append("\xEF\xBF\xA5");                // U+FFE5 full-width yen sign
       i += 2;
     } else if (utf8.compare(i, 2, "\xC2\xA0") == 0) {  // U+00A0 no-break space
       in.push_back(' ');
@@ -156,10 +99,11 @@ std::string Utf8ToGbk(std::string_view utf8) {
       in.push_back(utf8[i++]);
     }
   }
-  return Convert(GbkEncoder(), in, "?", [](std::string_view s, size_t i) {
-    size_t n = Utf8CharLength(s, i);
-    return n != 0 ? n : IllFormedLength(s, i);
-  });
+  return ConvertCodePage936(CodePageDirection::kFromUtf8, in, "?",
+                            [](std::string_view s, size_t i) {
+                              size_t n = Utf8CharLength(s, i);
+                              return n != 0 ? n : IllFormedLength(s, i);
+                            });
 }
 
 bool IsValidUtf8(std::string_view bytes) {

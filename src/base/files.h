@@ -4,6 +4,7 @@
 // Plain functions over the C++ standard library and POSIX; safe from any thread (two threads
 // replacing the same file both succeed, the last rename wins).
 
+#include <cstdio>
 #include <filesystem>
 #include <optional>
 #include <string>
@@ -30,6 +31,10 @@ bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes,
 // Creates the folder when it does not exist; its parent must exist (one level only). True when
 // the folder exists afterwards.
 bool MakeFolder(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Flushes the stream and puts the file's data on the disk, not only in the system's cache (what
+// survives a power loss). False, with *error (when given) saying why, when either fails.
+bool SyncFileData(std::FILE* file, std::string* error = nullptr);
 
 // A file or folder name made from outside text (an item title, say): path separators, control
 // characters and the characters Windows forbids in names (<>:"/\|?*) are dropped, as are

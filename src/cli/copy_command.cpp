@@ -1,8 +1,5 @@
 #include "cli/copy_command.h"
 
-#include <poll.h>
-#include <unistd.h>
-
 #include <chrono>
 #include <fstream>
 #include <iostream>
@@ -12,6 +9,7 @@
 #include "api/credentials.h"
 #include "base/activity_log.h"
 #include "cli/activity_printer.h"
+#include "cli/console.h"
 #include "cli/progress_bar.h"
 #include "collect/item_list.h"
 #include "collect/list_file.h"
@@ -105,19 +103,6 @@ bool SamePath(const std::string& a, const std::string& b) {
   const fs::path left = fs::weakly_canonical(fs::absolute(a, ec), ec);
   const fs::path right = fs::weakly_canonical(fs::absolute(b, ec), ec);
   return left == right;
-}
-
-// Waits until an interrupt arrives or the time is up.
-void WaitForInterruptOrTimeout(int interrupt_fd, int milliseconds) {
-  if (interrupt_fd < 0) {
-    std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));
-    return;
-  }
-  pollfd fd = {interrupt_fd, POLLIN, 0};
-  if (poll(&fd, 1, milliseconds) > 0) {
-    char drain[64];
-    [[maybe_unused]] const ssize_t n = read(interrupt_fd, drain, sizeof(drain));
-  }
 }
 
 }  // namespace
@@ -255,7 +240,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
           std::chrono::duration<double>(std::chrono::steady_clock::now() - began).count();
       printer.Progress(FormatProgress(job.DoneCount(), job.TotalCount(), elapsed));
     }
-    WaitForInterruptOrTimeout(io.interrupt_fd, 100);
+    WaitForStopOrTimeout(io.interrupt_fd, 100);
   }
   if (stopper.joinable()) stopper.join();
   job.WaitUntilIdle();

@@ -1,16 +1,11 @@
 // corvane-cli: Corvane's jobs without the window.
 
-#include <fcntl.h>
-#include <signal.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cstring>
 #include <filesystem>
 #include <iostream>
 #include <string>
 #include <vector>
 
+#include "cli/console.h"
 #include "cli/copy_arguments.h"
 #include "cli/copy_command.h"
 #include "cli/list_arguments.h"
@@ -19,51 +14,11 @@
 
 namespace {
 
-// SIGINT, SIGTERM and SIGHUP end the run at once until the copy job is about to start (nothing
-// has been written by then); from then on they are counted and the copy command stops the job.
-std::atomic<bool> job_started{false};
+// A stop ends the run at once until the copy job is about to start (nothing has been written by
+// then); from then on stops are counted and the copy command stops the job (cli/console.h).
 constexpr char kAbortedMessage[] = "\n已中止：收到信号\n";
 constexpr char kAbortedBeforeCopyMessage[] = "\n已中止：复制开始之前收到信号，没有写入任何文件\n";
-std::atomic<const char*> abort_message{kAbortedMessage};
-std::atomic<int> interrupts{0};
-std::atomic<int> last_signal{0};
-int interrupt_pipe[2] = {-1, -1};
-
-void OnSignal(int signal_number) {
-  if (!job_started.load()) {
-    const char* message = abort_message.load();
-    [[maybe_unused]] const ssize_t w = write(STDERR_FILENO, message, strlen(message));
-    _exit(128 + signal_number);
-  }
-  last_signal.store(signal_number);
-  interrupts.fetch_add(1);
-  const char byte = 1;
-  [[maybe_unused]] const ssize_t n = write(interrupt_pipe[1], &byte, 1);
-}
-
-// Installed before anything else runs. A closed standard output or error must not kill the run
-// (the package and --remaining are still written), so SIGPIPE is ignored and a failed write to
-// them is only a failed write.
-void InstallSignalHandlers() {
-  if (pipe(interrupt_pipe) == 0) {
-    fcntl(interrupt_pipe[0], F_SETFL, O_NONBLOCK);
-    fcntl(interrupt_pipe[1], F_SETFL, O_NONBLOCK);
-  }
-  struct sigaction action = {};
-  action.sa_handler = OnSignal;
-  sigemptyset(&action.sa_mask);
-  sigaction(SIGINT, &action, nullptr);
-  sigaction(SIGTERM, &action, nullptr);
-  sigaction(SIGHUP, &action, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-}
-
-std::filesystem::path ProgramDir(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return exe.parent_path();
-}
+corvane::ConsoleStops stops;
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: corvane-cli COMMAND [options]\n"
@@ -91,14 +46,15 @@ int RunList(std::vector<std::string> args, const char* argv0) {
   corvane::ListCommandIo io;
   io.out = &std::cout;
   io.err = &std::cerr;
-  io.err_is_terminal = ::isatty(STDERR_FILENO) == 1;
-  return corvane::RunListCommand(*parsed, ProgramDir(argv0), io);
+  io.err_is_terminal = corvane::StandardErrorIsTerminal();
+  return corvane::RunListCommand(*parsed, corvane::ProgramDir(argv0), io);
 }
 
 }  // namespace
 
 int main(int argc, char** argv) {
-  InstallSignalHandlers();
+  stops.abort_message.store(kAbortedMessage);
+  corvane::InstallStopHandlers(&stops);
   std::vector<std::string> args(argv + 1, argv + argc);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintUsage(args.empty() ? std::cerr : std::cout);
@@ -114,7 +70,7 @@ int main(int argc, char** argv) {
     PrintUsage(std::cerr);
     return corvane::kExitUsage;
   }
-  abort_message.store(kAbortedBeforeCopyMessage);
+  stops.abort_message.store(kAbortedBeforeCopyMessage);
   args.erase(args.begin());
   if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
     std::cout << corvane::CopyUsage();
@@ -131,10 +87,10 @@ int main(int argc, char** argv) {
   io.in = &std::cin;
   io.out = &std::cout;
   io.err = &std::cerr;
-  io.err_is_terminal = ::isatty(STDERR_FILENO) == 1;
-  io.interrupts = &interrupts;
-  io.interrupt_fd = interrupt_pipe[0];
-  io.job_started = &job_started;
-  io.last_signal = &last_signal;
-  return corvane::RunCopyCommand(*parsed, ProgramDir(argv[0]), io);
+  io.err_is_terminal = corvane::StandardErrorIsTerminal();
+  io.interrupts = &stops.interrupts;
+  io.interrupt_fd = stops.wake_fd;
+  io.job_started = &stops.job_started;
+  io.last_signal = &stops.last_signal;
+  return corvane::RunCopyCommand(*parsed, corvane::ProgramDir(argv[0]), io);
 }

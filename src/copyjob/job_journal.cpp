@@ -1,7 +1,5 @@
 #include "copyjob/job_journal.h"
 
-#include <unistd.h>
-
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
@@ -166,11 +164,7 @@ bool WriteAll(std::FILE* file, std::string_view bytes, std::string* error) {
     return false;
   }
   // On disk, not only in the system's cache: the journal is what survives a power loss.
-  if (::fdatasync(::fileno(file)) != 0) {
-    if (error != nullptr) *error = Reason(errno);
-    return false;
-  }
-  return true;
+  return SyncFileData(file, error);
 }
 
 }  // namespace

@@ -64,9 +64,9 @@ class SettingsStore {
 
  private:
   mutable std::mutex mutex_;
-  SettingsPage page_;           // protected by mutex_
-  Settings record_;             // protected by mutex_
-  TransferSettings transfer_;   // protected by mutex_
+  SettingsPage page_;          // protected by mutex_
+  Settings record_;            // protected by mutex_
+  TransferSettings transfer_;  // protected by mutex_
 };
 
 }  // namespace corvane

@@ -1,8 +1,5 @@
 #include "settings/settings_file.h"
 
-#include <pwd.h>
-#include <unistd.h>
-
 #include <cstdlib>
 #include <optional>
 #include <string_view>
@@ -74,15 +71,6 @@ std::optional<int> SmallNumber(std::string_view text) {
     value = value * 10 + (c - '0');
   }
   return value;
-}
-
-// An installed copy lives under /usr (the package's /usr/bin, a /usr/local/bin of `cmake
-// --install`), which holds no user's settings: even where root may write there, settings kept
-// beside the program would be shared by every user and left behind when the package goes.
-bool IsSystemFolder(const std::filesystem::path& folder) {
-  const std::filesystem::path normal = folder.lexically_normal();
-  auto part = normal.begin();
-  return normal.is_absolute() && part != normal.end() && ++part != normal.end() && *part == "usr";
 }
 
 }  // namespace
@@ -219,33 +207,8 @@ std::filesystem::path OptionsFilePath(const std::filesystem::path& home) {
   return home / "options" / "options.ini";
 }
 
-std::filesystem::path UserHome() {
-  if (const char* home = std::getenv("HOME"); home != nullptr && *home != '\0') return home;
-  if (const passwd* entry = ::getpwuid(::getuid()); entry != nullptr && entry->pw_dir != nullptr) {
-    return entry->pw_dir;
-  }
-  return {};
-}
-
-std::filesystem::path UserConfigHome() {
-  // Relative XDG values are to be ignored.
-  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg != nullptr && xdg[0] == '/') {
-    return xdg;
-  }
-  return UserHome() / ".config";
-}
-
-bool FolderWritable(const std::filesystem::path& folder) {
-  return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
-}
-
 bool IsPortableProgramFolder(const std::filesystem::path& program_dir) {
   return FolderWritable(program_dir) && !IsSystemFolder(program_dir);
-}
-
-std::filesystem::path DefaultHome(const std::filesystem::path& program_dir) {
-  if (IsPortableProgramFolder(program_dir)) return program_dir;
-  return UserConfigHome() / "corvane";
 }
 
 }  // namespace corvane

@@ -67,6 +67,9 @@ std::filesystem::path UserConfigHome();
 // True when this process may write into the folder.
 bool FolderWritable(const std::filesystem::path& folder);
 
+// True for the folders an installed copy lives in (under /usr; Program Files on Windows).
+bool IsSystemFolder(const std::filesystem::path& folder);
+
 // True for a portable copy: a program folder this process may write into that is not under /usr
 // (an installed copy keeps its settings and packages per user, also when run as root).
 bool IsPortableProgramFolder(const std::filesystem::path& program_dir);

@@ -1,0 +1,28 @@
+# The libraries of the Windows build, from the folder scripts/windows/deps.sh fills
+# (CORVANE_WINDOWS_DEPS, searched through the toolchain file's find root). They are static
+# libraries with CMake package files rather than pkg-config files, so the targets the Linux build
+# takes from pkg-config are made here under the same names: the folders' CMake files stay the same
+# on both platforms.
+set(OPENSSL_USE_STATIC_LIBS ON)
+find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
+# Static libcrypto reaches the system's sockets, certificate store and random source.
+set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt
+                                                                              user32 advapi32)
+find_package(CURL CONFIG REQUIRED)
+find_package(re2 CONFIG REQUIRED)
+find_package(ZLIB REQUIRED)
+
+add_library(PkgConfig::RE2 INTERFACE IMPORTED)
+target_link_libraries(PkgConfig::RE2 INTERFACE re2::re2)
+
+find_path(CORVANE_XLSXWRITER_INCLUDE xlsxwriter.h REQUIRED)
+find_library(CORVANE_XLSXWRITER_LIBRARY xlsxwriter REQUIRED)
+add_library(PkgConfig::XLSXWRITER INTERFACE IMPORTED)
+target_include_directories(PkgConfig::XLSXWRITER INTERFACE ${CORVANE_XLSXWRITER_INCLUDE})
+target_link_libraries(PkgConfig::XLSXWRITER INTERFACE ${CORVANE_XLSXWRITER_LIBRARY} ZLIB::ZLIB)
+
+# CLI11 is header-only and the same for every target: Debian's headers (libcli11-dev) are copied
+# into the build tree, so the host's /usr/include never reaches the cross compiler.
+file(COPY /usr/include/CLI DESTINATION ${CMAKE_BINARY_DIR}/include/cli11)
+add_library(CLI11::CLI11 INTERFACE IMPORTED)
+target_include_directories(CLI11::CLI11 INTERFACE ${CMAKE_BINARY_DIR}/include/cli11)
