@@ -114,6 +114,4 @@ PageResult FetchPage(const std::string& address, const CancelToken* cancel) {
   return {DecodePageBytes(std::move(result.body), ContentTypeOf(headers)), {}};
 }
 
-std::string FetchPageText(const std::string& address) { return FetchPage(address).text; }
-
 }  // namespace corvane

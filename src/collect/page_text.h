@@ -38,7 +38,4 @@ std::string DecodePageBytes(std::string bytes, std::string_view content_type = {
 // or answers with an HTTP error gives no text and the reason.
 PageResult FetchPage(const std::string& address, const CancelToken* cancel = nullptr);
 
-// The text of FetchPage; empty on every failure.
-std::string FetchPageText(const std::string& address);
-
 }  // namespace corvane
