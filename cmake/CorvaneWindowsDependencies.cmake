@@ -19,7 +19,9 @@ find_path(CORVANE_XLSXWRITER_INCLUDE xlsxwriter.h REQUIRED)
 find_library(CORVANE_XLSXWRITER_LIBRARY xlsxwriter REQUIRED)
 add_library(PkgConfig::XLSXWRITER INTERFACE IMPORTED)
 target_include_directories(PkgConfig::XLSXWRITER INTERFACE ${CORVANE_XLSXWRITER_INCLUDE})
-target_link_libraries(PkgConfig::XLSXWRITER INTERFACE ${CORVANE_XLSXWRITER_LIBRARY} ZLIB::ZLIB)
+# Its MD5 comes from libcrypto (scripts/windows/deps.sh says why).
+target_link_libraries(PkgConfig::XLSXWRITER INTERFACE ${CORVANE_XLSXWRITER_LIBRARY} ZLIB::ZLIB
+                                                     OpenSSL::Crypto)
 
 # CLI11 is header-only and the same for every target: Debian's headers (libcli11-dev) are copied
 # into the build tree, so the host's /usr/include never reaches the cross compiler.

@@ -1,32 +1,36 @@
 #!/usr/bin/env bash
 # Builds the libraries Corvane's Windows build links, from Debian's own source packages, with the
-# mingw-w64 cross compilers, into a cache folder keyed by their versions and this script's hash:
-#   ~/.cache/corvane-windows/<key>/   (CORVANE_WINDOWS_CACHE moves the parent folder)
-# A second run with nothing changed finds the folder and returns in seconds. The last line printed
-# is the folder, for CMake's CORVANE_WINDOWS_DEPS.
+# mingw-w64 cross compilers. Each library goes into a cache folder of its own, keyed by its source
+# version, the compiler's version and the text of its own recipe below:
+#   ~/.cache/corvane-windows/<library>-<key>/   (CORVANE_WINDOWS_CACHE moves the parent folder)
+# so changing one recipe rebuilds that library alone, and a second run with nothing changed
+# returns in seconds. The last line printed is the list of folders (";"-separated) for CMake's
+# CORVANE_WINDOWS_DEPS.
 #
+# Usage: deps.sh [--with-qt]
 # What it builds: RE2 (no abseil; Debian strips its generated Unicode tables, so they are made
 # again from the unicode-data package), libcurl with Schannel (Windows' own TLS, so no OpenSSL is
-# shipped for transport), libxlsxwriter over Debian's libz-mingw-w64-dev, GoogleTest from
-# /usr/src/googletest, and OpenSSL 3's libcrypto, static (the MD5, SHA-256, AES-GCM and random
-# bytes the core already takes from OpenSSL's EVP interface, so the crypto seam is one code path
-# on both platforms).
-#
-# Qt is built by the next stage of the Windows work (qtbase 6.4.2 takes about 35 minutes on two
-# cores); until then the Windows build configures with CORVANE_WINDOW=OFF and builds the core,
-# corvane-cli and the core's unit tests.
+# shipped for transport), OpenSSL 3's libcrypto, static (the MD5, SHA-256, AES-GCM and random
+# bytes the core takes from OpenSSL's EVP interface, so the crypto seam is one code path on both
+# platforms), libxlsxwriter over Debian's libz-mingw-w64-dev with its MD5 from that libcrypto (its
+# bundled MD5 would define the same symbols twice), and GoogleTest from /usr/src/googletest.
+# With --with-qt also qtbase 6.4.2 with only what the window uses (about 35 minutes on two cores).
 #
 # The script needs root for apt-get. It adds a bookworm deb-src entry (announced below) because
 # `apt-get source` needs one.
 set -euo pipefail
 
+with_qt=false
+[[ ${1:-} == --with-qt ]] && with_qt=true
 jobs=${JOBS:-$(nproc)}
-script_hash=$(sha256sum "$0" | cut -c1-12)
 cache_root=${CORVANE_WINDOWS_CACHE:-$HOME/.cache/corvane-windows}
+root=$(cd "$(dirname "$0")/../.." && pwd)
+toolchain=$root/cmake/mingw-w64-x86_64.cmake
 
 # Toolchain and wine.
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 unicode-data
           dpkg-dev googletest cmake ninja-build make perl)
+$with_qt && packages+=(qt6-base-dev qt6-base-dev-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -54,71 +58,125 @@ fi
 source_version() {
   apt-cache showsrc "$1" | awk '/^Version:/ {print $2}' | sort -V | tail -1
 }
-gtest_version=$(dpkg-query -W -f='${Version}' googletest)
-zlib_version=$(dpkg-query -W -f='${Version}' libz-mingw-w64-dev)
-gcc_version=$(dpkg-query -W -f='${Version}' g++-mingw-w64-x86-64-posix)
-versions="re2=$(source_version re2) curl=$(source_version curl)"
-versions+=" libxlsxwriter=$(source_version libxlsxwriter) openssl=$(source_version openssl)"
-versions+=" googletest=$gtest_version zlib=$zlib_version gcc=$gcc_version script=$script_hash"
-key=$(echo "$versions" | sha256sum | cut -c1-16)
-prefix=$cache_root/$key
-if [[ -f $prefix/.complete ]]; then
-  echo "deps.sh: cached ($versions)" >&2
-  echo "$prefix"
-  exit 0
-fi
+package_version() { dpkg-query -W -f='${Version}' "$1"; }
+gcc_version=$(package_version g++-mingw-w64-x86-64-posix)
 
-echo "deps.sh: building into $prefix ($versions)" >&2
 work=$(mktemp -d "${TMPDIR:-/tmp}/corvane-windows-deps.XXXXXX")
 trap 'rm -rf "$work"' EXIT
-rm -rf "$prefix"
-mkdir -p "$prefix"
-toolchain=$(cd "$(dirname "$0")/../.." && pwd)/cmake/mingw-w64-x86_64.cmake
-cmake_cross=(-G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" -DCORVANE_WINDOWS_DEPS="$prefix"
-             -DCMAKE_BUILD_TYPE=Release -DCMAKE_INSTALL_PREFIX="$prefix" -DBUILD_SHARED_LIBS=OFF)
+folders=()          # every library's folder, in build order: the script's answer
+declare -A folder_of  # library name -> its folder
+uses=()             # the folders the library being built builds on (its find root)
 
 fetch() {  # fetch NAME: unpacks Debian's source of NAME under $work and prints its folder
   (cd "$work" && apt-get source -qq "$1" >/dev/null 2>&1)
   find "$work" -maxdepth 1 -mindepth 1 -type d -name "$1-*" | head -1
 }
-cmake_build() {  # cmake_build SOURCE_DIR NAME [cmake options...]
+cmake_build() {  # cmake_build SOURCE_DIR NAME [cmake options...]: configure, build, install
   local src=$1 name=$2
   shift 2
-  cmake -S "$src" -B "$work/build-$name" "${cmake_cross[@]}" "$@" >"$work/$name.log"
+  cmake -S "$src" -B "$work/build-$name" -G Ninja -DCMAKE_TOOLCHAIN_FILE="$toolchain" \
+    -DCORVANE_WINDOWS_DEPS="$(IFS=';'; echo "${uses[*]}")" -DCMAKE_BUILD_TYPE=Release \
+    -DCMAKE_INSTALL_PREFIX="$out" "$@" >"$work/$name.log"
   cmake --build "$work/build-$name" -j "$jobs" >>"$work/$name.log"
   cmake --install "$work/build-$name" >>"$work/$name.log"
 }
 
-# RE2: the generated tables first, then its own CMake build.
-re2=$(fetch re2)
-make -C "$re2" REBUILD_TABLES=1 re2/perl_groups.cc re2/unicode_groups.cc re2/unicode_casefold.cc \
-  >"$work/re2-tables.log"
-cmake_build "$re2" re2 -DRE2_BUILD_TESTING=OFF
+# dependency NAME VERSION [LIBRARY...]: builds NAME with its recipe build_NAME into its own cached
+# folder, over the folders of the LIBRARYs named, unless the folder is already complete, and adds
+# the folder to the list. The key covers the version, the compiler, the recipe's own text and the
+# folders it builds on.
+dependency() {
+  local name=$1 version=$2 key lib
+  shift 2
+  uses=()
+  for lib in "$@"; do uses+=("${folder_of[$lib]}"); done
+  key=$(printf '%s\n' "$version" "$gcc_version" "$(declare -f "build_$name")" "${uses[@]}" |
+        sha256sum | cut -c1-12)
+  out=$cache_root/$name-$key
+  if [[ ! -f $out/.complete ]]; then
+    echo "deps.sh: building $name $version into $out" >&2
+    local started=$SECONDS
+    rm -rf "$out"
+    mkdir -p "$out"
+    if ! "build_$name" >"$work/$name.out" 2>&1; then
+      echo "deps.sh: building $name failed; its log:" >&2
+      tail -40 "$work/$name.out" "$work/$name.log" 2>/dev/null >&2 || true
+      exit 1
+    fi
+    echo "$name $version" > "$out/VERSION"
+    touch "$out/.complete"
+    echo "deps.sh: $name built in $((SECONDS - started)) s" >&2
+  fi
+  folders+=("$out")
+  folder_of[$name]=$out
+}
 
-# libcurl over Schannel and zlib; nothing else.
-curl=$(fetch curl)
-cmake_build "$curl" curl -DCURL_USE_SCHANNEL=ON -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=ON \
-  -DCURL_DISABLE_LDAP=ON -DCURL_USE_LIBSSH2=OFF -DUSE_LIBIDN2=OFF -DCURL_BROTLI=OFF \
-  -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DBUILD_CURL_EXE=OFF -DBUILD_TESTING=OFF \
-  -DCURL_STATICLIB=ON -DENABLE_MANUAL=OFF
+build_re2() {  # the generated tables first, then its own CMake build
+  local src
+  src=$(fetch re2)
+  make -C "$src" REBUILD_TABLES=1 re2/perl_groups.cc re2/unicode_groups.cc \
+    re2/unicode_casefold.cc >"$work/re2-tables.log"
+  cmake_build "$src" re2 -DRE2_BUILD_TESTING=OFF -DBUILD_SHARED_LIBS=OFF
+}
 
-# libxlsxwriter with its bundled minizip.
-xlsx=$(fetch libxlsxwriter)
-cmake_build "$xlsx" libxlsxwriter -DBUILD_TESTS=OFF -DBUILD_EXAMPLES=OFF
+build_curl() {  # libcurl over Schannel and zlib; nothing else
+  cmake_build "$(fetch curl)" curl -DBUILD_SHARED_LIBS=OFF -DCURL_USE_SCHANNEL=ON \
+    -DCURL_USE_OPENSSL=OFF -DCURL_ZLIB=ON -DCURL_DISABLE_LDAP=ON -DCURL_USE_LIBSSH2=OFF \
+    -DUSE_LIBIDN2=OFF -DCURL_BROTLI=OFF -DCURL_ZSTD=OFF -DUSE_NGHTTP2=OFF -DBUILD_CURL_EXE=OFF \
+    -DBUILD_TESTING=OFF -DCURL_STATICLIB=ON -DENABLE_MANUAL=OFF
+}
 
-# GoogleTest and GoogleMock from Debian's googletest package.
-cp -r /usr/src/googletest "$work/googletest"
-cmake_build "$work/googletest" googletest -DBUILD_GMOCK=ON -Dgtest_disable_pthreads=OFF
+build_openssl() {  # libcrypto only, static
+  local src
+  src=$(fetch openssl)
+  (cd "$src" && CC=gcc-posix ./Configure mingw64 --cross-compile-prefix=x86_64-w64-mingw32- \
+     no-shared no-tests --prefix="$out" --libdir=lib >"$work/openssl.log" &&
+   make -j "$jobs" build_libs >>"$work/openssl.log" &&
+   make install_dev >>"$work/openssl.log")
+  rm -f "$out"/lib/libssl.a
+}
 
-# OpenSSL 3: libcrypto only, static.
-openssl=$(fetch openssl)
-(cd "$openssl" && CC=gcc-posix ./Configure mingw64 --cross-compile-prefix=x86_64-w64-mingw32- no-shared \
-  no-tests --prefix="$prefix" --libdir=lib >"$work/openssl.log" &&
-  make -j "$jobs" build_libs >>"$work/openssl.log" &&
-  make install_dev >>"$work/openssl.log")
-rm -f "$prefix"/lib/libssl.a
+build_libxlsxwriter() {  # its bundled minizip; MD5 from libcrypto (see above)
+  cmake_build "$(fetch libxlsxwriter)" libxlsxwriter -DBUILD_SHARED_LIBS=OFF -DBUILD_TESTS=OFF \
+    -DBUILD_EXAMPLES=OFF -DUSE_OPENSSL_MD5=ON -DOPENSSL_USE_STATIC_LIBS=ON
+}
 
-echo "$versions" > "$prefix/VERSIONS"
-touch "$prefix/.complete"
-echo "deps.sh: done" >&2
-echo "$prefix"
+build_googletest() {  # GoogleTest and GoogleMock from Debian's googletest package
+  cp -r /usr/src/googletest "$work/googletest"
+  cmake_build "$work/googletest" googletest -DBUILD_SHARED_LIBS=OFF -DBUILD_GMOCK=ON \
+    -Dgtest_disable_pthreads=OFF
+}
+
+# qtbase with Core, Gui, Widgets, Concurrent and Test, the Windows platform plugin and the PNG and
+# ICO image formats; Qt's bundled third-party libraries so no further DLL is shipped. Debian's
+# host tools of the same version (moc, rcc, uic) run on the build machine. Settled options:
+# tablet events need wintab (not in Debian's cleaned source); OpenGL must be off in all three of
+# its forms; Direct2D stays on (the platform plugin's DirectWrite font database needs it).
+build_qt() {
+  local launcher=()
+  command -v ccache >/dev/null && launcher=(-DCMAKE_C_COMPILER_LAUNCHER=ccache
+                                            -DCMAKE_CXX_COMPILER_LAUNCHER=ccache)
+  cmake_build "$(fetch qt6-base)" qt "${launcher[@]}" -DBUILD_SHARED_LIBS=ON \
+    -DQT_HOST_PATH=/usr -DQT_HOST_PATH_CMAKE_DIR=/usr/lib/x86_64-linux-gnu/cmake \
+    -DQT_BUILD_EXAMPLES=OFF -DQT_BUILD_TESTS=OFF -DQT_BUILD_BENCHMARKS=OFF \
+    -DFEATURE_pkg_config=OFF -DFEATURE_androiddeployqt=OFF -DFEATURE_dbus=OFF -DFEATURE_sql=OFF \
+    -DFEATURE_network=OFF -DFEATURE_printsupport=OFF -DFEATURE_xml=OFF -DINPUT_opengl=no \
+    -DFEATURE_opengl=OFF -DFEATURE_opengl_dynamic=OFF -DFEATURE_dynamicgl=OFF \
+    -DFEATURE_vulkan=OFF -DFEATURE_tabletevent=OFF -DFEATURE_icu=OFF -DFEATURE_zstd=OFF \
+    -DFEATURE_jpeg=OFF -DFEATURE_gif=OFF -DFEATURE_system_zlib=OFF -DFEATURE_system_pcre2=OFF \
+    -DFEATURE_system_png=OFF -DFEATURE_system_freetype=OFF -DFEATURE_system_harfbuzz=OFF \
+    -DFEATURE_system_doubleconversion=OFF
+}
+
+dependency re2 "$(source_version re2)"
+dependency curl "$(source_version curl) zlib $(package_version libz-mingw-w64-dev)"
+dependency openssl "$(source_version openssl)"
+dependency libxlsxwriter "$(source_version libxlsxwriter) zlib $(package_version libz-mingw-w64-dev)" \
+  openssl
+dependency googletest "$(package_version googletest)"
+if $with_qt; then
+  dependency qt "$(source_version qt6-base) host $(package_version qt6-base-dev-tools)"
+fi
+
+echo "deps.sh: ready" >&2
+(IFS=';'; echo "${folders[*]}")
