@@ -86,13 +86,18 @@ cmake_build() {  # cmake_build SOURCE_DIR NAME [cmake options...]: configure, bu
 # the folder to the list. The key covers the version, the compiler, the recipe's own text and the
 # folders it builds on.
 dependency() {
-  local name=$1 version=$2 key lib
+  local name=$1 version=$2 key lib lock
   shift 2
   uses=()
   for lib in "$@"; do uses+=("${folder_of[$lib]}"); done
   key=$(printf '%s\n' "$version" "$gcc_version" "$(declare -f "build_$name")" "${uses[@]}" |
         sha256sum | cut -c1-12)
   out=$cache_root/$name-$key
+  # Two builds at once (two work trees, CI beside a developer) wait for each other here instead
+  # of building into the same folder.
+  mkdir -p "$cache_root"
+  exec {lock}>"$out.lock"
+  flock "$lock"
   if [[ ! -f $out/.complete ]]; then
     echo "deps.sh: building $name $version into $out" >&2
     local started=$SECONDS
@@ -107,6 +112,7 @@ dependency() {
     touch "$out/.complete"
     echo "deps.sh: $name built in $((SECONDS - started)) s" >&2
   fi
+  exec {lock}>&-
   folders+=("$out")
   folder_of[$name]=$out
 }
