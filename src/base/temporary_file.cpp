@@ -9,8 +9,14 @@
 namespace corvane {
 namespace {
 
-void SetError(std::string* error, const file_calls::CallError& failure) {
+// Sets *error (when given) to the failure's text; false, for the caller to return.
+bool Failed(std::string* error, const file_calls::CallError& failure) {
   if (error != nullptr) *error = failure.text;
+  return false;
+}
+
+bool NotOpen(std::string* error) {
+  return Failed(error, {file_calls::CallError::Kind::kOther, "the temporary file is not open"});
 }
 
 }  // namespace
@@ -49,35 +55,24 @@ bool TemporaryFile::Create(std::string_view folder, std::string* error) {
     }
     if (failure.kind != file_calls::CallError::Kind::kExists) break;
   }
-  SetError(error, failure);
-  return false;
+  return Failed(error, failure);
 }
 
 bool TemporaryFile::Write(std::string_view bytes, std::string* error) {
+  if (fd_ < 0) return NotOpen(error);
   file_calls::CallError failure;
-  if (fd_ < 0) {
-    failure.text = "the temporary file is not open";
-    SetError(error, failure);
-    return false;
-  }
-  if (file_calls::WriteAll(fd_, bytes, &failure)) return true;
-  SetError(error, failure);
-  return false;
+  return file_calls::WriteAll(fd_, bytes, &failure) || Failed(error, failure);
 }
 
 bool TemporaryFile::CommitAs(std::string_view path, std::string* error) {
+  if (fd_ < 0) return NotOpen(error);
   file_calls::CallError failure;
-  if (fd_ < 0) {
-    failure.text = "the temporary file is not open";
-    SetError(error, failure);
-    return false;
-  }
   const bool ok =
       file_calls::Close(std::exchange(fd_, -1), &failure) &&
       file_calls::RenameReplacing(path_, PathFromUtf8(path), /*write_through=*/false, &failure);
   if (!ok) {
     file_calls::Remove(path_);
-    SetError(error, failure);
+    Failed(error, failure);
   }
   path_.clear();
   return ok;

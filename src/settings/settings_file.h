@@ -77,6 +77,11 @@ std::optional<std::filesystem::path> UserDocumentsFolder();
 std::optional<std::filesystem::path> DocumentsFolder(std::string_view user_dirs,
                                                      const std::filesystem::path& user_home);
 
+// The folder of the running program's file, as the system records it (/proc/self/exe on Linux,
+// GetModuleFileNameW on Windows), so that both front ends find the same program folder however
+// they were started; empty when the system cannot say.
+std::filesystem::path RunningProgramFolder();
+
 // True when this process may write into the folder.
 bool FolderWritable(const std::filesystem::path& folder);
 

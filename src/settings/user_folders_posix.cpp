@@ -41,6 +41,12 @@ std::optional<std::filesystem::path> UserDocumentsFolder() {
   return DocumentsFolder(*user_dirs, UserHome());
 }
 
+std::filesystem::path RunningProgramFolder() {
+  std::error_code ec;
+  const std::filesystem::path program = std::filesystem::read_symlink("/proc/self/exe", ec);
+  return ec ? std::filesystem::path() : program.parent_path();
+}
+
 bool FolderWritable(const std::filesystem::path& folder) {
   return !folder.empty() && ::access(folder.c_str(), W_OK) == 0;
 }

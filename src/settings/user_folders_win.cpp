@@ -77,6 +77,20 @@ std::optional<std::filesystem::path> UserDocumentsFolder() {
   return documents;
 }
 
+std::filesystem::path RunningProgramFolder() {
+  std::wstring name(MAX_PATH, L'\0');
+  for (;;) {
+    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
+    if (n == 0) return {};
+    // A name that fills the buffer may have been cut: the buffer grows until it holds it.
+    if (n < name.size()) {
+      name.resize(n);
+      return std::filesystem::path(name).parent_path();
+    }
+    name.resize(name.size() * 2);
+  }
+}
+
 // Windows' access check does not look at the folder's permissions, so the folder is asked
 // directly: a file made there and removed at once.
 bool FolderWritable(const std::filesystem::path& folder) {

@@ -375,6 +375,16 @@ TEST_F(SettingsFileTest, HomeIsTheProgramFolderWhenWritableElseTheUserConfigFold
   }
 }
 
+TEST_F(SettingsFileTest, TheRunningProgramFolderHoldsThisProgram) {
+  const fs::path folder = RunningProgramFolder();
+  ASSERT_TRUE(folder.is_absolute()) << folder;
+  bool found = false;
+  for (const fs::directory_entry& entry : fs::directory_iterator(folder)) {
+    found = found || entry.path().stem() == "settings_tests";
+  }
+  EXPECT_TRUE(found) << folder;
+}
+
 TEST_F(SettingsFileTest, TransferValuesAreReadFromTheirOwnSectionWithinTheirRanges) {
   struct Case {
     const char* file;

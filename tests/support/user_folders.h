@@ -1,7 +1,7 @@
 #pragma once
 
-// The tests' seam over the user's folders of each platform (user_folders_posix.cpp,
-// user_folders_win.cpp), so that the settings and start-up tests state one rule for both: the
+// The tests' seam over the user's folders of each platform (platform_posix.cpp,
+// platform_win.cpp), so that the settings and start-up tests state one rule for both: the
 // folders are pointed at folders the test owns for the life of an object and put back after.
 // On Linux these are $HOME, $XDG_CONFIG_HOME and the documents folder of user-dirs.dirs there; on
 // Windows %USERPROFILE%, %APPDATA% and the Documents known folder (its per-user registry value,

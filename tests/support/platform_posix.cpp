@@ -1,9 +1,11 @@
 #include <stdlib.h>
+#include <unistd.h>
 
 #include "base/files.h"
+#include "support/permissions.h"
 #include "support/user_folders.h"
 
-// The POSIX form of the tests' user folders (user_folders_win.cpp is the Windows form).
+// The POSIX form of the tests' platform seam (platform_win.cpp is the Windows form).
 namespace corvane::testing_support {
 
 ScopedEnvironment::ScopedEnvironment(const char* name, const std::optional<std::string>& value)
@@ -51,5 +53,7 @@ std::filesystem::path InstalledSettingsFolder(const std::filesystem::path& confi
 std::vector<std::filesystem::path> InstalledProgramFolders() {
   return {"/usr/bin", "/usr/local/bin", "/usr/../usr/bin"};
 }
+
+bool PermissionBitsApply() { return ::geteuid() != 0; }
 
 }  // namespace corvane::testing_support

@@ -3,9 +3,10 @@
 #include <cstdlib>
 
 #include "base/utf8_path.h"
+#include "support/permissions.h"
 #include "support/user_folders.h"
 
-// The Windows form of the tests' user folders (user_folders_posix.cpp is the POSIX form).
+// The Windows form of the tests' platform seam (platform_posix.cpp is the POSIX form).
 namespace corvane::testing_support {
 namespace {
 
@@ -89,5 +90,7 @@ std::vector<std::filesystem::path> InstalledProgramFolders() {
   }
   return folders;
 }
+
+bool PermissionBitsApply() { return false; }
 
 }  // namespace corvane::testing_support
