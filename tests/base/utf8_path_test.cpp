@@ -48,7 +48,7 @@ TEST(Utf8PathTest, ChineseFolderAndFileNamesWorkInEveryFileCall) {
     ASSERT_TRUE(part.CommitAs(file, &error)) << error;
     std::FILE* append = OpenFile(PathFromUtf8(file), "ab");
     ASSERT_NE(append, nullptr);
-    EXPECT_EQ(std::fputs("!", append), 1);
+    EXPECT_GE(std::fputs("!", append), 0);
     EXPECT_EQ(std::fclose(append), 0);
     EXPECT_EQ(ReadWholeFile(PathFromUtf8(file)), "third!");
 
