@@ -96,6 +96,7 @@ TEST_F(StartupTest, AnInstalledCopyKeepsOptionsInTheConfigFolderAndPackagesInDoc
   const fs::path config = user / "config";
   const fs::path documents = user / PathFromUtf8("文档");
   fs::create_directories(documents);
+  fs::create_directories(config);
   const testing_support::ScopedUserFolders folders({user, config, documents});
   StartupRequest request;
   request.program_dir = dir_ / "installed" / "bin";
