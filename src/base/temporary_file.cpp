@@ -64,12 +64,15 @@ bool TemporaryFile::Write(std::string_view bytes, std::string* error) {
   return file_calls::WriteAll(fd_, bytes, &failure) || Failed(error, failure);
 }
 
-bool TemporaryFile::CommitAs(std::string_view path, std::string* error) {
+bool TemporaryFile::CommitAs(const std::string& path, std::string* error) {
+  return CommitAs(PathFromUtf8(path), error);
+}
+
+bool TemporaryFile::CommitAs(const std::filesystem::path& path, std::string* error) {
   if (fd_ < 0) return NotOpen(error);
   file_calls::CallError failure;
-  const bool ok =
-      file_calls::Close(std::exchange(fd_, -1), &failure) &&
-      file_calls::RenameReplacing(path_, PathFromUtf8(path), /*write_through=*/false, &failure);
+  const bool ok = file_calls::Close(std::exchange(fd_, -1), &failure) &&
+                  file_calls::RenameReplacing(path_, path, /*write_through=*/false, &failure);
   if (!ok) {
     file_calls::Remove(path_);
     Failed(error, failure);

@@ -29,7 +29,9 @@ class TemporaryFile {
 
   // Closes the file and renames it to path, replacing what is there. On failure the temporary
   // file is removed, path is unchanged and *error says why. The object is empty afterwards.
-  bool CommitAs(std::string_view path, std::string* error = nullptr);
+  bool CommitAs(const std::filesystem::path& path, std::string* error = nullptr);
+  // The same for a path held as UTF-8 text (PathFromUtf8).
+  bool CommitAs(const std::string& path, std::string* error = nullptr);
 
   // Closes and removes the file; the object is empty afterwards.
   void Discard();
