@@ -17,11 +17,15 @@ target_link_libraries(PkgConfig::RE2 INTERFACE re2::re2)
 
 find_path(CORVANE_XLSXWRITER_INCLUDE xlsxwriter.h REQUIRED)
 find_library(CORVANE_XLSXWRITER_LIBRARY xlsxwriter REQUIRED)
+# Its MD5 comes from libcrypto (scripts/windows/deps.sh says why). As an imported static library
+# (not a bare file name) it tells CMake so, which then puts libcrypto after it on every link line.
+add_library(corvane_xlsxwriter_static STATIC IMPORTED)
+set_target_properties(corvane_xlsxwriter_static PROPERTIES
+  IMPORTED_LOCATION ${CORVANE_XLSXWRITER_LIBRARY}
+  INTERFACE_LINK_LIBRARIES "ZLIB::ZLIB;OpenSSL::Crypto")
 add_library(PkgConfig::XLSXWRITER INTERFACE IMPORTED)
 target_include_directories(PkgConfig::XLSXWRITER INTERFACE ${CORVANE_XLSXWRITER_INCLUDE})
-# Its MD5 comes from libcrypto (scripts/windows/deps.sh says why).
-target_link_libraries(PkgConfig::XLSXWRITER INTERFACE ${CORVANE_XLSXWRITER_LIBRARY} ZLIB::ZLIB
-                                                     OpenSSL::Crypto)
+target_link_libraries(PkgConfig::XLSXWRITER INTERFACE corvane_xlsxwriter_static)
 
 # CLI11 is header-only and the same for every target: Debian's headers (libcli11-dev) are copied
 # into the build tree, so the host's /usr/include never reaches the cross compiler.

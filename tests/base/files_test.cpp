@@ -1,10 +1,11 @@
 #include "base/files.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
+
+#include "support/permissions.h"
 
 namespace corvane {
 namespace {
@@ -24,8 +25,6 @@ class FilesTest : public ::testing::Test {
     fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
     fs::remove_all(dir_);
   }
-  // True when permission bits stop this process from writing (not so for root).
-  bool PermissionsApply() { return ::geteuid() != 0; }
 
   fs::path dir_;
 };
@@ -52,7 +51,7 @@ TEST_F(FilesTest, ReplaceInMissingFolderFailsWithReason) {
 }
 
 TEST_F(FilesTest, ReplaceInReadOnlyFolderKeepsTheOldFile) {
-  if (!PermissionsApply()) GTEST_SKIP() << "permission bits do not apply to root";
+  if (!testing_support::PermissionBitsApply()) GTEST_SKIP() << "permission bits do not apply";
   const fs::path file = dir_ / "a.csv";
   ASSERT_TRUE(ReplaceFileAtomically(file, "old"));
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);

@@ -8,6 +8,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "support/permissions.h"
 
 namespace corvane {
 namespace {
@@ -55,7 +56,6 @@ class IniFileTest : public ::testing::Test {
 
   // True when this process can still create files in a folder whose write permission was
   // removed (root can).
-  bool CanWriteInto(const fs::path& folder) { return ::access(folder.c_str(), W_OK) == 0; }
 
   fs::path dir_;
   fs::path file_;
@@ -263,7 +263,7 @@ TEST_F(IniFileTest, WriteIntoMissingFolderFailsWithoutCreatingIt) {
 TEST_F(IniFileTest, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
   WriteRaw("[a]\r\nk=1\r\n");
   fs::permissions(dir_, fs::perms::owner_read | fs::perms::owner_exec);
-  if (CanWriteInto(dir_)) GTEST_SKIP() << "permission bits do not stop this user (root)";
+  if (!testing_support::PermissionBitsApply()) GTEST_SKIP() << "permission bits do not apply";
   std::string error;
   EXPECT_FALSE(IniFile(file_).WriteString("a", "k", "2", &error));
   EXPECT_FALSE(error.empty());
@@ -273,9 +273,7 @@ TEST_F(IniFileTest, WriteIntoReadOnlyFolderFailsAndKeepsTheOldFile) {
 TEST_F(IniFileTest, UnreadableFileIsNotReplaced) {
   WriteRaw("[a]\r\nk=1\r\n");
   fs::permissions(file_, fs::perms::owner_write);
-  if (::access(file_.c_str(), R_OK) == 0) {
-    GTEST_SKIP() << "permission bits do not stop this user (root)";
-  }
+  if (!testing_support::PermissionBitsApply()) GTEST_SKIP() << "permission bits do not apply";
   std::string error;
   EXPECT_FALSE(IniFile(file_).WriteString("b", "j", "2", &error));
   EXPECT_FALSE(error.empty());

@@ -2,15 +2,19 @@
 
 #include <gtest/gtest.h>
 #include <unistd.h>
+#include <zlib.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <optional>
 #include <regex>
 #include <string>
 #include <vector>
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "collect/item_list.h"
 
 namespace corvane {
@@ -30,17 +34,40 @@ class ListCommandsTest : public ::testing::Test {
   }
   void TearDown() override { fs::remove_all(dir_); }
 
-  // One member of the .xlsx package, read with the unzip tool.
-  std::string Unzip(const fs::path& file, const std::string& member) {
-    const std::string command = "unzip -p '" + file.string() + "' '" + member + "'";
-    std::string out;
-    FILE* pipe = popen(command.c_str(), "r");
-    if (pipe == nullptr) return out;
-    char buffer[4096];
-    size_t n;
-    while ((n = fread(buffer, 1, sizeof buffer, pipe)) > 0) out.append(buffer, n);
-    pclose(pipe);
-    return out;
+  // One member of the .xlsx package (a zip file), read through its central directory; empty when
+  // the file is no zip package or lacks the member. Read here rather than with an unzip tool,
+  // which the Windows build under wine does not have.
+  static std::string Unzip(const fs::path& file, const std::string& member) {
+    const std::string zip = ReadWholeFile(file).value_or("");
+    const auto number = [&](size_t at, int bytes) -> uint32_t {
+      uint32_t value = 0;
+      for (int i = bytes - 1; i >= 0; --i) {
+        value = value << 8 | static_cast<uint8_t>(at + i < zip.size() ? zip[at + i] : 0);
+      }
+      return value;
+    };
+    const size_t end = zip.rfind("PK\x05\x06");
+    if (end == std::string::npos) return {};
+    for (size_t at = number(end + 16, 4); at + 46 <= zip.size() && number(at, 4) == 0x02014b50;
+         at += 46 + number(at + 28, 2) + number(at + 30, 2) + number(at + 32, 2)) {
+      if (zip.compare(at + 46, number(at + 28, 2), member) != 0) continue;
+      const size_t local = number(at + 42, 4);
+      const size_t data = local + 30 + number(local + 26, 2) + number(local + 28, 2);
+      const size_t packed = number(at + 20, 4);
+      std::string out(number(at + 24, 4), '\0');
+      if (data + packed > zip.size()) return {};
+      if (number(at + 10, 2) == 0) return zip.substr(data, packed);  // stored
+      z_stream stream = {};
+      if (inflateInit2(&stream, -MAX_WBITS) != Z_OK) return {};
+      stream.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(zip.data() + data));
+      stream.avail_in = static_cast<uInt>(packed);
+      stream.next_out = reinterpret_cast<Bytef*>(out.data());
+      stream.avail_out = static_cast<uInt>(out.size());
+      const int result = inflate(&stream, Z_FINISH);
+      inflateEnd(&stream);
+      return result == Z_STREAM_END ? out : std::string();
+    }
+    return {};
   }
 
   fs::path dir_;
@@ -106,6 +133,22 @@ TEST_F(ListCommandsTest, UnreadableFilesLeaveTheListAndSayWhy) {
   EXPECT_EQ(list.RowCount(), 0);
 }
 
+// The spreadsheet library opens files by narrow names of its own; the sheet still lands under a
+// Chinese folder and file name, and nothing else is left there.
+TEST_F(ListCommandsTest, WorkbookIsWrittenUnderAChineseFolderAndFileName) {
+  ItemList list;
+  for (const ItemRow& row : kRows) list.Append(row);
+  const fs::path folder = dir_ / PathFromUtf8("表格 文件夹");
+  fs::create_directories(folder);
+  const fs::path file = folder / PathFromUtf8("宝贝列表.xlsx");
+  const ListCommandOutcome written = WriteListWorkbook(list, file);
+  ASSERT_EQ(written.status, Status::kDone) << written.message;
+  const std::optional<std::string> bytes = ReadWholeFile(file);
+  ASSERT_TRUE(bytes.has_value());
+  EXPECT_TRUE(bytes->starts_with("PK")) << "not a zip package";
+  EXPECT_EQ(std::distance(fs::directory_iterator(folder), fs::directory_iterator()), 1);
+}
+
 TEST_F(ListCommandsTest, WorkbookHoldsHeadersAndEveryCellAsText) {
   ItemList list;
   for (const ItemRow& row : kRows) list.Append(row);
@@ -133,8 +176,7 @@ TEST_F(ListCommandsTest, WorkbookHoldsHeadersAndEveryCellAsText) {
   const std::regex text_style("<cellXfs count=\"2\"><xf [^>]*/><xf numFmtId=\"([0-9]+)\"");
   std::smatch style;
   ASSERT_TRUE(std::regex_search(styles, style, text_style)) << styles;
-  EXPECT_NE(styles.find("numFmtId=\"" + style[1].str() + "\" formatCode=\"@\""),
-            std::string::npos);
+  EXPECT_NE(styles.find("numFmtId=\"" + style[1].str() + "\" formatCode=\"@\""), std::string::npos);
 
   // The texts, in order: headers, then name, price, address of each row; numbers stay as typed.
   std::vector<std::string> texts;

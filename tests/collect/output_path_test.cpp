@@ -4,6 +4,8 @@
 
 #include <string>
 
+#include "base/utf8_path.h"
+
 namespace corvane {
 namespace {
 
@@ -33,6 +35,19 @@ TEST(OutputPathTest, ChosenPathsGiveTheirFolderBaseNameAndPictureFolder) {
     EXPECT_EQ(paths->OutputBaseName, c.base);
     EXPECT_EQ(paths->PictureFolder(), c.pictures);
     EXPECT_EQ(message, "untouched");
+  }
+}
+
+// A path typed on Windows separates its folders with "\"; on Linux that is a character of a name.
+TEST(OutputPathTest, ABackslashSeparatesFoldersWhereTheSystemSaysSo) {
+  const std::optional<OutputPaths> paths = ChangeOutputFile("D:\\数据\\shop.csv", nullptr);
+  ASSERT_TRUE(paths.has_value());
+  if (kPathSeparator == '\\') {
+    EXPECT_EQ(paths->OutputDir, "D:\\数据\\");
+    EXPECT_EQ(paths->PictureFolder(), "D:\\数据\\shop");
+  } else {
+    EXPECT_EQ(paths->OutputDir, "");
+    EXPECT_EQ(paths->PictureFolder(), "D:\\数据\\shop");
   }
 }
 
