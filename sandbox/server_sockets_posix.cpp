@@ -1,4 +1,3 @@
-#include <netinet/in.h>
 #include <sys/socket.h>
 
 #include <filesystem>
@@ -8,20 +7,6 @@
 #include "sandbox/server_sockets.h"
 
 namespace corvane::sandbox {
-namespace {
-
-int PortOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) {
-    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  }
-  if (address.ss_family == AF_INET6) {
-    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  }
-  return -1;
-}
-
-}  // namespace
-
 // SO_REUSEADDR alone: a restarted simulator binds a port in TIME_WAIT, but without
 // cpp-httplib's SO_REUSEPORT a second one cannot share a busy port.
 void ConfigureListeningSocket(socket_t socket) {
@@ -40,22 +25,7 @@ int ShutDownConnections(int local_port, int remote_port, bool abort) {
     } catch (...) {
       continue;
     }
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    socklen_t local_length = sizeof local;
-    socklen_t peer_length = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) != 0 ||
-        PortOf(local) != local_port ||
-        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 ||
-        (remote_port != -1 && PortOf(peer) != remote_port)) {
-      continue;
-    }
-    if (abort) {
-      const linger abort_on_close{1, 0};
-      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
-    }
-    shutdown(fd, SHUT_RDWR);
-    ++count;
+    if (ShutDownIfConnection(fd, local_port, remote_port, abort)) ++count;
   }
   return count;
 }

@@ -10,16 +10,6 @@
 namespace corvane::sandbox {
 namespace {
 
-int PortOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) {
-    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  }
-  if (address.ss_family == AF_INET6) {
-    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  }
-  return -1;
-}
-
 // Handle values are multiples of four, handed out lowest free first: past this many unused
 // values in a row no handle of the process is left to look at.
 constexpr int kUnusedRunAtTheEnd = 4096;
@@ -45,24 +35,9 @@ int ShutDownConnections(int local_port, int remote_port, bool abort) {
       continue;
     }
     unused_run = 0;
-    const SOCKET socket = static_cast<SOCKET>(value);
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    int local_length = sizeof local;
-    int peer_length = sizeof peer;
-    if (getsockname(socket, reinterpret_cast<sockaddr*>(&local), &local_length) != 0 ||
-        PortOf(local) != local_port ||
-        getpeername(socket, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 ||
-        (remote_port != -1 && PortOf(peer) != remote_port)) {
-      continue;
+    if (ShutDownIfConnection(static_cast<SOCKET>(value), local_port, remote_port, abort)) {
+      ++count;
     }
-    if (abort) {
-      const linger abort_on_close{1, 0};
-      setsockopt(socket, SOL_SOCKET, SO_LINGER, reinterpret_cast<const char*>(&abort_on_close),
-                 sizeof abort_on_close);
-    }
-    shutdown(socket, SD_BOTH);
-    ++count;
   }
   return count;
 }

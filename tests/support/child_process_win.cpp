@@ -46,9 +46,9 @@ void CloseIfOpen(HANDLE& handle) {
 
 }  // namespace
 
-// The child runs in a process group of its own (so a console event reaches it alone) on the
-// test's console: a test run without one makes one first, since console events travel only
-// within a console.
+// The child runs in a process group of its own on the test's console, so a Ctrl-Break event
+// reaches it alone. (wine delivers no console control events: the tests that send one are left
+// out there.)
 struct ChildProcess::Impl {
   HANDLE process = nullptr;
   HANDLE input = nullptr;  // our end of the child's stdin
@@ -88,7 +88,6 @@ void SetChildEnvironment(const std::string& name, const std::string& value) {
 ChildProcess::ChildProcess(const std::string& program, const std::vector<std::string>& args,
                            const std::string& input, ChildOptions options)
     : impl_(std::make_unique<Impl>()) {
-  if (GetConsoleWindow() == nullptr) AllocConsole();
   SECURITY_ATTRIBUTES inherit{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
   HANDLE child_in = nullptr, child_out = nullptr, child_err = nullptr;
   if (!CreatePipe(&child_in, &impl_->input, &inherit, 0) ||
