@@ -178,7 +178,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   // Home folder, settings and services, with this run's overrides.
   StartupRequest request;
   request.program_dir = program_dir;
-  request.home = args.home;
+  request.home = PathFromUtf8(args.home);
   request.gateway_host = args.gateway;
   request.proxy_host = args.proxy;
   request.credential_base = args.credentials;
@@ -312,7 +312,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
 
   if (!args.remaining.empty()) {
     std::string error;
-    if (!WriteListFile(args.remaining, list.Rows(), &error)) {
+    if (!WriteListFile(PathFromUtf8(args.remaining), list.Rows(), &error)) {
       err << "无法写入剩余列表：" << args.remaining << "：" << error << "\n";
     }
   }

@@ -90,7 +90,7 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
   // The item-page hosts come from options.ini, with this run's overrides.
   StartupRequest request;
   request.program_dir = program_dir;
-  request.home = args.home;
+  request.home = PathFromUtf8(args.home);
   request.item_host = args.item_host;
   request.mall_host = args.mall_host;
   Startup startup;
@@ -138,13 +138,13 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
       *io.out << FormatListFile(list.Rows()) << std::flush;
     } else {
       std::string error;
-      if (!WriteListFile(args.out, list.Rows(), &error)) {
+      if (!WriteListFile(PathFromUtf8(args.out), list.Rows(), &error)) {
         err << "无法写入宝贝列表文件：" << args.out << "：" << error << "\n";
         return kListExitNotWritten;
       }
     }
     if (!args.xlsx.empty()) {
-      const ListCommandOutcome written = WriteListWorkbook(list, args.xlsx);
+      const ListCommandOutcome written = WriteListWorkbook(list, PathFromUtf8(args.xlsx));
       if (written.status != ListCommandOutcome::Status::kDone) {
         err << written.message << "\n";
         return kListExitNotWritten;

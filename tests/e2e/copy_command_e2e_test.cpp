@@ -17,6 +17,7 @@
 #include "base/file_lock.h"
 #include "base/files.h"
 #include "base/ini_file.h"
+#include "base/utf8_path.h"
 #include "collect/list_file.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/unfinished_jobs.h"
@@ -137,10 +138,15 @@ TEST_F(CopyCommandTest, FiveXPackageHoldsEveryItemWithItsPictures) {
   StartSandbox();
   const std::vector<std::string> ids = WriteList(8);
   std::string err, out;
-  // A relative --out still gives descriptions absolute references to the stored pictures.
-  const std::string relative_out = fs::relative(dir_ / "pack.csv").string();
-  ASSERT_EQ(Run({"--layout", "5", "--desc-pictures", "all", "--out", relative_out}, &err, &out), 0)
-      << err;
+  // A relative --out still gives descriptions absolute references to the stored pictures. The
+  // run starts in the folder above the test's own (a relative path cannot cross drives).
+  const fs::path started_in = fs::current_path();
+  fs::current_path(dir_.parent_path());
+  const std::string relative_out = (dir_.filename() / "pack.csv").string();
+  const int status =
+      Run({"--layout", "5", "--desc-pictures", "all", "--out", relative_out}, &err, &out);
+  fs::current_path(started_in);
+  ASSERT_EQ(status, 0) << err;
   EXPECT_NE(out.find("下载总数： 8"), std::string::npos) << out;
   EXPECT_NE(out.find("成功下载： 8"), std::string::npos);
   EXPECT_NE(out.find("下载失败： 0"), std::string::npos);
@@ -179,17 +185,20 @@ TEST_F(CopyCommandTest, FiveXPackageHoldsEveryItemWithItsPictures) {
       start = end + 2;
     }
     EXPECT_EQ(k, item.item_imgs.size() + item.prop_imgs.size());
-    // Description pictures point at files under the item's folder.
+    // Description pictures point at files under the item's folder: "file://" and the absolute
+    // path ("file:///" before a drive letter).
     const std::string& desc = row[20];
-    size_t ref = desc.find("file://" + pictures.string() + "/");
+    const std::string folder = pictures.string();
+    const std::string url_start = folder.starts_with("/") ? "file://" : "file:///";
+    size_t ref = desc.find(url_start + folder + "/");
     if (desc.find("<img") != std::string::npos || desc.find("<IMG") != std::string::npos) {
       EXPECT_NE(ref, std::string::npos) << desc.substr(0, 300);
     }
     while (ref != std::string::npos) {
       const size_t stop = desc.find_first_of("\"' >", ref);
-      const std::string file = desc.substr(ref + 7, stop - ref - 7);
-      EXPECT_TRUE(fs::exists(file)) << file;
-      ref = desc.find("file://", stop);
+      const std::string file = desc.substr(ref + url_start.size(), stop - ref - url_start.size());
+      EXPECT_TRUE(fs::exists(PathFromUtf8(file))) << file;
+      ref = desc.find(url_start, stop);
     }
     EXPECT_EQ(desc.find("http://" + std::string(sandbox::kPictureHost)), std::string::npos);
   }
