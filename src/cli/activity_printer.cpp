@@ -2,12 +2,14 @@
 
 #include <ostream>
 
+#include "base/utf8_path.h"
+
 namespace corvane {
 
 ActivityPrinter::ActivityPrinter(std::ostream& err, bool err_is_terminal,
                                  const std::string& log_path)
     : err_(err), err_is_terminal_(err_is_terminal), log_file_wanted_(!log_path.empty()) {
-  if (log_file_wanted_) log_file_.open(log_path, std::ios::binary | std::ios::app);
+  if (log_file_wanted_) log_file_.open(PathFromUtf8(log_path), std::ios::binary | std::ios::app);
 }
 
 bool ActivityPrinter::Follow(ActivityLog& log) {

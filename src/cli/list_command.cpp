@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/activity_log.h"
+#include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/progress_bar.h"
 #include "collect/item_collector.h"
@@ -26,8 +27,8 @@ constexpr int kExitUsage = 2;
 // False (after saying why, with *status set) when the file cannot be used.
 bool LoadAppendedList(const std::string& path, ItemList& list, std::ostream& err, int* status) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return true;
-  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::exists(PathFromUtf8(path), ec)) return true;
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in.is_open()) {
     err << "无法读取宝贝列表文件：" << path << "\n";
     *status = kListExitNotWritten;
@@ -89,7 +90,7 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
   // The item-page hosts come from options.ini, with this run's overrides.
   StartupRequest request;
   request.program_dir = program_dir;
-  request.home = args.home;
+  request.home = PathFromUtf8(args.home);
   request.item_host = args.item_host;
   request.mall_host = args.mall_host;
   Startup startup;
@@ -137,13 +138,13 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
       *io.out << FormatListFile(list.Rows()) << std::flush;
     } else {
       std::string error;
-      if (!WriteListFile(args.out, list.Rows(), &error)) {
+      if (!WriteListFile(PathFromUtf8(args.out), list.Rows(), &error)) {
         err << "无法写入宝贝列表文件：" << args.out << "：" << error << "\n";
         return kListExitNotWritten;
       }
     }
     if (!args.xlsx.empty()) {
-      const ListCommandOutcome written = WriteListWorkbook(list, args.xlsx);
+      const ListCommandOutcome written = WriteListWorkbook(list, PathFromUtf8(args.xlsx));
       if (written.status != ListCommandOutcome::Status::kDone) {
         err << written.message << "\n";
         return kListExitNotWritten;
