@@ -64,12 +64,14 @@ package-test: package
 	./scripts/package_test.sh
 
 # The Windows x64 build, cross-compiled with mingw-w64 into build/windows (dependencies are built
-# once into ~/.cache/corvane-windows), and its unit tests under wine. Not part of `make test`.
+# once into ~/.cache/corvane-windows), and its tests under wine, then the same package from the
+# Linux and the Windows corvane-cli (scripts/windows/same_package.sh). Not part of `make test`.
 windows:
 	./scripts/windows/build.sh $(JOBS)
 
 windows-test: windows
 	ctest --test-dir build/windows -j $(JOBS) --output-on-failure
+	./scripts/windows/same_package.sh
 
 format:
 	find src tests bench fuzz sandbox -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
