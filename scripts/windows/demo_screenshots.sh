@@ -50,6 +50,9 @@ wait $program 2>/dev/null
 exit $status
 SHOOT
 chmod +x "$out/.shoot.sh"
+# A wine prefix of its own: a wine session started without a display (the tests') would hand
+# this program its display-less desktop.
+export CORVANE_WINEPREFIX=${CORVANE_WINEPREFIX:-$root/build/windows/wineprefix-screen}
 export TAB_LEFT=${TAB_LEFT:-40} TAB_STEP=${TAB_STEP:-72} TAB_TOP=${TAB_TOP:-40}
 xvfb-run -a -s "-screen 0 1024x768x24" "$out/.shoot.sh" "$root/scripts/windows/wine.sh" "$exe" \
   "$out" || { cat "$out/corvane.log" >&2; echo "demo_screenshots.sh: the window did not show" >&2; exit 1; }
