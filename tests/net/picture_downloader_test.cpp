@@ -102,9 +102,9 @@ TEST(PictureDownloaderTest, ACancelledTransferEndsWithoutWaitingForTheServer) {
   std::promise<PictureDownload> outcome;
   {
     PictureDownloader pool;
-    pool.Start({server.Url("/slow.jpg"), PictureCall::kComHttpClient, folder.path().string(),
-                &cancel},
-               [&outcome](PictureDownload d) { outcome.set_value(std::move(d)); });
+    pool.Start(
+        {server.Url("/slow.jpg"), PictureCall::kComHttpClient, folder.path().string(), &cancel},
+        [&outcome](PictureDownload d) { outcome.set_value(std::move(d)); });
     cancel.Cancel();
     PictureDownload cancelled = outcome.get_future().get();
     EXPECT_EQ(cancelled.result.error, "已取消");
