@@ -7,21 +7,29 @@
 # returns in seconds. The last line printed is the list of folders (";"-separated) for CMake's
 # CORVANE_WINDOWS_DEPS.
 #
-# Usage: deps.sh [--with-qt]
+# Usage: deps.sh [--with-qt | --qt-if-cached]
 # What it builds: RE2 (no abseil; Debian strips its generated Unicode tables, so they are made
 # again from the unicode-data package), libcurl with Schannel (Windows' own TLS, so no OpenSSL is
 # shipped for transport), OpenSSL 3's libcrypto, static (the MD5, SHA-256, AES-GCM and random
 # bytes the core takes from OpenSSL's EVP interface, so the crypto seam is one code path on both
 # platforms), libxlsxwriter over Debian's libz-mingw-w64-dev with its MD5 from that libcrypto (its
 # bundled MD5 would define the same symbols twice), and GoogleTest from /usr/src/googletest.
-# With --with-qt also qtbase 6.4.2 with only what the window uses (about 35 minutes on two cores).
+# With --with-qt also qtbase 6.4.2 with only what the window uses (about 35 minutes on two cores);
+# with --qt-if-cached Qt only when the cache already has it.
 #
 # The script needs root for apt-get. It adds a bookworm deb-src entry (announced below) because
 # `apt-get source` needs one.
 set -euo pipefail
 
-with_qt=false
-[[ ${1:-} == --with-qt ]] && with_qt=true
+# Qt: "no" leaves it out, "build" builds it when the cache lacks it, "cached" takes it only when
+# the cache has it (CI: a cold build of Qt does not fit in CI's time beside everything else).
+qt=no
+case ${1:-} in
+  --with-qt) qt=build ;;
+  --qt-if-cached) qt=cached ;;
+  '') ;;
+  *) echo "usage: deps.sh [--with-qt | --qt-if-cached]" >&2; exit 2 ;;
+esac
 jobs=${JOBS:-$(nproc)}
 cache_root=${CORVANE_WINDOWS_CACHE:-$HOME/.cache/corvane-windows}
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -30,7 +38,7 @@ toolchain=$root/cmake/mingw-w64-x86_64.cmake
 # Toolchain and wine.
 packages=(g++-mingw-w64-x86-64-posix mingw-w64-tools libz-mingw-w64-dev wine64 unicode-data
           dpkg-dev googletest cmake ninja-build make perl)
-$with_qt && packages+=(qt6-base-dev qt6-base-dev-tools)
+[[ $qt != no ]] && packages+=(qt6-base-dev qt6-base-dev-tools)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
@@ -81,18 +89,25 @@ cmake_build() {  # cmake_build SOURCE_DIR NAME [cmake options...]: configure, bu
   cmake --install "$work/build-$name" >>"$work/$name.log"
 }
 
-# dependency NAME VERSION [LIBRARY...]: builds NAME with its recipe build_NAME into its own cached
-# folder, over the folders of the LIBRARYs named, unless the folder is already complete, and adds
-# the folder to the list. The key covers the version, the compiler, the recipe's own text and the
-# folders it builds on.
-dependency() {
-  local name=$1 version=$2 key lib lock
+# locate NAME VERSION [LIBRARY...]: sets uses (the LIBRARYs' folders) and out (NAME's folder).
+locate() {
+  local name=$1 version=$2 key lib
   shift 2
   uses=()
   for lib in "$@"; do uses+=("${folder_of[$lib]}"); done
   key=$(printf '%s\n' "$version" "$gcc_version" "$(declare -f "build_$name")" "${uses[@]}" |
         sha256sum | cut -c1-12)
   out=$cache_root/$name-$key
+}
+
+# dependency NAME VERSION [LIBRARY...]: builds NAME with its recipe build_NAME into its own cached
+# folder, over the folders of the LIBRARYs named, unless the folder is already complete, and adds
+# the folder to the list. The key covers the version, the compiler, the recipe's own text and the
+# folders it builds on.
+dependency() {
+  local name=$1 version=$2 lock
+  shift 2
+  locate "$name" "$version" "$@"
   # Two builds at once (two work trees, CI beside a developer) wait for each other here instead
   # of building into the same folder.
   mkdir -p "$cache_root"
@@ -180,9 +195,16 @@ dependency openssl "$(source_version openssl)"
 dependency libxlsxwriter "$(source_version libxlsxwriter) zlib $(package_version libz-mingw-w64-dev)" \
   openssl
 dependency googletest "$(package_version googletest)"
-if $with_qt; then
-  dependency qt "$(source_version qt6-base) host $(package_version qt6-base-dev-tools)"
+qt_version="$(source_version qt6-base) host $(package_version qt6-base-dev-tools)"
+if [[ $qt == cached ]]; then
+  locate qt "$qt_version"
+  if [[ ! -f $out/.complete ]]; then
+    echo "deps.sh: the Windows Qt is not in the cache ($out); building it takes about 35" \
+         "minutes, so this build leaves the window out (deps.sh --with-qt builds it)" >&2
+    qt=no
+  fi
 fi
+[[ $qt != no ]] && dependency qt "$qt_version"
 
 echo "deps.sh: ready" >&2
 (IFS=';'; echo "${folders[*]}")
