@@ -69,12 +69,13 @@ done
 if $with_window; then
   ls "$program"/styles/*.dll > /dev/null 2>&1 || fail "no style plugin installed"
 fi
-# A shortcut names its target and arguments in UTF-16.
+# A shortcut names its target (in its link information, in the ANSI code page) and its
+# arguments (UTF-16).
 shortcut() {  # shortcut FILE.lnk TARGET [ARGUMENTS]
   [ -f "$1" ] || fail "no shortcut $1"
-  strings -el "$1" > "$work/lnk.txt"
-  grep -qxF "$win_program\\$2" "$work/lnk.txt" || fail "$(basename "$1") does not start $2"
-  [ -z "${3:-}" ] || grep -qxF -- "$3" "$work/lnk.txt" || fail "$(basename "$1") lacks $3"
+  { strings -a "$1"; strings -el "$1"; } > "$work/lnk.txt"
+  grep -qF "$win_program\\$2" "$work/lnk.txt" || fail "$(basename "$1") does not start $2"
+  [ -z "${3:-}" ] || grep -qF -- "$3" "$work/lnk.txt" || fail "$(basename "$1") lacks $3"
 }
 shortcut "$menu/卸载 Corvane.lnk" uninstall.exe
 if $with_window; then

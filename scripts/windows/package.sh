@@ -67,17 +67,20 @@ cp "$root/resources/app/help.html" "$stage/doc/"
 crlf "$root/packaging/copyright" "$stage/doc/copyright.txt"
 # The libraries inside the programs and beside them, each with the copyright file of the Debian
 # package built from the same source.
-declare -A licence_of=(
-  [qt]=libqt6core6 [qt-translations]=qt6-translations-l10n [gcc-runtime]=gcc-mingw-w64-base
-  [mingw-w64]=mingw-w64-common [curl]=libcurl4 [openssl]=libssl3 [re2]=libre2-9
-  [libxlsxwriter]=libxlsxwriter4 [zlib]=libz-mingw-w64 [cpp-httplib]=libcpp-httplib0.11
-  [cli11]=libcli11-dev
-)
-for name in "${!licence_of[@]}"; do
-  file=/usr/share/doc/${licence_of[$name]}/copyright
-  [ -f "$file" ] || fail "no licence text for $name ($file; install ${licence_of[$name]})"
-  crlf "$file" "$stage/doc/licenses/$name.txt"
-done
+licence() {  # licence NAME DEBIAN_PACKAGE
+  local file=/usr/share/doc/$2/copyright
+  [ -f "$file" ] || fail "no licence text for $1 ($file; install $2)"
+  crlf "$file" "$stage/doc/licenses/$1.txt"
+}
+licence gcc-runtime gcc-mingw-w64-base
+licence mingw-w64 mingw-w64-common
+licence curl libcurl4
+licence openssl libssl3
+licence re2 libre2-9
+licence libxlsxwriter libxlsxwriter4
+licence zlib libz-mingw-w64
+licence cpp-httplib libcpp-httplib0.11
+licence cli11 libcli11-dev
 
 # --- the window part --------------------------------------------------------------------------
 qt_prefix() {  # the Windows Qt the build used, from its CMake package folder
@@ -98,6 +101,8 @@ stage_window() {
   cp "$qt"/plugins/styles/*.dll "$stage/styles/"
   cp "$qt/plugins/imageformats/qico.dll" "$stage/imageformats/"
   cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
+  licence qt libqt6core6
+  licence qt-translations qt6-translations-l10n
   dll_dirs+=("$qt/bin")
 }
 
