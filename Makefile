@@ -65,12 +65,14 @@ package-test: package
 	./scripts/package_test.sh
 
 # The Windows x64 build, cross-compiled with mingw-w64 into build/windows (dependencies are built
-# once into ~/.cache/corvane-windows), and its unit tests under wine. Not part of `make test`.
+# once into ~/.cache/corvane-windows), and its tests under wine, then the same package from the
+# Linux and the Windows corvane-cli (scripts/windows/same_package.sh). Not part of `make test`.
 windows:
 	./scripts/windows/build.sh $(JOBS)
 
 windows-test: windows
 	ctest --test-dir build/windows -j $(JOBS) --output-on-failure
+	./scripts/windows/same_package.sh
 
 # The Windows installer build/windows/corvane-setup-VERSION-x64.exe (NSIS): the programs, the Qt
 # runtime and Qt's Chinese texts, shortcuts, an uninstaller that keeps the seller's packages and

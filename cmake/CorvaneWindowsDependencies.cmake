@@ -28,3 +28,12 @@ target_link_libraries(PkgConfig::XLSXWRITER INTERFACE ${CORVANE_XLSXWRITER_LIBRA
 file(COPY /usr/include/CLI DESTINATION ${CMAKE_BINARY_DIR}/include/cli11)
 add_library(CLI11::CLI11 INTERFACE IMPORTED)
 target_include_directories(CLI11::CLI11 INTERFACE ${CMAKE_BINARY_DIR}/include/cli11)
+
+# cpp-httplib in its header-only form (scripts/windows/deps.sh installs the header from Debian's
+# source package), compiled into each program that uses it, over Windows sockets. This build has
+# OpenSSL's libcrypto but not its ssl library, so there is no HTTPS server here: the simulator's
+# HTTPS listener, and the tests that need one, are Linux-only (sandbox/tls_server_none.cpp).
+find_path(CORVANE_HTTPLIB_INCLUDE httplib.h REQUIRED)
+add_library(PkgConfig::HTTPLIB INTERFACE IMPORTED)
+target_include_directories(PkgConfig::HTTPLIB INTERFACE ${CORVANE_HTTPLIB_INCLUDE})
+target_link_libraries(PkgConfig::HTTPLIB INTERFACE ws2_32)

@@ -1,13 +1,14 @@
-// corvane-sandbox: serves the simulated marketplace until SIGINT or SIGTERM.
-
-#include <signal.h>
+// corvane-sandbox: serves the simulated marketplace until asked to stop (SIGINT or SIGTERM;
+// on Windows Ctrl-C, Ctrl-Break or closing the console).
 
 #include <cstdio>
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "base/files.h"
 #include "sandbox/sandbox.h"
+#include "sandbox/sandbox_console.h"
 #include "sandbox/sandbox_flags.h"
 
 namespace {
@@ -18,7 +19,8 @@ constexpr int kBadFlags = 2;
 
 int main(int argc, char** argv) {
   using namespace corvane::sandbox;
-  const std::vector<std::string> args(argv + 1, argv + argc);
+  UseBinaryOutput();
+  const std::vector<std::string> args = corvane::CommandLineArguments(argc, argv);
   SandboxCommandLine command;
   std::string error;
   if (!ParseSandboxFlags(args, command, &error)) {
@@ -42,14 +44,7 @@ int main(int argc, char** argv) {
     return 0;
   }
 
-  // The server threads inherit this mask, so the two signals reach only sigwait below.
-  sigset_t stop_signals;
-  sigemptyset(&stop_signals);
-  sigaddset(&stop_signals, SIGINT);
-  sigaddset(&stop_signals, SIGTERM);
-  pthread_sigmask(SIG_BLOCK, &stop_signals, nullptr);
-  signal(SIGPIPE, SIG_IGN);
-
+  RouteStopRequests();
   Sandbox sandbox(command.options);
   if (!sandbox.Start(&error)) {
     std::fprintf(stderr, "corvane-sandbox: %s\n", error.c_str());
@@ -68,8 +63,7 @@ int main(int argc, char** argv) {
     std::fprintf(stderr, "corvane-sandbox listening for https on 127.0.0.1:%d\n",
                  sandbox.tls_port());
   }
-  int received = 0;
-  sigwait(&stop_signals, &received);
+  WaitForStopRequest();
   sandbox.Stop();
   return 0;
 }

@@ -1,14 +1,11 @@
 #include "sandbox/sandbox.h"
 
 #include <httplib.h>
-#include <netinet/in.h>
-#include <sys/socket.h>
 
 #include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
-#include <filesystem>
 #include <functional>
 #include <map>
 #include <mutex>
@@ -19,7 +16,9 @@
 #include "sandbox/item_page.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/seeded_random.h"
+#include "sandbox/server_sockets.h"
 #include "sandbox/shop_pages.h"
+#include "sandbox/tls_server.h"
 
 namespace corvane::sandbox {
 namespace {
@@ -52,50 +51,6 @@ std::string HostName(const httplib::Request& request) {
 std::string QueryOf(const httplib::Request& request) {
   const size_t question = request.target.find('?');
   return question == std::string::npos ? std::string() : request.target.substr(question + 1);
-}
-
-int PortOf(const sockaddr_storage& address) {
-  if (address.ss_family == AF_INET) {
-    return ntohs(reinterpret_cast<const sockaddr_in&>(address).sin_port);
-  }
-  if (address.ss_family == AF_INET6) {
-    return ntohs(reinterpret_cast<const sockaddr_in6&>(address).sin6_port);
-  }
-  return -1;
-}
-
-// Shuts down the connected sockets of this process whose local port is `local_port` and, when
-// `remote_port` is not -1, whose peer port is `remote_port`; the number shut down. cpp-httplib
-// hands no connection to a handler, so the sockets are found among the process's descriptors.
-// With abort set, the final close sends a reset.
-int ShutDownConnections(int local_port, int remote_port, bool abort) {
-  int count = 0;
-  std::error_code ec;
-  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd", ec)) {
-    int fd = -1;
-    try {
-      fd = std::stoi(entry.path().filename().string());
-    } catch (...) {
-      continue;
-    }
-    sockaddr_storage local{};
-    sockaddr_storage peer{};
-    socklen_t local_length = sizeof local;
-    socklen_t peer_length = sizeof peer;
-    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &local_length) != 0 ||
-        PortOf(local) != local_port ||
-        getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_length) != 0 ||
-        (remote_port != -1 && PortOf(peer) != remote_port)) {
-      continue;
-    }
-    if (abort) {
-      const linger abort_on_close{1, 0};
-      setsockopt(fd, SOL_SOCKET, SO_LINGER, &abort_on_close, sizeof abort_on_close);
-    }
-    shutdown(fd, SHUT_RDWR);
-    ++count;
-  }
-  return count;
 }
 
 std::string HelpPage(std::string_view title, std::string_view text) {
@@ -194,9 +149,9 @@ struct Sandbox::Impl {
       if (error != nullptr) *error = std::move(message);
       return false;
     };
-    tls_server = std::make_unique<httplib::SSLServer>(options.tls_cert_file.c_str(),
-                                                      options.tls_key_file.c_str());
-    if (!tls_server->is_valid()) return fail("cannot load the certificate or its key");
+    std::string reason;
+    tls_server = MakeTlsServer(options.tls_cert_file, options.tls_key_file, &reason);
+    if (!tls_server) return fail(reason);
     Configure(*tls_server);
     if (options.tls_port == 0) {
       const int port = tls_server->bind_to_any_port("127.0.0.1");
@@ -228,12 +183,8 @@ struct Sandbox::Impl {
     // Headers and body go out in separate writes: without this every keep-alive answer would
     // wait for a delayed acknowledgement.
     server.set_tcp_nodelay(true);
-    // cpp-httplib's default also sets SO_REUSEPORT, which would let a second sandbox share a busy
-    // port silently.
-    server.set_socket_options([](socket_t socket) {
-      const int yes = 1;
-      setsockopt(socket, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
-    });
+    // cpp-httplib's default would let a second sandbox share a busy port silently.
+    server.set_socket_options(ConfigureListeningSocket);
     server.set_payload_max_length(1 << 20);
     const auto dispatch = [this](const httplib::Request& q, httplib::Response& r) {
       Dispatch(q, r);
@@ -429,7 +380,7 @@ struct Sandbox::Impl {
   httplib::Server server;
   std::thread thread;
   std::atomic<bool> listen_ended{false};
-  std::unique_ptr<httplib::SSLServer> tls_server;  // only with a certificate
+  std::unique_ptr<httplib::Server> tls_server;  // only with a certificate
   std::thread tls_thread;
   std::atomic<bool> tls_listen_ended{false};
   bool started = false;

@@ -18,7 +18,8 @@
 //   mall.localhost         GET /item.htm?id=N               see item_page.h
 //   shop1.localhost ...
 //   shop8.localhost        GET /search.htm, /category-C.htm see shop_pages.h
-// With a certificate in the options, the same hosts answer over HTTPS on a second port.
+// With a certificate in the options, the same hosts answer over HTTPS on a second port (where
+// the build has an HTTPS server: tls_server.h).
 // Any other host or path answers 404. Faults (sandbox_options.h) apply to the gateway, the proxy,
 // the picture hosts and, unless spared, the credential service.
 

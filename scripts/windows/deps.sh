@@ -13,7 +13,9 @@
 # shipped for transport), OpenSSL 3's libcrypto, static (the MD5, SHA-256, AES-GCM and random
 # bytes the core takes from OpenSSL's EVP interface, so the crypto seam is one code path on both
 # platforms), libxlsxwriter over Debian's libz-mingw-w64-dev with its MD5 from that libcrypto (its
-# bundled MD5 would define the same symbols twice), and GoogleTest from /usr/src/googletest.
+# bundled MD5 would define the same symbols twice), GoogleTest from /usr/src/googletest, and
+# cpp-httplib's header-only form for the marketplace simulator (Debian's libcpp-httplib-dev ships
+# only the declarations of its compiled library; the whole header is in its source package).
 # With --with-qt also qtbase 6.4.2 with only what the window uses (about 35 minutes on two cores);
 # with --qt-if-cached Qt only when the cache already has it.
 #
@@ -168,6 +170,12 @@ build_googletest() {  # GoogleTest and GoogleMock from Debian's googletest packa
     -Dgtest_disable_pthreads=OFF
 }
 
+build_httplib() {  # the one header, as upstream ships it; compiled into the programs that use it
+  local src
+  src=$(fetch cpp-httplib)
+  install -D -m 644 "$src/httplib.h" "$out/include/httplib.h"
+}
+
 # qtbase with Core, Gui, Widgets, Concurrent and Test, the Windows platform plugin and the PNG and
 # ICO image formats; Qt's bundled third-party libraries so no further DLL is shipped. Debian's
 # host tools of the same version (moc, rcc, uic) run on the build machine. Settled options:
@@ -195,6 +203,7 @@ dependency openssl "$(source_version openssl)"
 dependency libxlsxwriter "$(source_version libxlsxwriter) zlib $(package_version libz-mingw-w64-dev)" \
   openssl
 dependency googletest "$(package_version googletest)"
+dependency httplib "$(source_version cpp-httplib)"
 qt_version="$(source_version qt6-base) host $(package_version qt6-base-dev-tools)"
 if [[ $qt == cached ]]; then
   locate qt "$qt_version"

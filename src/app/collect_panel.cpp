@@ -47,12 +47,12 @@ ImportedListFile ReadImportFile(const std::filesystem::path& path) {
   std::error_code ec;
   // A pipe or a device would keep the reader waiting for ever.
   if (!std::filesystem::is_regular_file(path, ec)) {
-    result.failure = "不是可以读取的宝贝列表文件：" + path.string();
+    result.failure = "不是可以读取的宝贝列表文件：" + Utf8FromPath(path);
     return result;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) {
-    result.failure = "无法读取宝贝列表文件：" + path.string();
+    result.failure = "无法读取宝贝列表文件：" + Utf8FromPath(path);
     return result;
   }
   ListReadLimits limits;
@@ -67,10 +67,10 @@ ImportedListFile ReadImportFile(const std::filesystem::path& path) {
     case CheckedListFile::End::kTooLarge:
       result.failure = "宝贝列表文件太大（超过 " +
                        std::to_string(limits.max_total_bytes / (1024 * 1024)) +
-                       " MiB），列表未改动：" + path.string();
+                       " MiB），列表未改动：" + Utf8FromPath(path);
       break;
     case CheckedListFile::End::kReadError:
-      result.failure = "读取宝贝列表文件时出错，列表未改动：" + path.string();
+      result.failure = "读取宝贝列表文件时出错，列表未改动：" + Utf8FromPath(path);
       break;
   }
   return result;
@@ -271,7 +271,7 @@ void CollectPanel::ChangeOutputFile() {
     return;
   }
   std::error_code ec;
-  if (std::filesystem::exists(output->OutputPath, ec)) {
+  if (std::filesystem::exists(PathFromUtf8(output->OutputPath), ec)) {
     if (Ask(*context_.seam, this, FromUtf8(kNoticeTitle),
             FromUtf8("文件已经存在：\n") + FromUtf8(output->OutputPath) +
                 FromUtf8("\n\n生成数据包时将替换它，是否使用这个文件？"),
@@ -353,14 +353,14 @@ std::optional<std::filesystem::path> CollectPanel::ChooseListFile(bool save) {
   if (context_.seam->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  return std::filesystem::path(ToUtf8(dialog.selectedFiles().first()));
+  return PathFromQt(dialog.selectedFiles().first());
 }
 
 void CollectPanel::ImportList() {
   if (import_.isRunning()) return;
   const std::optional<std::filesystem::path> path = ChooseListFile(/*save=*/false);
   if (!path) return;
-  import_path_ = FromUtf8(path->string());
+  import_path_ = QtFromPath(*path);
   import_.setFuture(QtConcurrent::run([file = *path] { return ReadImportFile(file); }));
 }
 
@@ -406,7 +406,7 @@ void CollectPanel::OpenInSpreadsheet() {
     ShowOutcome(outcome);
     return;
   }
-  OpenOrSay(*context_.seam, this, QUrl::fromLocalFile(FromUtf8(path.string())));
+  OpenOrSay(*context_.seam, this, QUrl::fromLocalFile(QtFromPath(path)));
 }
 
 void CollectPanel::OpenCurrentAddress() {

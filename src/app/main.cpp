@@ -5,7 +5,6 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <cstdio>
-#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -16,6 +15,7 @@
 #include "app/demo_marketplace.h"
 #include "app/desktop_seam.h"
 #include "app/main_window.h"
+#include "app/qt_text.h"
 #include "app/startup_sequence.h"
 #include "base/clock.h"
 #include "startup/session.h"
@@ -24,17 +24,6 @@
 #include "ui/navigation_bar_accessible.h"
 #include "ui/skin_engine.h"
 #include "ui/skin_initialiser.h"
-
-namespace {
-
-std::filesystem::path ProgramDir() {
-  std::error_code ec;
-  const std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (!ec) return exe.parent_path();
-  return std::filesystem::path(QCoreApplication::applicationDirPath().toStdString());
-}
-
-}  // namespace
 
 int main(int argc, char** argv) {
   if (const std::optional<std::string> text =
@@ -71,7 +60,8 @@ int main(int argc, char** argv) {
 
   corvane::app::DesktopSeam seam;
   corvane::StartupRequest request;
-  request.program_dir = ProgramDir();
+  // The program file's folder, as the system says (/proc/self/exe, GetModuleFileNameW).
+  request.program_dir = corvane::app::PathFromQt(QCoreApplication::applicationDirPath());
   request.home = parsed->home;
   std::optional<corvane::app::DemoMarketplace> demo;
   if (parsed->demo) {

@@ -241,16 +241,20 @@ void MainWindow::SetDefaultOutputPath() {
 void MainWindow::ProposeFreshOutputPath() {
   // The default name counts seconds: a second job within the same second gets a number added,
   // so that the box never proposes a package (or an unfinished job's) that is already there.
-  const std::filesystem::path base = context_.startup->DefaultOutputPath(*context_.clock);
+  const std::filesystem::path base =
+      PathFromUtf8(context_.startup->DefaultOutputPath(*context_.clock));
   std::filesystem::path fresh = base;
   std::error_code ec;
-  for (int n = 2; std::filesystem::exists(fresh, ec) ||
-                  std::filesystem::exists(JobJournal::PathFor(fresh.string()), ec);
+  for (int n = 2;
+       std::filesystem::exists(fresh, ec) ||
+       std::filesystem::exists(PathFromUtf8(JobJournal::PathFor(Utf8FromPath(fresh))), ec);
        ++n) {
-    fresh = base.parent_path() /
-            (base.stem().string() + "_" + std::to_string(n) + base.extension().string());
+    std::filesystem::path name = base.stem();
+    name += "_" + std::to_string(n);
+    name += base.extension();
+    fresh = base.parent_path() / name;
   }
-  collect_panel_->SetOutputPath(fresh.string());
+  collect_panel_->SetOutputPath(Utf8FromPath(fresh));
 }
 
 void MainWindow::RestoreWork() { offer_->Start(context_.startup->package_folder()); }

@@ -1,9 +1,13 @@
 #pragma once
 
 // Qt text from the UTF-8 texts of the core and of the window's own captions, and back. The core
-// keeps text as UTF-8 std::string; only the window speaks QString.
+// keeps text as UTF-8 std::string; only the window speaks QString. Paths cross between QString
+// and std::filesystem::path through UTF-16, which both platforms convert exactly (a narrow
+// std::string made into a path on Windows would go through the ANSI code page and break Chinese
+// names).
 
 #include <QString>
+#include <filesystem>
 #include <string>
 
 namespace corvane::app {
@@ -11,5 +15,19 @@ namespace corvane::app {
 inline QString FromUtf8(const char* utf8) { return QString::fromUtf8(utf8); }
 inline QString FromUtf8(const std::string& utf8) { return QString::fromStdString(utf8); }
 inline std::string ToUtf8(const QString& text) { return text.toStdString(); }
+
+inline std::filesystem::path PathFromQt(const QString& path) {
+  return std::filesystem::path(path.toStdU16String());
+}
+inline QString QtFromPath(const std::filesystem::path& path) {
+  return QString::fromStdU16String(path.u16string());
+}
+// The path a UTF-8 text of the core names, and a path as the core's UTF-8 text.
+inline std::filesystem::path PathFromUtf8(const std::string& utf8) {
+  return PathFromQt(FromUtf8(utf8));
+}
+inline std::string Utf8FromPath(const std::filesystem::path& path) {
+  return ToUtf8(QtFromPath(path));
+}
 
 }  // namespace corvane::app

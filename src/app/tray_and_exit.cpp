@@ -7,12 +7,9 @@
 #include <QTimer>
 #include <QWidget>
 
-#if defined(__GLIBC__)
-#include <malloc.h>
-#endif
-
 #include "app/desktop_seam.h"
 #include "app/exit_confirmation.h"
+#include "app/memory_trim.h"
 #include "app/qt_text.h"
 
 namespace corvane::app {
@@ -48,9 +45,7 @@ void TrayAndExit::InstallTray() {
 void TrayAndExit::StartMemoryTrimming() { trim_timer_->start(); }
 
 void TrayAndExit::TrimMemory() {
-#if defined(__GLIBC__)
-  malloc_trim(0);
-#endif
+  TrimProcessMemory();
   // When a system tray appears again (the panel restarted), the icon is shown to it anew.
   if (tray_ != nullptr) {
     const bool available = seam_->SystemTrayAvailable();

@@ -18,8 +18,8 @@ class FileLock {
     kFailed,  // the lock file cannot be opened or locked; *reason says why
   };
 
-  // Takes the lock on the file at the path without waiting. nullopt with *failure and *reason
-  // (the system's reason, for kFailed) when it cannot be taken.
+  // Takes the lock on the file at the path (UTF-8) without waiting. nullopt with *failure and
+  // *reason (the system's reason, for kFailed) when it cannot be taken.
   static std::optional<FileLock> TryLock(const std::string& path, Failure* failure,
                                          std::string* reason);
 

@@ -1,12 +1,48 @@
 #include "base/files.h"
 
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 #include <fstream>
 
-#include "base/write_through.h"
+#include "base/file_calls.h"
 
 namespace corvane {
+namespace {
+
+// Writes the bytes to a fresh file beside path and renames it over path, so a reader sees the old
+// file or the new one, never half of one. A durable write reaches the disk before the rename.
+// False, with *error (when given) saying why; the fresh file is then removed.
+bool WriteThroughTemporary(const std::filesystem::path& path, std::string_view bytes, bool durable,
+                           std::string* error) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path temp = path;
+  temp += ".tmp" + std::to_string(file_calls::ProcessNumber()) + "-" + std::to_string(counter++);
+
+  file_calls::CallError failure;
+  const int fd = file_calls::CreateNew(temp, &failure);
+  if (fd < 0) {
+    if (error != nullptr) *error = failure.text;
+    return false;
+  }
+  file_calls::KeepPermissions(fd, path);
+  bool ok =
+      file_calls::WriteAll(fd, bytes, &failure) && (!durable || file_calls::Sync(fd, &failure));
+  // A failed close may be the write's own failure reported late: it fails the replacement too.
+  file_calls::CallError close_failure;
+  if (!file_calls::Close(fd, &close_failure) && ok) {
+    ok = false;
+    failure = close_failure;
+  }
+  ok = ok && file_calls::RenameReplacing(temp, path, /*write_through=*/durable, &failure);
+  if (!ok) {
+    file_calls::Remove(temp);
+    if (error != nullptr) *error = failure.text;
+  }
+  return ok;
+}
+
+}  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
   std::ifstream in(path, std::ios::binary);

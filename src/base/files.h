@@ -1,8 +1,9 @@
 #pragma once
 
 // Whole-file reading, atomic replacement, one-level folder creation and safe file names.
-// Plain functions over the C++ standard library and POSIX; safe from any thread (two threads
-// replacing the same file both succeed, the last rename wins).
+// Plain functions over the C++ standard library and the system's file calls (files_posix.cpp,
+// files_win.cpp); safe from any thread (two threads replacing the same file both succeed, the
+// last rename wins). A path held as UTF-8 text becomes a path through PathFromUtf8.
 
 #include <cstdio>
 #include <filesystem>
@@ -35,6 +36,15 @@ bool MakeFolder(const std::filesystem::path& path, std::string* error = nullptr)
 // Flushes the stream and puts the file's data on the disk, not only in the system's cache (what
 // survives a power loss). False, with *error (when given) saying why, when either fails.
 bool SyncFileData(std::FILE* file, std::string* error = nullptr);
+
+// Opens the file as a C stream with fopen's mode ("ab", say; give "b": Windows would otherwise
+// translate line ends). nullptr, with errno saying why, when it cannot be opened.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+
+// The existing file's path in the form a C library's own fopen takes (libxlsxwriter's, say): the
+// path as it is on Linux; on Windows, where such a library reads the path in the ANSI code page,
+// its text in that code page, or else its short name. nullopt when neither names the file.
+std::optional<std::string> PathForCLibraries(const std::filesystem::path& path);
 
 // A file or folder name made from outside text (an item title, say): path separators, control
 // characters and the characters Windows forbids in names (<>:"/\|?*) are dropped, as are

@@ -1,85 +1,102 @@
 #include <fcntl.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstring>
 
+#include "base/file_calls.h"
 #include "base/files.h"
-#include "base/write_through.h"
 
-// The POSIX form of the writing half of base/files (files_win.cpp is the Windows form).
+// The POSIX form of base's file calls (files_win.cpp is the Windows form).
 namespace corvane {
+namespace file_calls {
 namespace {
 
-void SetError(std::string* error, std::string text) {
-  if (error) *error = std::move(text);
+bool Fail(CallError* error, int err) {
+  error->kind = err == EEXIST        ? CallError::Kind::kExists
+                : err == EWOULDBLOCK ? CallError::Kind::kBusy
+                                     : CallError::Kind::kOther;
+  error->text = std::strerror(err);
+  return false;
 }
 
-std::string ErrnoText(int err) { return std::strerror(err); }
+int OpenWith(const std::filesystem::path& path, int flags, CallError* error) {
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC, 0644);
+  if (fd < 0) Fail(error, errno);
+  return fd;
+}
 
-bool WriteAll(int fd, std::string_view bytes) {
+}  // namespace
+
+int CreateNew(const std::filesystem::path& path, CallError* error) {
+  return OpenWith(path, O_WRONLY | O_CREAT | O_EXCL, error);
+}
+
+int OpenOrCreate(const std::filesystem::path& path, CallError* error) {
+  return OpenWith(path, O_RDWR | O_CREAT, error);
+}
+
+void KeepPermissions(int fd, const std::filesystem::path& replaced) {
+  struct stat old_stat;
+  if (::stat(replaced.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
+}
+
+bool WriteAll(int fd, std::string_view bytes, CallError* error) {
   while (!bytes.empty()) {
-    ssize_t n = ::write(fd, bytes.data(), bytes.size());
+    const ssize_t n = ::write(fd, bytes.data(), bytes.size());
     if (n < 0) {
       if (errno == EINTR) continue;
-      return false;
+      return Fail(error, errno);
     }
     bytes.remove_prefix(static_cast<size_t>(n));
   }
   return true;
 }
 
-}  // namespace
+bool Sync(int fd, CallError* error) { return ::fsync(fd) == 0 || Fail(error, errno); }
 
-bool WriteThroughTemporary(const std::filesystem::path& path, std::string_view bytes, bool durable,
-                           std::string* error) {
-  static std::atomic<unsigned> counter{0};
-  std::filesystem::path temp = path;
-  temp += ".tmp" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+bool Close(int fd, CallError* error) { return ::close(fd) == 0 || Fail(error, errno); }
 
-  int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-  if (fd < 0) {
-    SetError(error, ErrnoText(errno));
-    return false;
-  }
-  // Keep the permissions of the file being replaced.
-  struct stat old_stat;
-  if (::stat(path.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
-
-  bool ok = WriteAll(fd, bytes) && (!durable || ::fsync(fd) == 0);
-  int err = errno;
-  if (::close(fd) != 0 && ok) {
-    ok = false;
-    err = errno;
-  }
-  if (ok && ::rename(temp.c_str(), path.c_str()) != 0) {
-    ok = false;
-    err = errno;
-  }
-  if (!ok) {
-    ::unlink(temp.c_str());
-    SetError(error, ErrnoText(err));
-  }
-  return ok;
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                     bool /*write_through*/, CallError* error) {
+  return ::rename(from.c_str(), to.c_str()) == 0 || Fail(error, errno);
 }
+
+void Remove(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+
+bool TryLockExclusive(int fd, CallError* error) {
+  return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || Fail(error, errno);
+}
+
+unsigned long ProcessNumber() { return static_cast<unsigned long>(::getpid()); }
+
+}  // namespace file_calls
 
 bool MakeFolder(const std::filesystem::path& path, std::string* error) {
   if (::mkdir(path.c_str(), 0755) == 0) return true;
-  int err = errno;
+  const int err = errno;
   std::error_code ec;
   if (err == EEXIST && std::filesystem::is_directory(path, ec)) return true;
-  SetError(error, ErrnoText(err));
+  if (error != nullptr) *error = std::strerror(err);
   return false;
 }
 
 bool SyncFileData(std::FILE* file, std::string* error) {
   if (std::fflush(file) != 0 || ::fdatasync(::fileno(file)) != 0) {
-    SetError(error, ErrnoText(errno));
+    if (error != nullptr) *error = std::strerror(errno);
     return false;
   }
   return true;
+}
+
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
+  return std::fopen(path.c_str(), mode);
+}
+
+std::optional<std::string> PathForCLibraries(const std::filesystem::path& path) {
+  return path.string();
 }
 
 }  // namespace corvane

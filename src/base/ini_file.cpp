@@ -10,6 +10,7 @@
 #include "base/ascii_text.h"
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 
 namespace corvane {
 namespace {
@@ -237,7 +238,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
   section = Trim(section);
   key = Trim(key);
   if (std::string why = CheckNames(section, key); !why.empty()) {
-    return Fail(error, "cannot write " + path_.string() + ": " + why);
+    return Fail(error, "cannot write " + PathToUtf8(path_) + ": " + why);
   }
 
   std::scoped_lock lock(WriteMutex());
@@ -249,7 +250,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     const bool exists = std::filesystem::exists(path_, ec);
     if (exists || ec) {
       return Fail(error,
-                  "cannot read " + path_.string() + (ec ? ": " + ec.message() : std::string()));
+                  "cannot read " + PathToUtf8(path_) + (ec ? ": " + ec.message() : std::string()));
     }
     old.emplace();
   }
@@ -295,7 +296,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
   std::string why;
   if (!ReplaceFileAtomically(path_, out, &why)) {
-    return Fail(error, "cannot write " + path_.string() + ": " + why);
+    return Fail(error, "cannot write " + PathToUtf8(path_) + ": " + why);
   }
   return true;
 }

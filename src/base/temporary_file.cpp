@@ -1,8 +1,19 @@
 #include "base/temporary_file.h"
 
+#include <atomic>
 #include <utility>
 
+#include "base/file_calls.h"
+#include "base/utf8_path.h"
+
 namespace corvane {
+namespace {
+
+void SetError(std::string* error, const file_calls::CallError& failure) {
+  if (error != nullptr) *error = failure.text;
+}
+
+}  // namespace
 
 TemporaryFile::~TemporaryFile() { Discard(); }
 
@@ -19,6 +30,64 @@ TemporaryFile& TemporaryFile::operator=(TemporaryFile&& other) noexcept {
     other.path_.clear();
   }
   return *this;
+}
+
+bool TemporaryFile::Create(std::string_view folder, std::string* error) {
+  Discard();
+  static std::atomic<unsigned> counter{0};
+  // A name left by a crashed run with the same process number is taken: the next one is tried.
+  file_calls::CallError failure;
+  for (int attempt = 0; attempt < 100; ++attempt) {
+    std::filesystem::path path =
+        PathFromUtf8(folder) / (".part" + std::to_string(file_calls::ProcessNumber()) + "-" +
+                                std::to_string(counter.fetch_add(1)));
+    const int fd = file_calls::CreateNew(path, &failure);
+    if (fd >= 0) {
+      fd_ = fd;
+      path_ = std::move(path);
+      return true;
+    }
+    if (failure.kind != file_calls::CallError::Kind::kExists) break;
+  }
+  SetError(error, failure);
+  return false;
+}
+
+bool TemporaryFile::Write(std::string_view bytes, std::string* error) {
+  file_calls::CallError failure;
+  if (fd_ < 0) {
+    failure.text = "the temporary file is not open";
+    SetError(error, failure);
+    return false;
+  }
+  if (file_calls::WriteAll(fd_, bytes, &failure)) return true;
+  SetError(error, failure);
+  return false;
+}
+
+bool TemporaryFile::CommitAs(std::string_view path, std::string* error) {
+  file_calls::CallError failure;
+  if (fd_ < 0) {
+    failure.text = "the temporary file is not open";
+    SetError(error, failure);
+    return false;
+  }
+  const bool ok =
+      file_calls::Close(std::exchange(fd_, -1), &failure) &&
+      file_calls::RenameReplacing(path_, PathFromUtf8(path), /*write_through=*/false, &failure);
+  if (!ok) {
+    file_calls::Remove(path_);
+    SetError(error, failure);
+  }
+  path_.clear();
+  return ok;
+}
+
+void TemporaryFile::Discard() {
+  file_calls::CallError ignored;
+  if (fd_ >= 0) file_calls::Close(std::exchange(fd_, -1), &ignored);
+  if (!path_.empty()) file_calls::Remove(path_);
+  path_.clear();
 }
 
 }  // namespace corvane

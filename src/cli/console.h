@@ -27,6 +27,11 @@ struct ConsoleStops {
 // and --remaining are still written): a failed write to them is only a failed write.
 void InstallStopHandlers(ConsoleStops* stops);
 
+// Standard input and output carry bytes as they are: a list file read from "-" or written to "-"
+// keeps its "\r\n" line ends and any 0x1A byte (Windows' text mode would change both). Called
+// once, at the start of main.
+void UseBinaryStandardStreams();
+
 bool StandardErrorIsTerminal();
 
 // The folder of the running program file (argv0 when the system cannot say).

@@ -49,6 +49,8 @@ void InstallStopHandlers(ConsoleStops* stops) {
   signal(SIGPIPE, SIG_IGN);
 }
 
+void UseBinaryStandardStreams() {}
+
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
 std::filesystem::path ProgramDir(const char* argv0) {

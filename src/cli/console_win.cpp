@@ -1,3 +1,4 @@
+#include <fcntl.h>
 #include <io.h>
 #include <signal.h>
 #include <windows.h>
@@ -50,6 +51,13 @@ BOOL WINAPI OnConsoleEvent(DWORD event) {
 void InstallStopHandlers(ConsoleStops* stops) {
   installed_stops = stops;
   SetConsoleCtrlHandler(OnConsoleEvent, TRUE);
+}
+
+// Standard error too: the progress line's "\r" must stay a carriage return alone.
+void UseBinaryStandardStreams() {
+  _setmode(0, _O_BINARY);
+  _setmode(1, _O_BINARY);
+  _setmode(2, _O_BINARY);
 }
 
 bool StandardErrorIsTerminal() {

@@ -41,7 +41,9 @@ std::string CopyUsage() {
          "       run on the same package) or the package could not be written\n"
          "  130, 143, 129  SIGINT, SIGTERM, SIGHUP before the job started: nothing written.\n"
          "       During the job the first one writes the finished rows (exit 3), a second one\n"
-         "       writes nothing (exit 1).\n";
+         "       writes nothing (exit 1).\n"
+         "Environment: CORVANE_FIXED_TIME=UNIX_MS stops the run's clock at that moment (UTC), so\n"
+         "that two runs write the same package byte for byte.\n";
 }
 
 namespace {
@@ -66,9 +68,9 @@ bool CheckNumbers(const CopyArguments& parsed, std::string* error) {
       return false;
     }
   }
-  if (parsed.price_decimals && !(parsed.price_decimals->size() == 1 &&
-                                 AllDigits(*parsed.price_decimals) &&
-                                 (*parsed.price_decimals)[0] <= '6')) {
+  if (parsed.price_decimals &&
+      !(parsed.price_decimals->size() == 1 && AllDigits(*parsed.price_decimals) &&
+        (*parsed.price_decimals)[0] <= '6')) {
     *error = "bad value for --price-decimals: " + *parsed.price_decimals + " (0 to 6)";
     return false;
   }
@@ -112,8 +114,7 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
   optional_text("--install-id", &parsed.install_id);
   optional_text("--credential-key", &parsed.credential_key);
   const auto optional_number = [&app](const char* name, std::optional<int>* field, int most) {
-    app.add_option_function<int>(name, [field](int v) { *field = v; })
-        ->check(CLI::Range(1, most));
+    app.add_option_function<int>(name, [field](int v) { *field = v; })->check(CLI::Range(1, most));
   };
   optional_number("--picture-concurrency", &parsed.picture_concurrency,
                   TransferSettings::kMaxPictureConcurrency);

@@ -1,6 +1,9 @@
 #include "cli/copy_command.h"
 
+#include <charconv>
 #include <chrono>
+#include <cstdlib>
+#include <filesystem>
 #include <fstream>
 #include <iostream>
 #include <mutex>
@@ -8,6 +11,8 @@
 
 #include "api/credentials.h"
 #include "base/activity_log.h"
+#include "base/clock.h"
+#include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/console.h"
 #include "cli/progress_bar.h"
@@ -66,7 +71,7 @@ std::optional<CheckedListFile> ReadList(const CopyArguments& args, std::istream*
                                         std::ostream& err) {
   std::ifstream file;
   if (args.list != "-") {
-    file.open(args.list, std::ios::binary);
+    file.open(PathFromUtf8(args.list), std::ios::binary);
     in = file.is_open() ? &file : nullptr;
   }
   if (in == nullptr) {
@@ -99,10 +104,28 @@ std::optional<CheckedListFile> ReadList(const CopyArguments& args, std::istream*
 bool SamePath(const std::string& a, const std::string& b) {
   namespace fs = std::filesystem;
   std::error_code ec;
-  if (fs::equivalent(a, b, ec) && !ec) return true;
-  const fs::path left = fs::weakly_canonical(fs::absolute(a, ec), ec);
-  const fs::path right = fs::weakly_canonical(fs::absolute(b, ec), ec);
+  const fs::path a_path = PathFromUtf8(a);
+  const fs::path b_path = PathFromUtf8(b);
+  if (fs::equivalent(a_path, b_path, ec) && !ec) return true;
+  const fs::path left = fs::weakly_canonical(fs::absolute(a_path, ec), ec);
+  const fs::path right = fs::weakly_canonical(fs::absolute(b_path, ec), ec);
   return left == right;
+}
+
+// CORVANE_FIXED_TIME, Unix milliseconds: the run's clock stands still at that moment (UTC), so
+// that two runs, or the Linux and the Windows program, write the same package byte for byte
+// (picture names hash the time). Unset: nullopt. Set to anything but digits: *bad is set.
+std::optional<int64_t> FixedTime(bool* bad) {
+  const char* text = std::getenv("CORVANE_FIXED_TIME");
+  if (text == nullptr || *text == '\0') return std::nullopt;
+  const std::string_view value(text);
+  int64_t ms = 0;
+  const auto [end, ec] = std::from_chars(value.data(), value.data() + value.size(), ms);
+  if (ec != std::errc() || end != value.data() + value.size() || ms < 0) {
+    *bad = true;
+    return std::nullopt;
+  }
+  return ms;
 }
 
 }  // namespace
@@ -110,6 +133,13 @@ bool SamePath(const std::string& a, const std::string& b) {
 int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& program_dir,
                    const CopyCommandIo& io) {
   std::ostream& err = *io.err;
+
+  bool bad_fixed_time = false;
+  const std::optional<int64_t> fixed_time = FixedTime(&bad_fixed_time);
+  if (bad_fixed_time) {
+    err << "CORVANE_FIXED_TIME must be Unix milliseconds (digits only)\n";
+    return kExitUsage;
+  }
 
   // The package's path and picture folder.
   std::string message;
@@ -171,7 +201,9 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     return kExitCouldNotStart;
   }
 
-  Session session(startup, SystemClock());
+  // The clock outlives the session that keeps a reference to it.
+  const FixedClock fixed_clock(fixed_time.value_or(0), 0);
+  Session session(startup, fixed_time ? static_cast<const Clock&>(fixed_clock) : SystemClock());
   session.set_credentials(std::move(credentials));
   ItemList& list = session.list();
   for (const ItemRow& row : rows) list.Append(row);

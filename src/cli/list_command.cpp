@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "base/activity_log.h"
+#include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/progress_bar.h"
 #include "collect/item_collector.h"
@@ -26,8 +27,8 @@ constexpr int kExitUsage = 2;
 // False (after saying why, with *status set) when the file cannot be used.
 bool LoadAppendedList(const std::string& path, ItemList& list, std::ostream& err, int* status) {
   std::error_code ec;
-  if (!std::filesystem::exists(path, ec)) return true;
-  std::ifstream in(path, std::ios::binary);
+  if (!std::filesystem::exists(PathFromUtf8(path), ec)) return true;
+  std::ifstream in(PathFromUtf8(path), std::ios::binary);
   if (!in.is_open()) {
     err << "无法读取宝贝列表文件：" << path << "\n";
     *status = kListExitNotWritten;

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/command_line.h"
 #include "cli/console.h"
 #include "cli/copy_arguments.h"
 #include "cli/copy_command.h"
@@ -55,7 +56,8 @@ int RunList(std::vector<std::string> args, const char* argv0) {
 int main(int argc, char** argv) {
   stops.abort_message.store(kAbortedMessage);
   corvane::InstallStopHandlers(&stops);
-  std::vector<std::string> args(argv + 1, argv + argc);
+  corvane::UseBinaryStandardStreams();
+  std::vector<std::string> args = corvane::CommandLineArguments(argc, argv);
   if (args.empty() || args[0] == "--help" || args[0] == "-h" || args[0] == "help") {
     PrintUsage(args.empty() ? std::cerr : std::cout);
     return args.empty() ? corvane::kExitUsage : 0;

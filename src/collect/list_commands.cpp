@@ -1,14 +1,15 @@
 #include "collect/list_commands.h"
 
-#include <unistd.h>
 #include <xlsxwriter.h>
 
-#include <atomic>
 #include <optional>
 #include <system_error>
 #include <vector>
 
 #include "base/encoding.h"
+#include "base/files.h"
+#include "base/temporary_file.h"
+#include "base/utf8_path.h"
 #include "collect/item_list.h"
 #include "collect/list_file.h"
 
@@ -74,39 +75,35 @@ ListCommandOutcome ExportList(const ItemList& list, const std::filesystem::path&
   if (rows.empty()) return {Status::kNothingToDo, {}, {}};
   std::string error;
   if (!WriteListFile(path, rows, &error)) {
-    return Failed("宝贝列表导出失败：" + path.string() + "：" + error);
+    return Failed("宝贝列表导出失败：" + PathToUtf8(path) + "：" + error);
   }
   return {Status::kDone, "宝贝列表已经成功导出！", {}};
 }
 
 ListCommandOutcome ImportList(ItemList& list, const std::filesystem::path& path) {
   const std::optional<std::vector<ItemRow>> rows = ReadListFile(path);
-  if (!rows) return Failed("无法读取宝贝列表文件：" + path.string());
+  if (!rows) return Failed("无法读取宝贝列表文件：" + PathToUtf8(path));
   list.Clear();
   for (const ItemRow& row : *rows) list.Append(row);
   return {Status::kDone, "已经成功导入宝贝列表！", "温馨提示："};
 }
 
 ListCommandOutcome WriteListWorkbook(const ItemList& list, const std::filesystem::path& path) {
-  // The sheet is written beside the target under a name of its own, then renamed over it, so
-  // that a failure never leaves a half-written file where the spreadsheet program looks.
-  static std::atomic<int> serial{0};
+  // The sheet is written into a temporary file beside the target, then renamed over it, so that
+  // a failure never leaves a half-written file where the spreadsheet program looks. The library
+  // opens the file by a name of its own form (PathForCLibraries), so the temporary file, made
+  // here first, is the file it writes.
   const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-  const std::string temporary =
-      (folder / ("." + path.filename().string() + "." + std::to_string(getpid()) + "." +
-                 std::to_string(serial.fetch_add(1)) + ".tmp"))
-          .string();
+  const auto failed = [&](const std::string& reason) {
+    return Failed("表格文件写入失败：" + PathToUtf8(path) + "：" + reason);
+  };
+  TemporaryFile file;
   std::string error;
-  if (!WriteWorkbookFile(list.Rows(), temporary, &error)) {
-    unlink(temporary.c_str());
-    return Failed("表格文件写入失败：" + path.string() + "：" + error);
-  }
-  std::error_code ec;
-  std::filesystem::rename(temporary, path, ec);
-  if (ec) {
-    unlink(temporary.c_str());
-    return Failed("表格文件写入失败：" + path.string() + "：" + ec.message());
-  }
+  if (!file.Create(PathToUtf8(folder), &error)) return failed(error);
+  const std::optional<std::string> name = PathForCLibraries(file.path());
+  if (!name) return failed("文件夹名无法交给表格库");
+  if (!WriteWorkbookFile(list.Rows(), *name, &error)) return failed(error);
+  if (!file.CommitAs(PathToUtf8(path), &error)) return failed(error);
   return {Status::kDone, {}, {}};
 }
 

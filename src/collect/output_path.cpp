@@ -1,5 +1,7 @@
 #include "collect/output_path.h"
 
+#include "base/utf8_path.h"
+
 namespace corvane {
 
 std::string OutputPaths::PictureFolder() const { return OutputDir + OutputBaseName; }
@@ -9,8 +11,8 @@ std::optional<OutputPaths> ChangeOutputFile(std::string_view chosen, std::string
   paths.OutputPath = chosen;
   if (paths.OutputPath.find('.') == std::string::npos) paths.OutputPath += ".csv";
 
-  const size_t slash = paths.OutputPath.rfind('/');
-  const size_t name_start = slash == std::string::npos ? 0 : slash + 1;
+  size_t name_start = paths.OutputPath.size();
+  while (name_start > 0 && !IsPathSeparator(paths.OutputPath[name_start - 1])) --name_start;
   paths.OutputDir = paths.OutputPath.substr(0, name_start);
   const std::string_view file_name = std::string_view(paths.OutputPath).substr(name_start);
   // A file name without "." has no base name: the extension rule above only looks at the whole

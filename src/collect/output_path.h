@@ -12,7 +12,8 @@ namespace corvane {
 
 struct OutputPaths {
   std::string OutputPath;      // the CSV file
-  std::string OutputDir;       // OutputPath up to and including its last "/"; may be empty
+  std::string OutputDir;       // OutputPath up to and including its last separator ("/", and
+                               // on Windows also "\"); may be empty
   std::string OutputBaseName;  // the file name up to its first "."
 
   // The folder of the package's pictures: OutputDir + OutputBaseName, no trailing "/".

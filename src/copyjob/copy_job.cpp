@@ -7,6 +7,7 @@
 #include <utility>
 
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "package/package_format.h"
 #include "text/time_text.h"
 
@@ -60,7 +61,7 @@ ItemRow RecordedEntry(const JournalContents& contents, const std::string& item_i
 bool AllExist(const std::vector<std::string>& paths) {
   std::error_code ec;
   for (const std::string& path : paths) {
-    if (!std::filesystem::is_regular_file(path, ec)) return false;
+    if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) return false;
   }
   return true;
 }
@@ -82,7 +83,7 @@ std::string CopyJob::JournalPath() const {
 bool CopyJob::HasJournal(const std::string& output_path) {
   std::error_code ec;
   return !output_path.empty() &&
-         std::filesystem::is_regular_file(JobJournal::PathFor(output_path), ec);
+         std::filesystem::is_regular_file(PathFromUtf8(JobJournal::PathFor(output_path)), ec);
 }
 
 StartOutcome CopyJob::Start(StartOptions options) {
@@ -133,7 +134,8 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   if (!package_lock) return {StartOutcome::Kind::kRefused, lock_error};
   // Checked under the lock: no other job can write the package meanwhile.
   std::error_code exists_error;
-  if (!options.replace_existing && std::filesystem::exists(package_path, exists_error)) {
+  if (!options.replace_existing &&
+      std::filesystem::exists(PathFromUtf8(package_path), exists_error)) {
     return {StartOutcome::Kind::kPackageExists, "", package_path};
   }
 
@@ -193,7 +195,7 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   // A folder that cannot be made makes the later picture writes fail; each is logged and counted.
   const std::string picture_folder = environment_.output.PictureFolder();
   std::string error;
-  if (!picture_folder.empty() && !MakeFolder(picture_folder, &error)) {
+  if (!picture_folder.empty() && !MakeFolder(PathFromUtf8(picture_folder), &error)) {
     environment_.log->Append(LogTimeStamp(clock_) + "  图片文件夹创建失败：" + picture_folder +
                              "：" + error + "\r\n");
   }
@@ -529,7 +531,7 @@ JobOutcome CopyJob::FinishJob(JobOutcome::Ending ending) {
     // A header-only file would replace whatever lies at the path: nothing is written.
     std::error_code ec;
     outcome.package = JobOutcome::Package::kNothingCopied;
-    outcome.existing_package_kept = std::filesystem::exists(outcome.package_path, ec);
+    outcome.existing_package_kept = std::filesystem::exists(PathFromUtf8(outcome.package_path), ec);
     environment_.log->Append(LogTimeStamp(clock_) +
                              (outcome.existing_package_kept
                                   ? "  没有复制到任何宝贝，已有的数据包未改动："

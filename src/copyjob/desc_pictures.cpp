@@ -12,6 +12,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "net/picture_type.h"
 #include "text/md5_text.h"
 #include "text/text_replace.h"
@@ -93,7 +94,7 @@ class DescriptionPictures {
 
   struct PassRun {
     const Pass* pass = nullptr;
-    std::string* text = nullptr;  // the text searched and rewritten
+    std::string* text = nullptr;             // the text searched and rewritten
     std::vector<std::optional<Edit>> edits;  // by match, 0-based
     int left = 0;                            // pictures not finished yet
     bool done = false;                       // the rewrites are applied
@@ -209,7 +210,7 @@ class DescriptionPictures {
   // writes into the missing folder then fail, are logged and counted one by one.
   void MakeDescriptionFolder() {
     std::string error;
-    if (MakeFolder(folder_, &error) || folder_failure_logged_) return;
+    if (MakeFolder(PathFromUtf8(folder_), &error) || folder_failure_logged_) return;
     folder_failure_logged_ = true;
     Line(" 个宝贝 描述图片 文件夹创建失败：" + folder_ + "：" + error);
   }

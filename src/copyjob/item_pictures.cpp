@@ -11,6 +11,7 @@
 #include <utility>
 
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "text/md5_text.h"
 #include "text/time_text.h"
 
@@ -73,15 +74,14 @@ class ItemPictures {
     });
     const std::string property_path = std::string(kItemPath) + "prop_imgs";
     const char* property_form = layout4_selected ? ":1:0:" : ":2:0:";
-    PlanKind(queue, kProperty, xml.ChildCount(property_path),
-             [=, &xml](int k, const std::string& name) {
-               const std::string prefix = property_path + "/@" + std::to_string(k);
-               // The list is a quoted column of the package row: the answer's own quotes are
-               // doubled.
-               *list += name + property_form + DoubleQuotes(xml.GetValue(prefix + "/properties")) +
-                        "|;";
-               return xml.GetValue(prefix + "/url");
-             });
+    PlanKind(
+        queue, kProperty, xml.ChildCount(property_path), [=, &xml](int k, const std::string& name) {
+          const std::string prefix = property_path + "/@" + std::to_string(k);
+          // The list is a quoted column of the package row: the answer's own quotes are
+          // doubled.
+          *list += name + property_form + DoubleQuotes(xml.GetValue(prefix + "/properties")) + "|;";
+          return xml.GetValue(prefix + "/url");
+        });
   }
 
  private:
@@ -143,7 +143,7 @@ class ItemPictures {
     std::string error;
     bool written = false;
     if (!received) {
-      written = WriteFileWhole(path, "", &error);
+      written = WriteFileWhole(PathFromUtf8(path), "", &error);
     } else if (download.write_error.empty()) {
       written = download.file.CommitAs(path, &error);
     } else {

@@ -4,10 +4,12 @@
 #include <charconv>
 #include <cstdint>
 #include <cstring>
+#include <filesystem>
 #include <string_view>
 #include <system_error>
 
 #include "base/files.h"
+#include "base/utf8_path.h"
 
 namespace corvane {
 namespace {
@@ -174,7 +176,7 @@ JobJournal::~JobJournal() { Close(); }
 std::string JobJournal::PathFor(const std::string& output_path) { return output_path + ".journal"; }
 
 std::optional<JournalContents> JobJournal::Read(const std::string& path, std::string* error) {
-  const std::optional<std::string> bytes = ReadWholeFile(path);
+  const std::optional<std::string> bytes = ReadWholeFile(PathFromUtf8(path));
   if (!bytes) {
     if (error != nullptr) *error = "无法读取";
     return std::nullopt;
@@ -221,8 +223,8 @@ bool JobJournal::Open(const std::string& path, int layout, const std::vector<Ite
   text += Frame('E', EntriesPayload(entries));
   for (const JournalRecord& record : keep) text += Frame('R', Payload(record));
   // The kept records reach the disk whole before the old journal is replaced.
-  if (!ReplaceFileAtomically(path, text, error)) return false;
-  std::FILE* file = std::fopen(path.c_str(), "ab");
+  if (!ReplaceFileAtomically(PathFromUtf8(path), text, error)) return false;
+  std::FILE* file = OpenFile(PathFromUtf8(path), "ab");
   if (file == nullptr) {
     if (error != nullptr) *error = Reason(errno);
     return false;
@@ -251,8 +253,10 @@ bool JobJournal::Remove(std::string* error) {
   }
   Close();
   if (path.empty()) return true;
-  if (std::remove(path.c_str()) != 0 && errno != ENOENT) {
-    if (error != nullptr) *error = Reason(errno);
+  std::error_code ec;
+  std::filesystem::remove(PathFromUtf8(path), ec);  // a journal already gone is no failure
+  if (ec) {
+    if (error != nullptr) *error = ec.message();
     return false;
   }
   return true;

@@ -5,6 +5,7 @@
 #include <system_error>
 #include <utility>
 
+#include "base/utf8_path.h"
 #include "collect/list_file.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/package_lock.h"
@@ -44,7 +45,7 @@ ItemRow AsListFileRow(const ItemRow& row) {
 std::optional<UnfinishedJob> ReadUnfinishedJob(const std::string& package_path) {
   std::error_code ec;
   const std::string journal_path = JobJournal::PathFor(package_path);
-  if (package_path.empty() || !std::filesystem::is_regular_file(journal_path, ec)) {
+  if (package_path.empty() || !std::filesystem::is_regular_file(PathFromUtf8(journal_path), ec)) {
     return std::nullopt;
   }
   // A job running right now holds the lock: its journal is in use, not left behind.
@@ -70,11 +71,11 @@ std::vector<UnfinishedJob> FindUnfinishedJobs(const std::filesystem::path& folde
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec);
   for (; !ec && it != std::filesystem::directory_iterator(); it.increment(ec)) {
-    const std::string name = it->path().filename().string();
+    const std::string name = PathToUtf8(it->path().filename());
     if (name.size() <= kJournalSuffix.size() || !name.ends_with(kJournalSuffix)) continue;
     std::error_code type_error;
     if (!it->is_regular_file(type_error)) continue;
-    const std::string journal = it->path().string();
+    const std::string journal = PathToUtf8(it->path());
     std::optional<UnfinishedJob> job =
         ReadUnfinishedJob(journal.substr(0, journal.size() - kJournalSuffix.size()));
     if (job) jobs.push_back(std::move(*job));

@@ -5,6 +5,7 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "text/text_replace.h"
 #include "text/time_text.h"
 
@@ -151,7 +152,8 @@ bool WritePackage(const std::string& output_path, int layout, std::string_view p
   std::string text = PackageHeader(layout);
   text.append(package_rows);
   std::string reason;
-  if (!ReplaceFileAtomically(output_path, Utf8ToGbk(ReplaceQuotePlaceholders(text)), &reason)) {
+  if (!ReplaceFileAtomically(PathFromUtf8(output_path), Utf8ToGbk(ReplaceQuotePlaceholders(text)),
+                             &reason)) {
     reason = OneLine(std::move(reason));
     log.Append(LogTimeStamp(clock) + " 文件写失败！" + reason + "\r\n");
     if (error != nullptr) *error = std::move(reason);

@@ -8,7 +8,9 @@
 
 #include <filesystem>
 #include <functional>
+#include <optional>
 #include <string>
+#include <string_view>
 
 #include "base/ini_file.h"
 #include "settings/service_config.h"
@@ -57,12 +59,23 @@ ServiceConfig LoadServiceConfig(IniFile& ini, const std::function<std::string()>
 // home/options/options.ini.
 std::filesystem::path OptionsFilePath(const std::filesystem::path& home);
 
-// The user's home folder: $HOME, else the account's home; empty when neither is known.
+// The user's home folder: $HOME, else the account's home (on Windows %USERPROFILE%, else the
+// profile known folder); empty when neither is known.
 std::filesystem::path UserHome();
 
 // The user's configuration folder: $XDG_CONFIG_HOME when that variable holds an absolute path,
-// otherwise ~/.config.
+// otherwise ~/.config (on Windows %APPDATA% when absolute, else the roaming AppData known folder).
 std::filesystem::path UserConfigHome();
+
+// The user's documents folder: on Linux XDG_DOCUMENTS_DIR of user-dirs.dirs in UserConfigHome()
+// (DocumentsFolder), on Windows the Documents known folder. nullopt when the user has none.
+std::optional<std::filesystem::path> UserDocumentsFolder();
+
+// The documents folder named by XDG_DOCUMENTS_DIR in the text of a user-dirs.dirs file: a
+// quoted "$HOME/…" (relative to user_home) or an absolute path. nullopt when the key is missing,
+// malformed, relative, or names the home folder itself (the file's way to say "none").
+std::optional<std::filesystem::path> DocumentsFolder(std::string_view user_dirs,
+                                                     const std::filesystem::path& user_home);
 
 // True when this process may write into the folder.
 bool FolderWritable(const std::filesystem::path& folder);
@@ -75,7 +88,7 @@ bool IsSystemFolder(const std::filesystem::path& folder);
 bool IsPortableProgramFolder(const std::filesystem::path& program_dir);
 
 // The program's home folder: program_dir for a portable copy (IsPortableProgramFolder), otherwise
-// $XDG_CONFIG_HOME/corvane (when that variable holds an absolute path) or ~/.config/corvane.
+// UserConfigHome()/corvane (on Windows UserConfigHome()\Corvane).
 // The folder is not created.
 std::filesystem::path DefaultHome(const std::filesystem::path& program_dir);
 

@@ -3,6 +3,7 @@
 
 #include <cstdlib>
 
+#include "base/files.h"
 #include "settings/settings_file.h"
 
 // The POSIX form of the user's folders and of what counts as installed (user_folders_win.cpp is the
@@ -32,6 +33,12 @@ std::filesystem::path UserConfigHome() {
     return xdg;
   }
   return UserHome() / ".config";
+}
+
+std::optional<std::filesystem::path> UserDocumentsFolder() {
+  const std::optional<std::string> user_dirs = ReadWholeFile(UserConfigHome() / "user-dirs.dirs");
+  if (!user_dirs) return std::nullopt;
+  return DocumentsFolder(*user_dirs, UserHome());
 }
 
 bool FolderWritable(const std::filesystem::path& folder) {

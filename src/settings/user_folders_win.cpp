@@ -1,4 +1,7 @@
 #include <windows.h>
+// After windows.h, which they need.
+#include <knownfolders.h>
+#include <shlobj.h>
 
 #include <cstdlib>
 #include <cwctype>
@@ -7,7 +10,8 @@
 #include "settings/settings_file.h"
 
 // The Windows form of the user's folders and of what counts as installed (user_folders_posix.cpp is
-// the POSIX form): settings of an installed copy live in %APPDATA%\Corvane.
+// the POSIX form): settings of an installed copy live in %APPDATA%\Corvane, its packages in the
+// Documents known folder.
 namespace corvane {
 namespace {
 
@@ -16,6 +20,23 @@ std::filesystem::path FromEnvironment(const wchar_t* name) {
   if (value == nullptr || *value == L'\0') return {};
   std::filesystem::path path(value);
   return path.is_absolute() ? path : std::filesystem::path();
+}
+
+// The known folder's path; empty when the system has none for this user. Not verified, so a
+// folder that was removed still names where the user expects it.
+std::filesystem::path KnownFolder(REFKNOWNFOLDERID id) {
+  wchar_t* text = nullptr;
+  std::filesystem::path path;
+  if (SUCCEEDED(SHGetKnownFolderPath(id, KF_FLAG_DONT_VERIFY, nullptr, &text))) path = text;
+  CoTaskMemFree(text);
+  return path.is_absolute() ? path : std::filesystem::path();
+}
+
+// The folder the variable names, else the known folder: the variable is what the system sets
+// for the user, and what a test or a redirected profile changes.
+std::filesystem::path FromEnvironmentOr(const wchar_t* name, REFKNOWNFOLDERID id) {
+  std::filesystem::path path = FromEnvironment(name);
+  return path.empty() ? KnownFolder(id) : path;
 }
 
 std::wstring Folded(const std::filesystem::path& path) {
@@ -44,9 +65,17 @@ bool IsSystemFolder(const std::filesystem::path& folder) {
   return false;
 }
 
-std::filesystem::path UserHome() { return FromEnvironment(L"USERPROFILE"); }
+std::filesystem::path UserHome() { return FromEnvironmentOr(L"USERPROFILE", FOLDERID_Profile); }
 
-std::filesystem::path UserConfigHome() { return FromEnvironment(L"APPDATA"); }
+std::filesystem::path UserConfigHome() {
+  return FromEnvironmentOr(L"APPDATA", FOLDERID_RoamingAppData);
+}
+
+std::optional<std::filesystem::path> UserDocumentsFolder() {
+  std::filesystem::path documents = KnownFolder(FOLDERID_Documents);
+  if (documents.empty()) return std::nullopt;
+  return documents;
+}
 
 // Windows' access check does not look at the folder's permissions, so the folder is asked
 // directly: a file made there and removed at once.

@@ -6,6 +6,7 @@
 
 #include "base/activity_log.h"
 #include "base/clock.h"
+#include "base/utf8_path.h"
 #include "collect/item_list.h"
 #include "collect/list_file.h"
 #include "text/time_text.h"
@@ -46,7 +47,7 @@ int ListKeeper::RestoreAndKeep() {
     restored = static_cast<int>(file.rows.size());
     std::string line;
     if (file.end == CheckedListFile::End::kReadError) {
-      line = "上次的宝贝列表无法读取：" + path_.string();
+      line = "上次的宝贝列表无法读取：" + PathToUtf8(path_);
     } else if (restored > 0 || file.bad_lines > 0) {
       line = "已恢复上次的宝贝列表：" + std::to_string(restored) + " 个宝贝";
       if (file.bad_lines > 0) line += "（" + std::to_string(file.bad_lines) + " 行无法使用）";
@@ -60,7 +61,7 @@ int ListKeeper::RestoreAndKeep() {
       std::error_code rename_error;
       std::filesystem::rename(path_, aside, rename_error);
       line += rename_error ? "（文件无法移开：" + rename_error.message() + "）"
-                           : "（原文件已另存为 " + aside.string() + "）";
+                           : "（原文件已另存为 " + PathToUtf8(aside) + "）";
     }
     if (!line.empty()) log_->Append(LogTimeStamp(*clock_) + "  " + line + "\r\n");
   }
@@ -113,7 +114,7 @@ void ListKeeper::WriteNow() {
   }
   if (write_failed_) return;
   write_failed_ = true;
-  log_->Append(LogTimeStamp(*clock_) + "  宝贝列表无法保存：" + path_.string() + "：" + error +
+  log_->Append(LogTimeStamp(*clock_) + "  宝贝列表无法保存：" + PathToUtf8(path_) + "：" + error +
                "\r\n");
 }
 

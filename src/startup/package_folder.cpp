@@ -5,75 +5,13 @@
 namespace corvane {
 namespace {
 
-constexpr std::string_view kDocumentsKey = "XDG_DOCUMENTS_DIR=";
-constexpr std::string_view kHomePrefix = "$HOME";
 constexpr const char* kPackageSubfolder = "Corvane";
-
-// The path without trailing separators, so that "/home/a/" and "/home/a" compare equal.
-std::filesystem::path WithoutTrailingSeparator(const std::filesystem::path& path) {
-  std::string text = path.lexically_normal().string();
-  while (text.size() > 1 && text.ends_with('/')) text.pop_back();
-  return text;
-}
-
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
 
 }  // namespace
 
-std::optional<std::filesystem::path> DocumentsFolder(std::string_view user_dirs,
-                                                     const std::filesystem::path& user_home) {
-  std::optional<std::filesystem::path> found;
-  while (!user_dirs.empty()) {
-    const size_t end = user_dirs.find('\n');
-    const std::string_view line = Trim(user_dirs.substr(0, end));
-    user_dirs = end == std::string_view::npos ? std::string_view() : user_dirs.substr(end + 1);
-    if (!line.starts_with(kDocumentsKey)) continue;
-    std::string_view value = line.substr(kDocumentsKey.size());
-    if (value.size() < 2 || value.front() != '"' || value.back() != '"') {
-      found.reset();
-      continue;
-    }
-    value = value.substr(1, value.size() - 2);
-    std::filesystem::path folder;
-    if (value.starts_with(kHomePrefix)) {
-      std::string_view rest = value.substr(kHomePrefix.size());
-      if (!rest.empty() && rest.front() != '/') {
-        found.reset();  // "$HOMEX" is no path under the home folder
-        continue;
-      }
-      while (rest.starts_with('/')) rest.remove_prefix(1);
-      if (user_home.empty()) {
-        found.reset();
-        continue;
-      }
-      folder = rest.empty() ? user_home : user_home / std::string(rest);
-    } else if (value.starts_with('/')) {
-      folder = std::string(value);
-    } else {
-      found.reset();
-      continue;
-    }
-    folder = WithoutTrailingSeparator(folder);
-    // The home folder itself means the user has no documents folder.
-    if (!user_home.empty() && folder == WithoutTrailingSeparator(user_home)) {
-      found.reset();
-      continue;
-    }
-    found = folder;  // the last assignment counts, as in a shell
-  }
-  return found;
-}
-
 std::filesystem::path DefaultPackageFolder(const PackageFolderFacts& facts) {
   if (facts.home_given || facts.portable_copy) return facts.home;
-  std::optional<std::filesystem::path> documents;
-  if (facts.user_dirs) documents = DocumentsFolder(*facts.user_dirs, facts.user_home);
-  if (documents) return *documents / kPackageSubfolder;
+  if (facts.documents) return *facts.documents / kPackageSubfolder;
   if (!facts.user_home.empty()) return facts.user_home / kPackageSubfolder;
   return facts.home;
 }

@@ -3,6 +3,7 @@
 #include <system_error>
 
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "settings/settings_file.h"
 #include "startup/package_folder.h"
 #include "text/time_text.h"
@@ -22,10 +23,10 @@ std::filesystem::path MakePackageFolder(const StartupRequest& request,
   facts.home_given = !request.home.empty();
   facts.portable_copy = IsPortableProgramFolder(request.program_dir);
   facts.user_home = UserHome();
-  facts.user_dirs = ReadWholeFile(UserConfigHome() / "user-dirs.dirs");
+  facts.documents = UserDocumentsFolder();
   // A documents folder that does not exist gives way to the home folder's "Corvane".
   const std::filesystem::path documents = DefaultPackageFolder(facts);
-  facts.user_dirs.reset();
+  facts.documents.reset();
   for (const std::filesystem::path& folder : {documents, DefaultPackageFolder(facts)}) {
     if (folder == home || MakeFolder(folder)) return folder;
   }
@@ -43,21 +44,21 @@ bool Startup::Open(const StartupRequest& request, std::string* error) {
   const bool given = !request.home.empty();
   home_ = given ? request.home : DefaultHome(request.program_dir);
   if (given && !fs::exists(home_, ec)) {
-    *error = "主目录不存在：" + home_.string();
+    *error = "主目录不存在：" + PathToUtf8(home_);
     return false;
   }
   std::string reason;
   if (!MakeFolder(home_, &reason) || !fs::is_directory(home_, ec)) {
-    *error = "主目录无法使用：" + home_.string() + (reason.empty() ? "" : "：" + reason);
+    *error = "主目录无法使用：" + PathToUtf8(home_) + (reason.empty() ? "" : "：" + reason);
     return false;
   }
   const fs::path options_path = OptionsFilePath(home_);
   if (!MakeFolder(options_path.parent_path(), &reason)) {
-    *error = "配置文件夹无法创建：" + options_path.parent_path().string() + "：" + reason;
+    *error = "配置文件夹无法创建：" + PathToUtf8(options_path.parent_path()) + "：" + reason;
     return false;
   }
   if (fs::exists(options_path, ec) && !fs::is_regular_file(options_path, ec)) {
-    *error = "配置文件无法使用：" + options_path.string() + "：不是普通文件";
+    *error = "配置文件无法使用：" + PathToUtf8(options_path) + "：不是普通文件";
     return false;
   }
   package_folder_ = MakePackageFolder(request, home_);
@@ -82,7 +83,7 @@ CredentialList Startup::LoadCredentialList() const {
 }
 
 std::string Startup::DefaultOutputPath(const Clock& clock) const {
-  return (package_folder_ / ("csv" + UnixTimeText(/*in_seconds=*/true, clock) + ".csv")).string();
+  return PathToUtf8(package_folder_ / ("csv" + UnixTimeText(/*in_seconds=*/true, clock) + ".csv"));
 }
 
 std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std::string* error) {
@@ -90,20 +91,20 @@ std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std
   std::optional<OutputPaths> output = ChangeOutputFile(chosen, error);
   if (!output) return std::nullopt;
   std::error_code ec;
-  if (fs::is_directory(output->OutputPath, ec)) {
+  if (fs::is_directory(PathFromUtf8(output->OutputPath), ec)) {
     *error = "保存路径是一个文件夹：" + output->OutputPath;
     return std::nullopt;
   }
   const std::string folder = output->OutputDir.empty() ? "." : output->OutputDir;
-  if (!fs::is_directory(folder, ec)) {
+  if (!fs::is_directory(PathFromUtf8(folder), ec)) {
     *error = "保存文件夹不存在：" + folder;
     return std::nullopt;
   }
-  const fs::path absolute_folder = fs::absolute(folder, ec);
+  const fs::path absolute_folder = fs::absolute(PathFromUtf8(folder), ec);
   if (!ec) {
     const std::string file_name = output->OutputPath.substr(output->OutputDir.size());
-    output->OutputDir = absolute_folder.lexically_normal().string();
-    if (!output->OutputDir.ends_with('/')) output->OutputDir += '/';
+    output->OutputDir = PathToUtf8(absolute_folder.lexically_normal());
+    if (!IsPathSeparator(output->OutputDir.back())) output->OutputDir += kPathSeparator;
     output->OutputPath = output->OutputDir + file_name;
   }
   return output;

@@ -6,32 +6,13 @@
 #include <cstring>
 #include <utility>
 
-#ifdef _WIN32
-#ifndef NOMINMAX
-#define NOMINMAX
-#endif
-#include <windows.h>
-#else
-#include <sys/mman.h>
-#include <unistd.h>
-#ifndef MAP_FIXED_NOREPLACE
-#define MAP_FIXED_NOREPLACE 0  // a hint only; MapAt checks where the mapping landed
-#endif
-#endif
+#include "ui/memory_pages.h"
 
 static_assert(std::endian::native == std::endian::little, "PE images are little-endian");
 
-// The machine whose code this build can call, and the calling convention of Windows code on it.
-#if defined(_WIN32) && (defined(__x86_64__) || defined(_M_X64))
-#define CORVANE_WINAPI
-#define CORVANE_HOST_MACHINE 0x8664
-#elif defined(_WIN32) && (defined(__i386__) || defined(_M_IX86))
-#define CORVANE_WINAPI __stdcall
-#define CORVANE_HOST_MACHINE 0x014C
-#elif defined(_WIN32) && (defined(__aarch64__) || defined(_M_ARM64))
-#define CORVANE_WINAPI
-#define CORVANE_HOST_MACHINE 0xAA64
-#elif defined(__x86_64__)
+// The machine whose code this build can call, and the calling convention of Windows code on it
+// (the convention is the default one in a Windows build and says so explicitly elsewhere).
+#if defined(__x86_64__)
 #define CORVANE_WINAPI __attribute__((ms_abi))
 #define CORVANE_HOST_MACHINE 0x8664
 #endif
@@ -67,9 +48,9 @@ constexpr std::uint32_t kDllProcessDetach = 0;
 constexpr std::uint32_t kDllProcessAttach = 1;
 
 // Page protection bits kept per page in LoadedLibrary::page_protection.
-constexpr std::uint8_t kPageRead = 1;
-constexpr std::uint8_t kPageWrite = 2;
-constexpr std::uint8_t kPageExecute = 4;
+constexpr std::uint8_t kPageRead = pages::kRead;
+constexpr std::uint8_t kPageWrite = pages::kWrite;
+constexpr std::uint8_t kPageExecute = pages::kExecute;
 
 // Reads a little-endian value at `offset` of `bytes`; false when it does not fit.
 template <class T>
@@ -94,87 +75,12 @@ bool TextAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::stri
   return true;
 }
 
-std::size_t QueryPageSize() {
-#ifdef _WIN32
-  SYSTEM_INFO info;
-  GetSystemInfo(&info);
-  return info.dwPageSize;
-#else
-  return static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-#endif
-}
-
-std::size_t PageSize() {
-  static const std::size_t size = QueryPageSize();
-  return size;
-}
-
-// --- The operating system's virtual memory, in the loader's terms. ---
-
-// A readable and writable zero-filled mapping of `size` bytes at exactly `address`, or nullptr.
-std::uint8_t* MapAt(std::uintptr_t address, std::size_t size) {
-#ifdef _WIN32
-  return static_cast<std::uint8_t*>(VirtualAlloc(reinterpret_cast<void*>(address), size,
-                                                 MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-#else
-  void* want = reinterpret_cast<void*>(address);
-  // MAP_FIXED_NOREPLACE never replaces an existing mapping; older kernels take it as a hint.
-  void* got = mmap(want, size, PROT_READ | PROT_WRITE,
-                   MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-  if (got == MAP_FAILED) return nullptr;
-  if (got != want) {
-    munmap(got, size);
-    return nullptr;
-  }
-  return static_cast<std::uint8_t*>(got);
-#endif
-}
-
-std::uint8_t* MapAnywhere(std::size_t size) {
-#ifdef _WIN32
-  return static_cast<std::uint8_t*>(
-      VirtualAlloc(nullptr, size, MEM_RESERVE | MEM_COMMIT, PAGE_READWRITE));
-#else
-  void* got = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  return got == MAP_FAILED ? nullptr : static_cast<std::uint8_t*>(got);
-#endif
-}
-
-void Unmap(std::uint8_t* base, std::size_t size) {
-#ifdef _WIN32
-  (void)size;
-  VirtualFree(base, 0, MEM_RELEASE);
-#else
-  munmap(base, size);
-#endif
-}
-
-void Protect(std::uint8_t* address, std::size_t size, std::uint8_t bits) {
-#ifdef _WIN32
-  // Private memory cannot be write-copy: a writable page is read-write.
-  static constexpr DWORD kTable[8] = {
-      PAGE_NOACCESS, PAGE_READONLY,     PAGE_READWRITE,         PAGE_READWRITE,
-      PAGE_EXECUTE,  PAGE_EXECUTE_READ, PAGE_EXECUTE_READWRITE, PAGE_EXECUTE_READWRITE};
-  DWORD old = 0;
-  VirtualProtect(address, size, kTable[bits & 7], &old);
-#else
-  int prot = PROT_NONE;
-  if (bits & kPageRead) prot |= PROT_READ;
-  if (bits & kPageWrite) prot |= PROT_WRITE;
-  if (bits & kPageExecute) prot |= PROT_EXEC;
-  mprotect(address, size, prot);
-#endif
-}
-
-// Gives the pages back to the system; they read as no access afterwards.
-void Decommit(std::uint8_t* address, std::size_t size) {
-#ifdef _WIN32
-  VirtualFree(address, size, MEM_DECOMMIT);
-#else
-  madvise(address, size, MADV_DONTNEED);
-  mprotect(address, size, PROT_NONE);
-#endif
-}
+using pages::Decommit;
+using pages::MapAnywhere;
+using pages::MapAt;
+using pages::PageSize;
+using pages::Protect;
+using pages::Unmap;
 
 // --- Calling Windows code. ---
 

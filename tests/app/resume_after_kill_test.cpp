@@ -15,7 +15,7 @@
 #include "base/encoding.h"
 #include "base/files.h"
 #include "copyjob/job_journal.h"
-#include "e2e/child_process.h"
+#include "support/child_process.h"
 #include "support/package_csv.h"
 
 namespace corvane::app {

@@ -37,8 +37,8 @@ TEST(ClockTest, CivilSecondsInvertLocalTime) {
 TEST(ClockTest, SystemClockAgreesWithTheLibraryLocalTime) {
   const time_t before = time(nullptr);
   const LocalTime now = SystemClock().Now();
-  tm parts;
-  localtime_r(&before, &parts);
+  // The test's only thread: the shared result of std::localtime is safe here.
+  const tm parts = *std::localtime(&before);
   EXPECT_EQ(now.year, parts.tm_year + 1900);
   EXPECT_EQ(now.month, parts.tm_mon + 1);
   EXPECT_GE(now.millisecond, 0);

@@ -2,10 +2,7 @@
 // exit statuses, Ctrl-C and injected faults. The sandbox runs in this process on a free port;
 // the CLI runs as a child process.
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <sys/file.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -17,15 +14,16 @@
 #include <vector>
 
 #include "base/encoding.h"
+#include "base/file_lock.h"
 #include "base/files.h"
 #include "base/ini_file.h"
-#include "child_process.h"
 #include "collect/list_file.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/unfinished_jobs.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/sandbox.h"
 #include "settings/service_config.h"
+#include "support/child_process.h"
 #include "support/package_csv.h"
 #include "text/md5_text.h"
 
@@ -47,6 +45,7 @@ class CopyCommandTest : public ::testing::Test {
   }
   void TearDown() override {
     if (sandbox_) sandbox_->Stop();
+    SetChildEnvironment("CORVANE_FIXED_TIME", "");
     fs::remove_all(dir_);
   }
 
@@ -222,6 +221,33 @@ TEST_F(CopyCommandTest, FourXPackageHasItsHeaderLinkAndColumns) {
             install_id);
 }
 
+std::set<std::string> FileNames(const fs::path& folder) {
+  std::set<std::string> names;
+  for (const auto& entry : fs::directory_iterator(folder)) {
+    names.insert(entry.path().filename().string());
+  }
+  return names;
+}
+
+TEST_F(CopyCommandTest, AStoppedClockWritesTheSamePackageTwice) {
+  StartSandbox();
+  WriteList(3);
+  SetChildEnvironment("CORVANE_FIXED_TIME", "1797235200000");
+  std::string err;
+  ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err;
+  fs::rename(dir_ / "pack.csv", dir_ / "first.csv");
+  fs::rename(dir_ / "pack", dir_ / "first");
+  ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err;
+  EXPECT_EQ(ReadWholeFile(dir_ / "pack.csv"), ReadWholeFile(dir_ / "first.csv"));
+  const std::set<std::string> pictures = FileNames(dir_ / "pack");
+  EXPECT_FALSE(pictures.empty());
+  EXPECT_EQ(pictures, FileNames(dir_ / "first"));
+
+  SetChildEnvironment("CORVANE_FIXED_TIME", "tomorrow");
+  EXPECT_EQ(Run({"--desc-pictures", "none"}, &err), 2);
+  EXPECT_NE(err.find("CORVANE_FIXED_TIME"), std::string::npos) << err;
+}
+
 TEST_F(CopyCommandTest, FailingKeysAreRotatedUntilOneAnswers) {
   SandboxOptions options;
   const auto credentials = sandbox::MakeCredentials(11, options.credential_count);
@@ -327,11 +353,11 @@ TEST_F(CopyCommandTest, FirstInterruptWritesTheFinishedRowsSecondWritesNothing) 
       if (done >= 3) break;
       std::this_thread::sleep_for(std::chrono::milliseconds(50));
     }
-    child.Signal(SIGINT);
+    child.Signal(InterruptSignal());
     if (interrupts == 2) {
       // Standard signals do not queue: let the first be taken before the second is sent.
       std::this_thread::sleep_for(std::chrono::milliseconds(5));
-      child.Signal(SIGINT);
+      child.Signal(InterruptSignal());
     }
     const int status = child.Wait();
     if (interrupts == 1) {
@@ -404,8 +430,8 @@ TEST_F(CopyCommandTest, AKilledJobResumesWithoutLosingOrRepeatingAnEntry) {
       const auto contents = JobJournal::Read(journal);
       journaled = contents ? contents->records.size() : 0;
     }
-    child.Signal(SIGKILL);
-    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    child.Kill();
+    EXPECT_EQ(child.Wait(), kKilledStatus);
     EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
     const auto contents = JobJournal::Read(journal);
     ASSERT_TRUE(contents.has_value());
@@ -459,8 +485,8 @@ TEST_F(CopyCommandTest, AKilledJobIsFoundWithItsRemainingEntriesAndResumedFromTh
       const auto contents = JobJournal::Read(journal);
       journaled = contents ? contents->records.size() : 0;
     }
-    child.Signal(SIGKILL);
-    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    child.Kill();
+    EXPECT_EQ(child.Wait(), kKilledStatus);
   }
   // The list file is gone too: everything needed comes from the journal.
   fs::remove(dir_ / "list.txt");
@@ -623,7 +649,7 @@ TEST_F(CopyCommandTest, SignalsBeforeTheJobEndTheRunAtOnceWritingNothing) {
   StartSandbox(options);
   WriteList(2);
   ASSERT_TRUE(WriteFileWhole(dir_ / "pack.csv", "earlier package"));
-  for (int signal_number : {SIGINT, SIGTERM, SIGHUP}) {
+  for (int signal_number : StopSignals()) {
     SCOPED_TRACE(signal_number);
     const int asked = sandbox_->ServedCount("cred.localhost");
     ChildProcess child(CORVANE_CLI_PATH, BaseArgs());
@@ -655,8 +681,8 @@ TEST_F(CopyCommandTest, InterruptWhileReadingTheListFromStandardInputEndsTheRun)
     if (ReadWholeFile(syscall).value_or("").starts_with("0 0x0 ")) break;
     std::this_thread::sleep_for(std::chrono::milliseconds(20));
   }
-  child.Signal(SIGINT);
-  EXPECT_EQ(child.Wait(), 130) << child.err();
+  child.Signal(InterruptSignal());
+  EXPECT_EQ(child.Wait(), 128 + InterruptSignal()) << child.err();
   EXPECT_NE(child.err().find("已中止"), std::string::npos) << child.err();
   EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
   EXPECT_FALSE(fs::exists(dir_ / "remaining.txt"));
@@ -699,14 +725,15 @@ TEST_F(CopyCommandTest, CollidingPathsAreRefused) {
 
   // Another run holds the package's lock.
   const std::string lock_path = out + ".lock";
-  const int fd = ::open(lock_path.c_str(), O_RDWR | O_CREAT, 0644);
-  ASSERT_GE(fd, 0);
-  ASSERT_EQ(::flock(fd, LOCK_EX | LOCK_NB), 0);
+  FileLock::Failure failure{};
+  std::string reason;
+  std::optional<FileLock> lock = FileLock::TryLock(lock_path, &failure, &reason);
+  ASSERT_TRUE(lock.has_value()) << reason;
   std::string err;
   EXPECT_EQ(Run({"--desc-pictures", "none"}, &err), 1);
   EXPECT_NE(err.find("另一个任务正在生成同一个数据包：" + out), std::string::npos) << err;
   EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
-  ::close(fd);
+  lock.reset();
   EXPECT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err;
   EXPECT_EQ(PackageRows(3).size(), 2u);
 }

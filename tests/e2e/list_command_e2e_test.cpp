@@ -12,11 +12,12 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
-#include "child_process.h"
 #include "collect/list_file.h"
 #include "sandbox/sandbox.h"
 #include "sandbox/sandbox_flags.h"
 #include "sandbox/shop_pages.h"
+#include "sandbox/tls_server.h"
+#include "support/child_process.h"
 #include "text/text_replace.h"
 
 namespace corvane {
@@ -40,11 +41,12 @@ class ListCommandTest : public ::testing::Test {
   }
   void TearDown() override {
     sandbox_->Stop();
-    unsetenv("CURL_CA_BUNDLE");
+    SetChildEnvironment("CURL_CA_BUNDLE", "");
     fs::remove_all(dir_);
   }
 
-  // (Re)starts the sandbox with the faults, serving HTTPS too with the tests' certificate.
+  // (Re)starts the sandbox with the faults, serving HTTPS too with the tests' certificate where
+  // the build has an HTTPS listener.
   void StartSandbox(const sandbox::FaultOptions& faults) {
     if (sandbox_) sandbox_->Stop();
     sandbox::SandboxOptions options;
@@ -53,8 +55,10 @@ class ListCommandTest : public ::testing::Test {
     options.shop_items = kShopItems;
     options.picture_bytes = 2048;
     options.faults = faults;
-    options.tls_cert_file = std::string(CORVANE_TEST_TLS_DIR) + "/server.pem";
-    options.tls_key_file = std::string(CORVANE_TEST_TLS_DIR) + "/server.key";
+    if (sandbox::HasTlsServer()) {
+      options.tls_cert_file = std::string(CORVANE_TEST_TLS_DIR) + "/server.pem";
+      options.tls_key_file = std::string(CORVANE_TEST_TLS_DIR) + "/server.key";
+    }
     sandbox_ = std::make_unique<sandbox::Sandbox>(options);
     std::string error;
     ASSERT_TRUE(sandbox_->Start(&error)) << error;
@@ -272,7 +276,7 @@ TEST_F(ListCommandTest, ShopsCategoriesAndItemsAreCollectedOverHttpsAndWithoutAS
   EXPECT_EQ(Run("list", {"--mode", "item", "--out", "-", secure_item}, &err), 6);
   EXPECT_NE(err.find("证书"), std::string::npos) << err;
 
-  setenv("CURL_CA_BUNDLE", (std::string(CORVANE_TEST_TLS_DIR) + "/ca.pem").c_str(), 1);
+  SetChildEnvironment("CURL_CA_BUNDLE", std::string(CORVANE_TEST_TLS_DIR) + "/ca.pem");
   const struct {
     const char* mode;
     std::string address;

@@ -1,40 +1,22 @@
 #include "net/local_server.h"
 
-#include <arpa/inet.h>
-#include <netinet/in.h>
-#include <openssl/evp.h>
-#include <openssl/x509.h>
-#include <poll.h>
-#include <strings.h>
-#include <sys/socket.h>
-#include <unistd.h>
-
+#include <cctype>
 #include <cstdlib>
+
+#include "net/raw_socket.h"
 
 namespace corvane {
 namespace {
 
-int BoundSocket(int* port) {
-  const int fd = socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
-  if (fd < 0) return -1;
-  sockaddr_in address{};
-  address.sin_family = AF_INET;
-  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  address.sin_port = 0;
-  socklen_t length = sizeof(address);
-  if (bind(fd, reinterpret_cast<sockaddr*>(&address), sizeof(address)) != 0 ||
-      getsockname(fd, reinterpret_cast<sockaddr*>(&address), &length) != 0) {
-    close(fd);
-    return -1;
-  }
-  *port = ntohs(address.sin_port);
-  return fd;
-}
-
 // Waits up to five seconds for the socket to become readable.
-bool Readable(int fd) {
-  pollfd p{fd, POLLIN, 0};
-  return poll(&p, 1, 5000) > 0;
+bool Readable(RawSocket socket) { return WaitReadable(socket, 5000); }
+
+bool StartsWithIgnoringCase(std::string_view text, std::string_view lower_prefix) {
+  if (text.size() < lower_prefix.size()) return false;
+  for (size_t i = 0; i < lower_prefix.size(); ++i) {
+    if (std::tolower(static_cast<unsigned char>(text[i])) != lower_prefix[i]) return false;
+  }
+  return true;
 }
 
 size_t ContentLength(std::string_view head) {
@@ -44,7 +26,7 @@ size_t ContentLength(std::string_view head) {
     if (end == std::string_view::npos) end = head.size();
     const std::string_view line = head.substr(start, end - start);
     constexpr std::string_view kName = "content-length:";
-    if (line.size() > kName.size() && strncasecmp(line.data(), kName.data(), kName.size()) == 0) {
+    if (line.size() > kName.size() && StartsWithIgnoringCase(line, kName)) {
       return std::strtoul(std::string(line.substr(kName.size())).c_str(), nullptr, 10);
     }
     start = end + 2;
@@ -66,25 +48,6 @@ LocalServer::LocalServer(std::unique_ptr<httplib::Server> server, bool tls)
     : server_(std::move(server)), tls_(tls) {
   // Without keep-alive an idle client connection cannot hold up Stop().
   server_->set_keep_alive_max_count(1);
-}
-
-std::unique_ptr<LocalServer> LocalServer::WithSelfSignedCertificate() {
-  EVP_PKEY* key = EVP_EC_gen("P-256");
-  X509* cert = X509_new();
-  X509_set_version(cert, 2);
-  ASN1_INTEGER_set(X509_get_serialNumber(cert), 1);
-  X509_gmtime_adj(X509_getm_notBefore(cert), -3600);
-  X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
-  X509_set_pubkey(cert, key);
-  X509_NAME* name = X509_get_subject_name(cert);
-  X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
-                             reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
-  X509_set_issuer_name(cert, name);
-  X509_sign(cert, key, EVP_sha256());
-  auto server = std::make_unique<httplib::SSLServer>(cert, key);  // takes its own references
-  X509_free(cert);
-  EVP_PKEY_free(key);
-  return std::unique_ptr<LocalServer>(new LocalServer(std::move(server), true));
 }
 
 LocalServer::~LocalServer() { Stop(); }
@@ -137,8 +100,8 @@ void LocalServer::ServeTrickle(const std::string& path) {
 RequestRecorder::~RequestRecorder() { Stop(); }
 
 bool RequestRecorder::Start() {
-  listener_ = BoundSocket(&port_);
-  if (listener_ < 0 || listen(listener_, 16) != 0) return false;
+  listener_ = BoundLoopbackSocket(&port_);
+  if (listener_ == kNoSocket || !Listen(listener_)) return false;
   thread_ = std::thread([this] { Serve(); });
   return true;
 }
@@ -149,8 +112,8 @@ void RequestRecorder::Stop() {
     stopping_ = true;
   }
   if (thread_.joinable()) thread_.join();
-  if (listener_ >= 0) close(listener_);
-  listener_ = -1;
+  if (listener_ != kNoSocket) CloseSocket(listener_);
+  listener_ = kNoSocket;
 }
 
 std::string RequestRecorder::Url(std::string_view path) const {
@@ -168,22 +131,21 @@ void RequestRecorder::Serve() {
       std::scoped_lock lock(mutex_);
       if (stopping_) return;
     }
-    pollfd p{listener_, POLLIN, 0};
-    if (poll(&p, 1, 20) <= 0) continue;
-    const int connection = accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
-    if (connection < 0) continue;
+    if (!WaitReadable(listener_, 20)) continue;
+    const RawSocket connection = Accept(listener_);
+    if (connection == kNoSocket) continue;
     ServeOne(connection);
-    close(connection);
+    CloseSocket(connection);
   }
 }
 
-void RequestRecorder::ServeOne(int connection) {
+void RequestRecorder::ServeOne(RawSocket connection) {
   std::string request;
   char buffer[4096];
   size_t head_end = std::string::npos;
   while (head_end == std::string::npos) {
     if (!Readable(connection)) return;
-    const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+    const long n = Receive(connection, buffer, sizeof(buffer));
     if (n <= 0) return;
     request.append(buffer, static_cast<size_t>(n));
     head_end = request.find("\r\n\r\n");
@@ -191,7 +153,7 @@ void RequestRecorder::ServeOne(int connection) {
   const size_t total = head_end + 4 + ContentLength(request.substr(0, head_end));
   while (request.size() < total) {
     if (!Readable(connection)) break;
-    const ssize_t n = recv(connection, buffer, sizeof(buffer), 0);
+    const long n = Receive(connection, buffer, sizeof(buffer));
     if (n <= 0) break;
     request.append(buffer, static_cast<size_t>(n));
   }
@@ -200,20 +162,18 @@ void RequestRecorder::ServeOne(int connection) {
     requests_.push_back(request);
   }
   if (reset_) {
-    // Closing with a zero linger time sends a reset instead of an orderly end.
-    const linger abort{1, 0};
-    setsockopt(connection, SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
+    ResetOnClose(connection);
     return;
   }
   constexpr std::string_view kAnswer =
       "HTTP/1.1 200 OK\r\nContent-Length: 2\r\nConnection: close\r\n\r\nok";
-  send(connection, kAnswer.data(), kAnswer.size(), MSG_NOSIGNAL);
+  SendAll(connection, kAnswer);
 }
 
 int RefusingPort() {
   int port = -1;
-  const int fd = BoundSocket(&port);
-  if (fd >= 0) close(fd);  // bound but never listening: connections are refused
+  const RawSocket socket = BoundLoopbackSocket(&port);
+  if (socket != kNoSocket) CloseSocket(socket);  // bound, never listening: connections refused
   return port;
 }
 

@@ -15,6 +15,8 @@
 #include <thread>
 #include <vector>
 
+#include "net/raw_socket.h"
+
 namespace corvane {
 
 // The header lines every request of the system carries, as they must appear on the wire.
@@ -28,7 +30,8 @@ class LocalServer {
  public:
   // A plain HTTP server. Each connection serves one request unless keep_alive is set.
   explicit LocalServer(bool keep_alive = false);
-  // An HTTPS server whose certificate is self-signed, so no verifying client trusts it.
+  // An HTTPS server whose certificate is self-signed, so no verifying client trusts it (Linux
+  // builds only: local_server_tls.cpp).
   static std::unique_ptr<LocalServer> WithSelfSignedCertificate();
   ~LocalServer();
 
@@ -80,9 +83,9 @@ class RequestRecorder {
 
  private:
   void Serve();
-  void ServeOne(int connection);
+  void ServeOne(RawSocket connection);
 
-  int listener_ = -1;
+  RawSocket listener_ = kNoSocket;
   int port_ = -1;
   bool reset_ = false;
   std::thread thread_;

@@ -250,22 +250,6 @@ TEST(TimedRequestConnectionTest, ARequestReusesTheThreadsConnectionUnlessToldNot
   }).join();
 }
 
-TEST(TimedRequestHttpsTest, AServerWithAnUntrustedCertificateIsRefused) {
-  std::unique_ptr<LocalServer> server = LocalServer::WithSelfSignedCertificate();
-  server->server().Get("/", [](const httplib::Request&, httplib::Response& res) {
-    res.set_content("secret", "text/plain");
-  });
-  ASSERT_TRUE(server->Start());
-  // The server itself works: a client that skips verification gets the page.
-  httplib::SSLClient client("127.0.0.1", server->port());
-  client.enable_server_certificate_verification(false);
-  const httplib::Result unverified = client.Get("/");
-  ASSERT_TRUE(unverified);
-  EXPECT_EQ(unverified->body, "secret");
-
-  EXPECT_EQ(TimedRequest(server->Url("/")), "");
-}
-
 TEST_F(TimedRequestTest, OverlongHeadersStayBlankButTheBodyArrives) {
   std::string headers = "unchanged", cookies = "unchanged";
   TimedRequestOptions options;

@@ -1,10 +1,6 @@
 #include "sandbox/sandbox_flags.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <signal.h>
-#include <spawn.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <chrono>
@@ -14,8 +10,7 @@
 #include <thread>
 
 #include "sandbox/credential_service.h"
-
-extern char** environ;
+#include "support/child_process.h"
 
 namespace corvane::sandbox {
 namespace {
@@ -55,37 +50,21 @@ class ExecutableTest : public ::testing::Test {
   }
   void TearDown() override { std::filesystem::remove_all(dir_); }
 
-  // Starts the executable with stdout and stderr going to files in dir_.
-  pid_t Spawn(const std::vector<std::string>& args) {
-    posix_spawn_file_actions_t actions;
-    posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 1, (dir_ / "out").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    posix_spawn_file_actions_addopen(&actions, 2, (dir_ / "err").c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0600);
-    std::vector<std::string> all = {CORVANE_SANDBOX_EXE};
-    all.insert(all.end(), args.begin(), args.end());
-    std::vector<char*> argv;
-    for (std::string& a : all) argv.push_back(a.data());
-    argv.push_back(nullptr);
-    pid_t pid = -1;
-    EXPECT_EQ(posix_spawn(&pid, CORVANE_SANDBOX_EXE, &actions, nullptr, argv.data(), environ), 0);
-    posix_spawn_file_actions_destroy(&actions);
-    return pid;
-  }
-
-  RunResult Wait(pid_t pid) {
-    int status = 0;
-    waitpid(pid, &status, 0);
-    return {WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(dir_ / "out"),
-            ReadFile(dir_ / "err")};
+  // Runs the executable to its end.
+  static RunResult Run(const std::vector<std::string>& args) {
+    ChildProcess child(CORVANE_SANDBOX_EXE, args);
+    RunResult run;
+    run.exit_code = child.Wait();
+    run.out = child.out();
+    run.err = child.err();
+    return run;
   }
 
   std::filesystem::path dir_;
 };
 
 TEST_F(ExecutableTest, PrintConfigPrintsTheServiceSectionForThePort) {
-  const RunResult run = Wait(Spawn({"--print-config", "--port", "1234"}));
+  const RunResult run = Run({"--print-config", "--port", "1234"});
   EXPECT_EQ(run.exit_code, 0);
   EXPECT_EQ(run.out, kExpectedSection);
 }
@@ -94,7 +73,7 @@ TEST_F(ExecutableTest, BadFlagsExitWithTwoAndAMessage) {
   for (const std::vector<std::string>& args : std::vector<std::vector<std::string>>{
            {"--bogus"}, {"--port"}, {"--reset-share", "2"}, {"--print-config", "--port", "0"}}) {
     SCOPED_TRACE(args[0]);
-    const RunResult run = Wait(Spawn(args));
+    const RunResult run = Run(args);
     EXPECT_EQ(run.exit_code, 2);
     EXPECT_NE(run.err.find("corvane-sandbox: "), std::string::npos);
   }
@@ -102,13 +81,15 @@ TEST_F(ExecutableTest, BadFlagsExitWithTwoAndAMessage) {
 
 TEST_F(ExecutableTest, ServesUntilTerminatedAndWritesTheSectionForAnyFreePort) {
   const std::filesystem::path config = dir_ / "service.ini";
-  const pid_t pid = Spawn({"--port", "0", "--config-out", config.string()});
+  ChildProcess child(CORVANE_SANDBOX_EXE, {"--port", "0", "--config-out", config.string()});
   for (int i = 0; i < 1000 && !std::filesystem::exists(config); ++i) {
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
   const std::string section = ReadFile(config);
-  kill(pid, SIGTERM);
-  const RunResult run = Wait(pid);
+  child.Stop();
+  RunResult run;
+  run.exit_code = child.Wait();
+  run.err = child.err();
   EXPECT_EQ(run.exit_code, 0);
   const size_t at = run.err.find("corvane-sandbox listening on 127.0.0.1:");
   ASSERT_NE(at, std::string::npos) << run.err;

@@ -1,7 +1,6 @@
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -11,6 +10,8 @@
 
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
+#include "support/user_folders.h"
 
 namespace corvane {
 namespace {
@@ -43,30 +44,6 @@ class SettingsFileTest : public ::testing::Test {
 
   fs::path dir_;
   fs::path file_;
-};
-
-// Sets an environment variable for the life of the object, then restores it.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const char* value) : name_(name) {
-    if (const char* old = ::getenv(name)) old_ = old;
-    if (value != nullptr) {
-      ::setenv(name, value, 1);
-    } else {
-      ::unsetenv(name);
-    }
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
 };
 
 TEST_F(SettingsFileTest, MissingFileLoadsTheDefaults) {
@@ -383,24 +360,18 @@ TEST_F(SettingsFileTest, FailedRandomSourceLeavesTheInstallIdEmptyAndUnstored) {
 }
 
 TEST_F(SettingsFileTest, HomeIsTheProgramFolderWhenWritableElseTheUserConfigFolder) {
-  EXPECT_EQ(OptionsFilePath("/opt/corvane"), fs::path("/opt/corvane/options/options.ini"));
+  EXPECT_EQ(OptionsFilePath(dir_), dir_ / "options" / "options.ini");
   EXPECT_EQ(DefaultHome(dir_), dir_);
 
   const fs::path missing = dir_ / "not-there";
-  {
-    ScopedEnv xdg("XDG_CONFIG_HOME", "/srv/config");
-    EXPECT_EQ(DefaultHome(missing), fs::path("/srv/config/corvane"));
-    // An installed copy's folder is never the home, even for root, who may write there.
-    for (const char* installed : {"/usr/bin", "/usr/local/bin", "/usr/../usr/bin"}) {
-      SCOPED_TRACE(installed);
-      EXPECT_EQ(DefaultHome(installed), fs::path("/srv/config/corvane"));
-    }
-  }
-  ScopedEnv home("HOME", "/home/seller");
-  for (const char* xdg_value : {static_cast<const char*>(nullptr), "", "relative/config"}) {
-    SCOPED_TRACE(xdg_value ? xdg_value : "<unset>");
-    ScopedEnv xdg("XDG_CONFIG_HOME", xdg_value);
-    EXPECT_EQ(DefaultHome(missing), fs::path("/home/seller/.config/corvane"));
+  const fs::path config = dir_ / PathFromUtf8("配置");
+  const testing_support::ScopedUserFolders user({dir_ / "seller", config, std::nullopt});
+  const fs::path settings = testing_support::InstalledSettingsFolder(config);
+  EXPECT_EQ(DefaultHome(missing), settings);
+  // An installed copy's folder is never the home, even for an administrator, who may write there.
+  for (const fs::path& installed : testing_support::InstalledProgramFolders()) {
+    SCOPED_TRACE(PathToUtf8(installed));
+    EXPECT_EQ(DefaultHome(installed), settings);
   }
 }
 

@@ -2,15 +2,16 @@
 
 #include <gtest/gtest.h>
 
-#include <cstdlib>
 #include <filesystem>
 #include <optional>
 #include <string>
 
 #include "base/files.h"
 #include "base/ini_file.h"
+#include "base/utf8_path.h"
 #include "settings/settings_file.h"
 #include "support/test_support.h"
+#include "support/user_folders.h"
 
 namespace corvane {
 namespace {
@@ -61,10 +62,10 @@ TEST_F(StartupTest, AnUnusableHomeOrOptionsFileSaysWhatIsWrong) {
     fs::path home;
     std::string message;
   } cases[] = {
-      {dir_ / "missing", "主目录不存在：" + (dir_ / "missing").string()},
-      {dir_ / "file-home", "主目录无法使用：" + (dir_ / "file-home").string()},
+      {dir_ / "missing", "主目录不存在：" + PathToUtf8(dir_ / "missing")},
+      {dir_ / "file-home", "主目录无法使用：" + PathToUtf8(dir_ / "file-home")},
       {dir_ / "folder-home", "配置文件无法使用：" +
-                                 (dir_ / "folder-home" / "options" / "options.ini").string() +
+                                 PathToUtf8(dir_ / "folder-home" / "options" / "options.ini") +
                                  "：不是普通文件"},
   };
   for (const auto& c : cases) {
@@ -86,54 +87,31 @@ TEST_F(StartupTest, TheDefaultPackageIsNamedAfterTheSecondsStampInTheHomeFolder)
   ASSERT_TRUE(startup.Open(request, &error)) << error;
   // 2013-05-16 10:30:15 in a UTC+8 zone.
   const FixedClock clock(1368671415000, 480);
-  EXPECT_EQ(startup.DefaultOutputPath(clock), (dir_ / "program" / "csv1368671415.csv").string());
+  EXPECT_EQ(startup.DefaultOutputPath(clock), PathToUtf8(dir_ / "program" / "csv1368671415.csv"));
 }
-
-// Sets an environment variable for the scope and puts the old value back.
-class ScopedEnv {
- public:
-  ScopedEnv(const char* name, const std::string& value) : name_(name) {
-    if (const char* old = std::getenv(name)) old_ = old;
-    ::setenv(name, value.c_str(), 1);
-  }
-  ~ScopedEnv() {
-    if (old_) {
-      ::setenv(name_, old_->c_str(), 1);
-    } else {
-      ::unsetenv(name_);
-    }
-  }
-  ScopedEnv(const ScopedEnv&) = delete;
-  ScopedEnv& operator=(const ScopedEnv&) = delete;
-
- private:
-  const char* name_;
-  std::optional<std::string> old_;
-};
 
 TEST_F(StartupTest, AnInstalledCopyKeepsOptionsInTheConfigFolderAndPackagesInDocuments) {
   // A program folder this process cannot write into (here: one that does not exist).
   const fs::path user = dir_ / "mei";
-  fs::create_directories(user / "config");
-  fs::create_directories(user / "文档");
-  ASSERT_TRUE(ReplaceFileAtomically(user / "config" / "user-dirs.dirs",
-                                    "XDG_DOCUMENTS_DIR=\"$HOME/文档\"\n"));
-  const ScopedEnv home("HOME", user.string());
-  const ScopedEnv config("XDG_CONFIG_HOME", (user / "config").string());
+  const fs::path config = user / "config";
+  const fs::path documents = user / PathFromUtf8("文档");
+  fs::create_directories(documents);
+  const testing_support::ScopedUserFolders folders({user, config, documents});
   StartupRequest request;
   request.program_dir = dir_ / "installed" / "bin";
   std::string error;
   Startup startup;
   ASSERT_TRUE(startup.Open(request, &error)) << error;
-  EXPECT_TRUE(fs::is_regular_file(user / "config" / "corvane" / "options" / "options.ini"));
-  EXPECT_EQ(startup.package_folder(), user / "文档" / "Corvane");
-  EXPECT_TRUE(fs::is_directory(user / "文档" / "Corvane"));
+  EXPECT_TRUE(fs::is_regular_file(testing_support::InstalledSettingsFolder(config) / "options" /
+                                  "options.ini"));
+  EXPECT_EQ(startup.package_folder(), documents / "Corvane");
+  EXPECT_TRUE(fs::is_directory(documents / "Corvane"));
   const FixedClock clock(1368671415000, 480);
   EXPECT_EQ(startup.DefaultOutputPath(clock),
-            (user / "文档" / "Corvane" / "csv1368671415.csv").string());
+            PathToUtf8(documents / "Corvane" / "csv1368671415.csv"));
 
   // Without its documents folder the user finds them in the home folder.
-  fs::remove_all(user / "文档");
+  fs::remove_all(documents);
   Startup again;
   ASSERT_TRUE(again.Open(request, &error)) << error;
   EXPECT_EQ(again.package_folder(), user / "Corvane");
@@ -143,10 +121,10 @@ TEST_F(StartupTest, AnInstalledCopyKeepsOptionsInTheConfigFolderAndPackagesInDoc
 TEST_F(StartupTest, AChosenOutputBecomesAbsoluteOrIsRefusedWithItsReason) {
   fs::create_directories(dir_ / "out" / "shop.csv");
   std::string error;
-  EXPECT_FALSE(Startup::ResolveOutput((dir_ / "out" / "shop.csv").string(), &error));
-  EXPECT_EQ(error, "保存路径是一个文件夹：" + (dir_ / "out" / "shop.csv").string());
-  EXPECT_FALSE(Startup::ResolveOutput((dir_ / "nowhere" / "a.csv").string(), &error));
-  EXPECT_EQ(error, "保存文件夹不存在：" + (dir_ / "nowhere").string() + "/");
+  EXPECT_FALSE(Startup::ResolveOutput(PathToUtf8(dir_ / "out" / "shop.csv"), &error));
+  EXPECT_EQ(error, "保存路径是一个文件夹：" + PathToUtf8(dir_ / "out" / "shop.csv"));
+  EXPECT_FALSE(Startup::ResolveOutput(PathToUtf8(dir_ / "nowhere" / "a.csv"), &error));
+  EXPECT_EQ(error, "保存文件夹不存在：" + PathToUtf8(dir_ / "nowhere") + kPathSeparator);
   EXPECT_FALSE(Startup::ResolveOutput(".csv", &error));
   EXPECT_EQ(error, "请检查文件名是否正确！");
 
@@ -155,9 +133,10 @@ TEST_F(StartupTest, AChosenOutputBecomesAbsoluteOrIsRefusedWithItsReason) {
   const std::optional<OutputPaths> output = Startup::ResolveOutput("out/../a.b", &error);
   fs::current_path(saved);
   ASSERT_TRUE(output.has_value()) << error;
-  EXPECT_EQ(output->OutputPath, dir_.string() + "/a.b");
-  EXPECT_EQ(output->OutputDir, dir_.string() + "/");
-  EXPECT_EQ(output->PictureFolder(), dir_.string() + "/a");
+  const std::string folder = PathToUtf8(dir_) + kPathSeparator;
+  EXPECT_EQ(output->OutputPath, folder + "a.b");
+  EXPECT_EQ(output->OutputDir, folder);
+  EXPECT_EQ(output->PictureFolder(), folder + "a");
 }
 
 }  // namespace

@@ -1,14 +1,12 @@
 #pragma once
 
 // Helpers shared by the loader's tests: a resolver that supplies a small "host.dll" of our own
-// functions and records what it was asked, and views of the process's address space.
+// functions and records what it was asked, and views of the process's address space (one form
+// per platform: loader_test_support_posix.cpp over mmap and /proc/self/maps,
+// loader_test_support_win.cpp over VirtualAlloc and VirtualQuery).
 
-#include <sys/mman.h>
-#include <unistd.h>
-
+#include <cstddef>
 #include <cstdint>
-#include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
@@ -64,18 +62,8 @@ class HostResolver {
 // Holds [address, address + size) mapped, so that an image preferring it must go elsewhere.
 class OccupiedRange {
  public:
-  OccupiedRange(std::uintptr_t address, std::size_t size) : size_(size) {
-    void* got = mmap(reinterpret_cast<void*>(address), size, PROT_NONE,
-                     MAP_PRIVATE | MAP_ANONYMOUS | MAP_FIXED_NOREPLACE, -1, 0);
-    if (got != MAP_FAILED && got != reinterpret_cast<void*>(address)) {
-      munmap(got, size);
-      got = MAP_FAILED;
-    }
-    address_ = got == MAP_FAILED ? nullptr : got;
-  }
-  ~OccupiedRange() {
-    if (address_ != nullptr) munmap(address_, size_);
-  }
+  OccupiedRange(std::uintptr_t address, std::size_t size);
+  ~OccupiedRange();
   OccupiedRange(const OccupiedRange&) = delete;
   OccupiedRange& operator=(const OccupiedRange&) = delete;
   bool held() const { return address_ != nullptr; }
@@ -86,35 +74,13 @@ class OccupiedRange {
 };
 
 // An address where `size` bytes are free right now.
-inline std::uintptr_t FreeAddress(std::size_t size) {
-  void* got = mmap(nullptr, size, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-  munmap(got, size);
-  return reinterpret_cast<std::uintptr_t>(got);
-}
+std::uintptr_t FreeAddress(std::size_t size);
 
-inline bool IsMapped(const void* address) {
-  const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-  void* start = reinterpret_cast<void*>(reinterpret_cast<std::uintptr_t>(address) & ~(page - 1));
-  return msync(start, page, MS_ASYNC) == 0;
-}
+// True when the page that holds `address` belongs to a mapping (even one with no access).
+bool IsMapped(const void* address);
 
-// The permissions of the mapping that holds `address` as /proc/self/maps shows them ("r-xp"),
-// or "" when nothing holds it.
-inline std::string Permissions(const void* address) {
-  const auto at = reinterpret_cast<std::uintptr_t>(address);
-  std::ifstream maps("/proc/self/maps");
-  std::string line;
-  while (std::getline(maps, line)) {
-    std::istringstream fields(line);
-    std::string range;
-    std::string permissions;
-    fields >> range >> permissions;
-    const std::size_t dash = range.find('-');
-    const std::uintptr_t start = std::stoull(range.substr(0, dash), nullptr, 16);
-    const std::uintptr_t end = std::stoull(range.substr(dash + 1), nullptr, 16);
-    if (at >= start && at < end) return permissions;
-  }
-  return "";
-}
+// The permissions of the page that holds `address` in the form /proc/self/maps shows them
+// ("r-xp"; "---p" for a page with no access), or "" when nothing holds it.
+std::string Permissions(const void* address);
 
 }  // namespace corvane::ui::testing

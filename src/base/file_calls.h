@@ -1,0 +1,55 @@
+#pragma once
+
+// The few system calls base's file code is built on, one whole file per platform
+// (files_posix.cpp, files_win.cpp): files.cpp, temporary_file.cpp and file_lock.cpp hold the rules
+// once and call these. A file is a C runtime descriptor on both platforms; paths reach Windows as
+// UTF-16. Internal to base; safe from any thread.
+
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace corvane::file_calls {
+
+// Why a call failed: the system's text, and whether the name was already taken or the lock held.
+struct CallError {
+  enum class Kind { kOther, kExists, kBusy };
+  Kind kind = Kind::kOther;
+  std::string text;
+};
+
+// A new file for writing; kExists when the name is taken. -1 on failure.
+int CreateNew(const std::filesystem::path& path, CallError* error);
+
+// The file for reading and writing, made when missing. -1 on failure.
+int OpenOrCreate(const std::filesystem::path& path, CallError* error);
+
+// Gives the new file the permissions of the file it will replace (POSIX; nothing on Windows,
+// where a replaced file's rights come from its folder).
+void KeepPermissions(int fd, const std::filesystem::path& replaced);
+
+// Writes all the bytes.
+bool WriteAll(int fd, std::string_view bytes, CallError* error);
+
+// Puts the file's data on the disk, not only in the system's cache.
+bool Sync(int fd, CallError* error);
+
+bool Close(int fd, CallError* error);
+
+// Renames from over to, replacing what is there; with write_through the rename itself reaches
+// the disk before the call returns (Windows; POSIX renames are ordered after the synced data).
+bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::path& to,
+                     bool write_through, CallError* error);
+
+// Removes the file; a missing file is no failure.
+void Remove(const std::filesystem::path& path);
+
+// Takes an exclusive lock on the open file without waiting; kBusy when another holder has it.
+// The lock belongs to the open file (a second open in this process is refused as well) and the
+// system drops it when the descriptor is closed or the process ends.
+bool TryLockExclusive(int fd, CallError* error);
+
+// This process's number, to tell its temporary names from another process's.
+unsigned long ProcessNumber();
+
+}  // namespace corvane::file_calls

@@ -1,0 +1,55 @@
+#include <stdlib.h>
+
+#include "base/files.h"
+#include "support/user_folders.h"
+
+// The POSIX form of the tests' user folders (user_folders_win.cpp is the Windows form).
+namespace corvane::testing_support {
+
+ScopedEnvironment::ScopedEnvironment(const char* name, const std::optional<std::string>& value)
+    : name_(name) {
+  if (const char* old = ::getenv(name)) old_ = old;
+  if (value) {
+    ::setenv(name, value->c_str(), 1);
+  } else {
+    ::unsetenv(name);
+  }
+}
+
+ScopedEnvironment::~ScopedEnvironment() {
+  if (old_) {
+    ::setenv(name_.c_str(), old_->c_str(), 1);
+  } else {
+    ::unsetenv(name_.c_str());
+  }
+}
+
+struct ScopedUserFolders::Saved {
+  ScopedEnvironment home;
+  ScopedEnvironment config;
+};
+
+ScopedUserFolders::ScopedUserFolders(const UserFolders& folders)
+    : saved_(new Saved{ScopedEnvironment("HOME", folders.home.string()),
+                       ScopedEnvironment("XDG_CONFIG_HOME", folders.config.string())}) {
+  // The documents folder is named in the configuration folder, which belongs to the test.
+  std::filesystem::create_directories(folders.config);
+  const std::filesystem::path user_dirs = folders.config / "user-dirs.dirs";
+  if (folders.documents) {
+    ReplaceFileAtomically(user_dirs, "XDG_DOCUMENTS_DIR=\"" + folders.documents->string() + "\"\n");
+  } else {
+    std::filesystem::remove(user_dirs);
+  }
+}
+
+ScopedUserFolders::~ScopedUserFolders() = default;
+
+std::filesystem::path InstalledSettingsFolder(const std::filesystem::path& config) {
+  return config / "corvane";
+}
+
+std::vector<std::filesystem::path> InstalledProgramFolders() {
+  return {"/usr/bin", "/usr/local/bin", "/usr/../usr/bin"};
+}
+
+}  // namespace corvane::testing_support
