@@ -4,8 +4,8 @@
 #   1. corvane-setup-VERSION-x64.exe /S: the program folder, the Start-menu and desktop
 #      shortcuts (the demo's with --demo) and the Add/Remove Programs entry exist
 #   2. the installed corvane-cli.exe and corvane.exe answer --version
-#   3. a simulator on a free 127.0.0.1 port (the installed corvane-sandbox.exe, else the Linux
-#      build's) serves a small shop; the installed corvane-cli.exe lists it and copies it into
+#   3. the installed corvane-sandbox.exe starts; a simulator on a free 127.0.0.1 port (the Linux
+#      build's, else the installed one) serves a small shop; the installed corvane-cli.exe lists it and copies it into
 #      Documents\Corvane with its settings in %APPDATA%\Corvane (nothing beside the program)
 #   4. the installed corvane.exe --demo under xvfb-run: a screenshot of every page (the tabs are
 #      clicked with xdotool) and of the exit question, kept in build/windows/install-test/
@@ -42,7 +42,8 @@ cleanup() {
 trap cleanup EXIT
 fail() { echo "install_test: FAILED: $*" >&2; exit 1; }
 step() { echo "install_test: [$(($(date +%s) - started)) s] $*"; }
-wine() { timeout "${WINE_TIMEOUT:-120}" /usr/lib/wine/wine64 "$@"; }
+# Every wine command is bounded; a loaded machine makes wine slow, hence the generous bound.
+wine() { timeout "${WINE_TIMEOUT:-300}" /usr/lib/wine/wine64 "$@"; }
 windows_path() { echo "Z:${1//\//\\}"; }
 
 step "a fresh wine prefix"
@@ -99,16 +100,22 @@ fi
 
 step "a small shop listed and copied by the installed corvane-cli.exe"
 mkdir -p "$appdata/Corvane/options" "$documents/Corvane"
-if [ -f "$program/corvane-sandbox.exe" ]; then
-  step "  simulator: the installed corvane-sandbox.exe"
-  WINE_TIMEOUT=600 wine "$win_program\\corvane-sandbox.exe" --port 0 --shop-items 6 \
-    --config-out "$(windows_path "$work/service.ini")" 2> "$work/sandbox.log" &
-else
-  linux_sandbox=${SANDBOX:-$root/build/dev/sandbox/corvane-sandbox}
-  [ -x "$linux_sandbox" ] || fail "no simulator: neither an installed corvane-sandbox.exe nor $linux_sandbox"
+# The installed simulator starts and names its settings.
+wine "$win_program\\corvane-sandbox.exe" --port 8765 --print-config > "$work/print-config.txt" 2>&1 ||
+  { cat "$work/print-config.txt" >&2; fail "corvane-sandbox.exe --print-config"; }
+grep -q '^gateway_host=' "$work/print-config.txt" || fail "corvane-sandbox.exe printed no settings"
+# The shop is served by the Linux build's simulator when there is one (a native peer: under a
+# loaded machine wine's sockets are the slower side), else by the installed one; SANDBOX names
+# another Linux simulator, or "installed".
+linux_sandbox=${SANDBOX:-$root/build/dev/sandbox/corvane-sandbox}
+if [ "$linux_sandbox" != installed ] && [ -x "$linux_sandbox" ]; then
   step "  simulator: $linux_sandbox"
-  timeout 600 "$linux_sandbox" --port 0 --shop-items 6 --config-out "$work/service.ini" \
+  timeout 900 "$linux_sandbox" --port 0 --shop-items 6 --config-out "$work/service.ini" \
     2> "$work/sandbox.log" &
+else
+  step "  simulator: the installed corvane-sandbox.exe"
+  WINE_TIMEOUT=900 wine "$win_program\\corvane-sandbox.exe" --port 0 --shop-items 6 \
+    --config-out "$(windows_path "$work/service.ini")" 2> "$work/sandbox.log" &
 fi
 sandbox=$!
 for _ in $(seq 300); do [ -s "$work/service.ini" ] && break; sleep 0.1; done

@@ -1,19 +1,20 @@
 #!/usr/bin/env bash
 # Builds Corvane's Windows installer from the cross-build in build/windows (`make windows`):
 #   build/windows/corvane-setup-VERSION-x64.exe        (VERSION: the CMake project's version)
-# It stages the program folder in build/windows/installer/stage, then NSIS (Debian's makensis)
-# packs it with packaging/windows/corvane.nsi. The folder holds:
+# `cmake --install` lays the program folder out in build/windows/installer/stage
+# (packaging/windows/CMakeLists.txt), this script adds the icon and the libraries' licences, and
+# NSIS (Debian's makensis) packs it with packaging/windows/corvane.nsi. The folder holds:
 #   the command-line part  corvane-cli.exe, corvane-sandbox.exe, corvane.ico, doc\ (help page,
 #                          copyright, the licences of every library shipped)
-#   the window part        corvane.exe, the Qt DLLs and the mingw runtime DLLs they load,
-#                          platforms\qwindows.dll, styles\, imageformats\qico.dll and
-#                          translations\qtbase_zh_CN.qm (Qt's own texts in Chinese; a Qt whose
-#                          DLLs sit beside the program takes that folder as its prefix)
-# Without the window part the script FAILS, so a build that lost the window never ships a
-# smaller installer by accident; --cli-only (make windows-package WINDOWS_CLI_ONLY=1) builds the
-# command-line installer on purpose, named corvane-cli-setup-VERSION-x64.exe.
-# Every DLL a staged program or plugin imports must be staged too or be a Windows system DLL
-# (one wine provides); anything else stops the script.
+#   the window part        corvane.exe with its Qt runtime (cmake/CorvaneWindowsRuntime.cmake):
+#                          the Qt and mingw runtime DLLs, platforms\, styles\, imageformats\,
+#                          translations\qtbase_zh_CN.qm and qt.conf
+# Without the window part the script FAILS, so a build that lost the window or its Qt never ships
+# a smaller installer by accident; --cli-only (make windows-package WINDOWS_CLI_ONLY=1) accepts a
+# build without the window and names that installer corvane-cli-setup-VERSION-x64.exe.
+# Every DLL a staged program or plugin imports must be staged too (one the build found beside the
+# compiler's or Qt's is added) or be a Windows system DLL (one wine provides); anything else
+# stops the script.
 # Usage: package.sh [--cli-only]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
@@ -24,9 +25,10 @@ cli_only=false
 fail() { echo "windows-package: FAILED: $*" >&2; exit 1; }
 step() { echo "windows-package: $*"; }
 
-# makensis, ImageMagick for the icon, the cross binutils, Qt's translations.
+# makensis, ImageMagick for the icon, the cross binutils, the libraries' copyright files.
 "$root/scripts/setup.sh" nsis imagemagick binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
-  qt6-translations-l10n
+  qt6-translations-l10n mingw-w64-common libz-mingw-w64 libcurl4 libssl3 libre2-9 \
+  libxlsxwriter4 libcpp-httplib0.11 libcli11-dev
 
 [ -f "$build/CMakeCache.txt" ] || fail "no Windows build in $build (run make windows)"
 cache_value() { sed -n "s/^$1:[A-Z]*=//p" "$build/CMakeCache.txt"; }
@@ -42,20 +44,13 @@ stage=$installer_dir/stage
 rm -rf "$installer_dir"
 mkdir -p "$stage"
 
-built() {  # built NAME.exe: the program's path in the build tree, empty when it was not built
-  find "$build" -path "$build/installer" -prune -o -name "$1" -type f -print | head -1
-}
+cmake --install "$build" --prefix "$stage" > "$installer_dir/install.log" ||
+  { cat "$installer_dir/install.log" >&2; fail "cmake --install"; }
 
 # --- the command-line part ------------------------------------------------------------------
-cli=$(built corvane-cli.exe)
-[ -n "$cli" ] || fail "corvane-cli.exe was not built"
-cp "$cli" "$stage/"
-sandbox=$(built corvane-sandbox.exe)
-if [ -n "$sandbox" ]; then
-  cp "$sandbox" "$stage/"
-else
-  step "corvane-sandbox.exe was not built: the installer has no simulator"
-fi
+for program in corvane-cli.exe corvane-sandbox.exe; do
+  [ -f "$stage/$program" ] || fail "$program was not built"
+done
 icons=()
 for size in 16 24 32 48 64 128 256; do icons+=("$root/packaging/icons/corvane-$size.png"); done
 convert "${icons[@]}" "$stage/corvane.ico"
@@ -63,7 +58,6 @@ convert "${icons[@]}" "$stage/corvane.ico"
 # Text files get Windows line ends so that Notepad shows their lines.
 crlf() { sed 's/\r*$/\r/' "$1" > "$2"; }
 mkdir -p "$stage/doc/licenses"
-cp "$root/resources/app/help.html" "$stage/doc/"
 crlf "$root/packaging/copyright" "$stage/doc/copyright.txt"
 # The libraries inside the programs and beside them, each with the copyright file of the Debian
 # package built from the same source.
@@ -82,45 +76,30 @@ licence zlib libz-mingw-w64
 licence cpp-httplib libcpp-httplib0.11
 licence cli11 libcli11-dev
 
-# --- the window part --------------------------------------------------------------------------
-qt_prefix() {  # the Windows Qt the build used, from its CMake package folder
-  local dir
-  dir=$(cache_value Qt6_DIR)
-  [ -n "$dir" ] && [ -d "$dir" ] && (cd "$dir/../../.." && pwd)
-}
-
-stage_window() {
-  local window qt
-  window=$(built corvane.exe)
-  [ -n "$window" ] || return 1
-  qt=$(qt_prefix) || { echo "windows-package: corvane.exe was built but no Windows Qt is named in the build" >&2; return 1; }
-  cp "$window" "$stage/"
-  # Plugins: the platform, the styles, and ICO (the window's icon); PNG is inside Qt's GUI DLL.
-  mkdir -p "$stage/platforms" "$stage/styles" "$stage/imageformats" "$stage/translations"
-  cp "$qt/plugins/platforms/qwindows.dll" "$stage/platforms/"
-  cp "$qt"/plugins/styles/*.dll "$stage/styles/"
-  cp "$qt/plugins/imageformats/qico.dll" "$stage/imageformats/"
-  cp /usr/share/qt6/translations/qtbase_zh_CN.qm "$stage/translations/"
-  licence qt libqt6core6
-  licence qt-translations qt6-translations-l10n
-  dll_dirs+=("$qt/bin")
-}
-
-# Where the DLLs the programs import come from: Qt's (added by stage_window) and the runtime of
-# the mingw-w64 compiler the build used (the posix thread model's).
+# Where DLLs the programs import may come from: the runtime of the mingw-w64 compiler the build
+# used (the posix thread model's, with the cross libraries' own DLLs beside winpthread) and Qt.
 dll_dirs=()
-for dll in libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll; do
+for dll in libstdc++-6.dll libwinpthread-1.dll; do
   path=$(x86_64-w64-mingw32-g++-posix -print-file-name=$dll)
   [ -f "$path" ] && dll_dirs+=("$(cd "$(dirname "$path")" && pwd)")
 done
 
+# --- the window part --------------------------------------------------------------------------
 with_window=false
-if stage_window; then
+if [ -f "$stage/corvane.exe" ]; then
+  for file in Qt6Core.dll Qt6Gui.dll Qt6Widgets.dll qt.conf platforms/qwindows.dll \
+      imageformats/qico.dll translations/qtbase_zh_CN.qm; do
+    [ -f "$stage/$file" ] || fail "corvane.exe is installed without $file"
+  done
+  licence qt libqt6core6
+  licence qt-translations qt6-translations-l10n
+  qt_dir=$(cache_value Qt6_DIR)
+  [ -d "$qt_dir" ] && dll_dirs+=("$(cd "$qt_dir/../../../bin" && pwd)")
   with_window=true
 elif $cli_only; then
   step "--cli-only: an installer without the window"
 else
-  fail "corvane.exe or the Windows Qt is missing from $build (build it with the Windows Qt, or pass --cli-only / WINDOWS_CLI_ONLY=1 for a command-line installer)"
+  fail "the build has no window (corvane.exe and the Windows Qt): build it with the Windows Qt (scripts/windows/build.sh --with-qt), or pass --cli-only / WINDOWS_CLI_ONLY=1 for a command-line installer"
 fi
 
 # --- every imported DLL staged, or a system DLL -------------------------------------------------
