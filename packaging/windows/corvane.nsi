@@ -9,7 +9,8 @@
 ;   OUTFILE      the installer's path
 ;   STAGE        the staged program folder (icon: STAGE/corvane.ico)
 ;   FILES        an include file installing every staged file (File lines)
-;   UNFILES      an include file removing them again (Delete and RMDir lines)
+;   UNFILES      an include file removing them again (Delete lines)
+;   UNDIRS       an include file removing the folders they made, deepest first (RMDir lines)
 ;   INSTALLED_KB the program folder's size, for Add/Remove Programs
 ;   WITH_WINDOW  defined when the window (corvane.exe and Qt) is in the stage; without it the
 ;                installer holds the command-line programs only and makes no window shortcuts
@@ -128,6 +129,7 @@ Section "Corvane" SecMain
 SectionEnd
 
 Section "Uninstall"
+  StrCpy $R0 0
   Delete "${START_MENU}\Corvane.lnk"
   Delete "${START_MENU}\Corvane 演示.lnk"
   Delete "${START_MENU}\卸载 Corvane.lnk"
@@ -135,19 +137,27 @@ Section "Uninstall"
   Delete "$DESKTOP\Corvane.lnk"
 
   ; Only the files this installer put there, by name: a folder chosen by hand may hold others.
+  ; Delete sets the error flag for a file that is there and cannot go (a program file still in
+  ; use): the seller is told, a silent uninstall ends with exit code 2
+  ; instead of reporting success, and the uninstaller and its entry stay for another try. The
+  ; uninstaller itself may be running from the folder (an upgrade runs it in place), so it and
+  ; the folder are removed after that check.
+  ClearErrors
   !include "${UNFILES}"
-  Delete "$INSTDIR\uninstall.exe"
-  RMDir "$INSTDIR"
-
-  DeleteRegKey HKLM "${UNINSTALL_KEY}"
-  DeleteRegKey HKLM "${SETTINGS_KEY}"
-
-  ; A program file still in use stays; the seller is told, and a silent uninstall ends with
-  ; exit code 2 instead of reporting success.
-  ${If} ${FileExists} "$INSTDIR\*.*"
+  ${If} ${Errors}
+    StrCpy $R0 1
+  ${EndIf}
+  ; A folder that still holds a file of the seller's stays, without an error.
+  !include "${UNDIRS}"
+  ${If} $R0 == 1
     DetailPrint "$(StillThere) $INSTDIR"
     MessageBox MB_ICONEXCLAMATION "$(StillThere)$\r$\n$INSTDIR" /SD IDOK
     SetErrorLevel 2
+  ${Else}
+    Delete "$INSTDIR\uninstall.exe"
+    RMDir "$INSTDIR"
+    DeleteRegKey HKLM "${UNINSTALL_KEY}"
+    DeleteRegKey HKLM "${SETTINGS_KEY}"
   ${EndIf}
   DetailPrint "$(KeptData)"
 SectionEnd

@@ -90,6 +90,13 @@ version=$(sed -n 's/.*DisplayVersion *REG_SZ *\([^\r]*\).*/\1/p' "$work/reg.txt"
 grep -q 'QuietUninstallString.*uninstall.exe" /S' "$work/reg.txt" || fail "no quiet uninstall"
 step "  installed $(du -sk "$program" | cut -f1) KiB, version $version, shortcuts and entry made"
 
+step "installed again over itself (the old copy is removed by its own uninstaller first)"
+echo "left by an older version" > "$program/doc/old-file.txt"
+wine "$installer" /S || fail "the second silent install exited with $?"
+[ -f "$program/corvane-cli.exe" ] || fail "the second install left no corvane-cli.exe"
+[ -f "$program/doc/old-file.txt" ] || fail "a file the installer did not make was removed"
+rm "$program/doc/old-file.txt"
+
 step "versions"
 answer=$(wine "$win_program\\corvane-cli.exe" --version | tr -d '\r')
 [ "$answer" = "corvane-cli $version" ] || fail "corvane-cli.exe --version: $answer"

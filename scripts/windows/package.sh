@@ -133,9 +133,11 @@ done
 find "$stage" \( -name '*.exe' -o -name '*.dll' \) -exec x86_64-w64-mingw32-strip --strip-unneeded {} +
 
 # --- the installer ------------------------------------------------------------------------------
-# The file lists: NSIS installs and removes exactly these (folders deepest first).
+# The file lists: NSIS installs and removes exactly these files, then the folders they made
+# (deepest first).
 files=$installer_dir/files.nsh
 unfiles=$installer_dir/unfiles.nsh
+undirs=$installer_dir/undirs.nsh
 : > "$files"
 : > "$unfiles"
 windows_path() { local p=${1#"$stage"}; p=${p//\//\\}; echo "\$INSTDIR$p"; }
@@ -147,8 +149,8 @@ while IFS= read -r dir; do
   done
 done < <(find "$stage" -type d | LC_ALL=C sort)
 find "$stage" -mindepth 1 -type d | LC_ALL=C sort -r | while IFS= read -r dir; do
-  echo "RMDir \"$(windows_path "$dir")\"" >> "$unfiles"
-done
+  echo "RMDir \"$(windows_path "$dir")\""
+done > "$undirs"
 
 if $with_window; then
   out=$build/corvane-setup-$version-x64.exe
@@ -160,7 +162,7 @@ fi
 rm -f "$build"/corvane-setup-*.exe "$build"/corvane-cli-setup-*.exe
 start=$(date +%s%N)
 makensis -V2 -INPUTCHARSET UTF8 -DVERSION="$version" -DVERSION_QUAD="$version_quad" \
-  -DOUTFILE="$out" -DSTAGE="$stage" -DFILES="$files" -DUNFILES="$unfiles" \
+  -DOUTFILE="$out" -DSTAGE="$stage" -DFILES="$files" -DUNFILES="$unfiles" -DUNDIRS="$undirs" \
   -DINSTALLED_KB="$(du -sk "$stage" | cut -f1)" "${window_define[@]}" \
   "$root/packaging/windows/corvane.nsi" || fail "makensis"
 ms=$((($(date +%s%N) - start) / 1000000))
