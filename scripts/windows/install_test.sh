@@ -41,6 +41,10 @@ cleanup() {
 }
 trap cleanup EXIT
 fail() { echo "install_test: FAILED: $*" >&2; exit 1; }
+# A failed step whose result later steps do not need is counted and the test goes on, so one run
+# shows every fault; the test fails at the end.
+failures=()
+soft_fail() { echo "install_test: FAILED: $*" >&2; failures+=("$*"); }
 step() { echo "install_test: [$(($(date +%s) - started)) s] $*"; }
 # Every wine command is bounded; a loaded machine makes wine slow, hence the generous bound.
 wine() { timeout "${WINE_TIMEOUT:-300}" /usr/lib/wine/wine64 "$@"; }
@@ -137,12 +141,20 @@ wine "$win_program\\corvane-cli.exe" list --mode shop --out "$win_docs\\list.txt
   { cat "$work/list.log" >&2; fail "corvane-cli.exe list"; }
 entries=$(grep -c . "$documents/Corvane/list.txt" || true)
 [ "$entries" -gt 0 ] || fail "the list is empty"
-wine "$win_program\\corvane-cli.exe" copy --list "$win_docs\\list.txt" \
-  --out "$win_docs\\shop.csv" --desc-pictures all > "$work/copy.out" 2> "$work/copy.log" ||
-  { cat "$work/copy.log" >&2; fail "corvane-cli.exe copy"; }
-[ -s "$documents/Corvane/shop.csv" ] || fail "no data package in Documents\\Corvane"
-pictures=$(find "$documents/Corvane/shop" -type f 2>/dev/null | wc -l)
-[ "$pictures" -gt 0 ] || fail "no pictures in Documents\\Corvane\\shop"
+pictures=0
+if ! wine "$win_program\\corvane-cli.exe" copy --list "$win_docs\\list.txt" \
+    --out "$win_docs\\shop.csv" --desc-pictures all > "$work/copy.out" 2> "$work/copy.log"; then
+  grep -v '^20' "$work/copy.log" | tail -5 >&2
+  soft_fail "corvane-cli.exe copy"
+elif grep -a 'wine: Unhandled' "$work/copy.log" >&2; then
+  soft_fail "corvane-cli.exe copy crashed (its exit code said success)"
+elif [ ! -s "$documents/Corvane/shop.csv" ]; then
+  grep -v '^20' "$work/copy.log" | tail -5 >&2
+  soft_fail "no data package in Documents\\Corvane"
+else
+  pictures=$(find "$documents/Corvane/shop" -type f 2>/dev/null | wc -l)
+  [ "$pictures" -gt 0 ] || soft_fail "no pictures in Documents\\Corvane\\shop"
+fi
 [ ! -e "$program/options" ] || fail "settings were written beside the installed program"
 kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null || true
 sandbox=""
@@ -180,6 +192,14 @@ timeout 120 /usr/lib/wine/wineserver -w || fail "the uninstaller did not finish"
 [ ! -e "$drive/users/Public/Desktop/Corvane.lnk" ] || fail "the desktop shortcut is left"
 if wine reg query "$uninstall_key" > /dev/null 2>&1; then fail "the Add/Remove Programs entry is left"; fi
 [ -s "$appdata/Corvane/options/options.ini" ] || fail "the settings were removed"
-[ -s "$documents/Corvane/shop.csv" ] || fail "the seller's package was removed"
-[ "$(find "$documents/Corvane/shop" -type f | wc -l)" -eq "$pictures" ] || fail "pictures were removed"
+[ -s "$documents/Corvane/list.txt" ] || fail "the seller's list was removed"
+if [ "$pictures" -gt 0 ]; then
+  [ -s "$documents/Corvane/shop.csv" ] || fail "the seller's package was removed"
+  [ "$(find "$documents/Corvane/shop" -type f | wc -l)" -eq "$pictures" ] || fail "pictures were removed"
+fi
+if ((${#failures[@]})); then
+  printf 'install_test: FAILED: %s\n' "${failures[@]}" >&2
+  echo "install_test: ${#failures[@]} failure(s) after $(($(date +%s) - started)) s" >&2
+  exit 1
+fi
 step "passed in $(($(date +%s) - started)) s"
