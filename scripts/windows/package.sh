@@ -114,6 +114,8 @@ while $changed; do
   while IFS= read -r -d '' binary; do
     while IFS= read -r dll; do
       lower=${dll,,}
+      # Windows' API sets are names the system resolves itself.
+      [[ $lower == api-ms-win-* || $lower == ext-ms-* ]] && continue
       [ -n "$(find "$stage" -maxdepth 1 -iname "$dll" -print -quit)" ] && continue
       found=""
       for dir in "${dll_dirs[@]}"; do
