@@ -109,6 +109,30 @@ if $with_window; then
   [ "$answer" = "corvane $version" ] || fail "corvane.exe --version: $answer"
 fi
 
+# The window first, in a prefix where no job of the command line has run yet.
+mkdir -p "$appdata/Corvane/options" "$documents/Corvane"
+window_pages() {  # corvane.exe --demo under xvfb-run: a screenshot of every page
+  step "corvane.exe --demo under xvfb-run: every page"
+  rm -rf "$shots"
+  mkdir -p "$shots"
+  timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" "$root/scripts/windows/window_pages.sh" \
+    "$shots" "$win_program\\corvane.exe" ||
+    { cat "$shots/window.log" >&2 || true; fail "the window's pages"; }
+  timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true
+  timeout 60 /usr/lib/wine/wineserver -w || true
+  local png
+  for png in "$shots"/page-*.png; do
+    [ "$(identify -format %k "$png")" -gt 200 ] || fail "$(basename "$png") is blank"
+  done
+  step "  $(ls "$shots"/page-*.png | wc -l) screenshots in $shots"
+}
+
+if $with_window; then
+  window_pages
+else
+  step "a command-line installer: no window to show"
+fi
+
 step "a small shop listed and copied by the installed corvane-cli.exe"
 mkdir -p "$appdata/Corvane/options" "$documents/Corvane"
 # The installed simulator starts and names its settings.
@@ -159,28 +183,6 @@ fi
 kill "$sandbox" 2>/dev/null; wait "$sandbox" 2>/dev/null || true
 sandbox=""
 step "  $entries items, a $(du -sk "$documents/Corvane" | cut -f1) KiB package with $pictures pictures"
-
-window_pages() {  # corvane.exe --demo under xvfb-run: a screenshot of every page
-  step "corvane.exe --demo under xvfb-run: every page"
-  rm -rf "$shots"
-  mkdir -p "$shots"
-  timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" "$root/scripts/windows/window_pages.sh" \
-    "$shots" "$win_program\\corvane.exe" ||
-    { cat "$shots/window.log" >&2 || true; fail "the window's pages"; }
-  timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true
-  timeout 60 /usr/lib/wine/wineserver -w || true
-  local png
-  for png in "$shots"/page-*.png; do
-    [ "$(identify -format %k "$png")" -gt 200 ] || fail "$(basename "$png") is blank"
-  done
-  step "  $(ls "$shots"/page-*.png | wc -l) screenshots in $shots"
-}
-
-if $with_window; then
-  window_pages
-else
-  step "a command-line installer: no window to show"
-fi
 
 step "uninstall.exe /S"
 # The uninstaller copies itself to the temporary folder and runs from there: wait for the

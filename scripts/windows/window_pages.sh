@@ -19,7 +19,11 @@ for _ in $(seq 90); do
   [ "$(identify -format %k "$shots/start.png")" -gt 200 ] && break
   id=""
 done
-[ -n "$id" ] || { echo "the main window did not show" >&2; exit 1; }
+if [ -z "$id" ]; then
+  shot not-shown
+  echo "the main window did not show (the screen: $shots/not-shown.png)" >&2
+  exit 1
+fi
 sleep 2
 # Banner tab n sits at x = (n - 1) * 65 + 5 * n, 65 x 58 pixels, at the top of the window.
 tab() { xdotool mousemove --window "$id" $(($1 * 70 - 65 + 32)) 29 click 1; sleep 3; }
