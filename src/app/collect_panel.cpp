@@ -22,6 +22,7 @@
 #include "app/desktop_seam.h"
 #include "app/item_list_model.h"
 #include "app/qt_text.h"
+#include "base/utf8_path.h"
 #include "collect/output_path.h"
 #include "copyjob/copy_job.h"
 #include "startup/startup.h"
@@ -47,12 +48,12 @@ ImportedListFile ReadImportFile(const std::filesystem::path& path) {
   std::error_code ec;
   // A pipe or a device would keep the reader waiting for ever.
   if (!std::filesystem::is_regular_file(path, ec)) {
-    result.failure = "不是可以读取的宝贝列表文件：" + Utf8FromPath(path);
+    result.failure = "不是可以读取的宝贝列表文件：" + PathToUtf8(path);
     return result;
   }
   std::ifstream in(path, std::ios::binary);
   if (!in.is_open()) {
-    result.failure = "无法读取宝贝列表文件：" + Utf8FromPath(path);
+    result.failure = "无法读取宝贝列表文件：" + PathToUtf8(path);
     return result;
   }
   ListReadLimits limits;
@@ -67,10 +68,10 @@ ImportedListFile ReadImportFile(const std::filesystem::path& path) {
     case CheckedListFile::End::kTooLarge:
       result.failure = "宝贝列表文件太大（超过 " +
                        std::to_string(limits.max_total_bytes / (1024 * 1024)) +
-                       " MiB），列表未改动：" + Utf8FromPath(path);
+                       " MiB），列表未改动：" + PathToUtf8(path);
       break;
     case CheckedListFile::End::kReadError:
-      result.failure = "读取宝贝列表文件时出错，列表未改动：" + Utf8FromPath(path);
+      result.failure = "读取宝贝列表文件时出错，列表未改动：" + PathToUtf8(path);
       break;
   }
   return result;

@@ -22,6 +22,7 @@
 #include "app/tray_and_exit.h"
 #include "app/unfinished_job_offer.h"
 #include "base/clock.h"
+#include "base/utf8_path.h"
 #include "copyjob/copy_job.h"
 #include "copyjob/job_journal.h"
 #include "startup/session.h"
@@ -245,16 +246,15 @@ void MainWindow::ProposeFreshOutputPath() {
       PathFromUtf8(context_.startup->DefaultOutputPath(*context_.clock));
   std::filesystem::path fresh = base;
   std::error_code ec;
-  for (int n = 2;
-       std::filesystem::exists(fresh, ec) ||
-       std::filesystem::exists(PathFromUtf8(JobJournal::PathFor(Utf8FromPath(fresh))), ec);
+  for (int n = 2; std::filesystem::exists(fresh, ec) ||
+                  std::filesystem::exists(PathFromUtf8(JobJournal::PathFor(PathToUtf8(fresh))), ec);
        ++n) {
     std::filesystem::path name = base.stem();
     name += "_" + std::to_string(n);
     name += base.extension();
     fresh = base.parent_path() / name;
   }
-  collect_panel_->SetOutputPath(Utf8FromPath(fresh));
+  collect_panel_->SetOutputPath(PathToUtf8(fresh));
 }
 
 void MainWindow::RestoreWork() { offer_->Start(context_.startup->package_folder()); }

@@ -4,7 +4,7 @@
 // keeps text as UTF-8 std::string; only the window speaks QString. Paths cross between QString
 // and std::filesystem::path through UTF-16, which both platforms convert exactly (a narrow
 // std::string made into a path on Windows would go through the ANSI code page and break Chinese
-// names).
+// names); between the core's UTF-8 text and a path through base/utf8_path.h.
 
 #include <QString>
 #include <filesystem>
@@ -21,13 +21,6 @@ inline std::filesystem::path PathFromQt(const QString& path) {
 }
 inline QString QtFromPath(const std::filesystem::path& path) {
   return QString::fromStdU16String(path.u16string());
-}
-// The path a UTF-8 text of the core names, and a path as the core's UTF-8 text.
-inline std::filesystem::path PathFromUtf8(const std::string& utf8) {
-  return PathFromQt(FromUtf8(utf8));
-}
-inline std::string Utf8FromPath(const std::filesystem::path& path) {
-  return ToUtf8(QtFromPath(path));
 }
 
 }  // namespace corvane::app

@@ -2,11 +2,10 @@
 // unfinished job is offered, and after 是 the package holds every entry once.
 
 #include <gtest/gtest.h>
-#include <signal.h>
 
+#include <QCoreApplication>
 #include <QLineEdit>
 #include <QPushButton>
-#include <cstdlib>
 #include <map>
 
 #include "app/job_panel.h"
@@ -14,6 +13,7 @@
 #include "app_fixture.h"
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "copyjob/job_journal.h"
 #include "support/child_process.h"
 #include "support/package_csv.h"
@@ -37,9 +37,10 @@ class ResumeAfterKillTest : public AppFixture {
 
 // The window that gets killed; it runs only as the child of the test below.
 TEST_F(ResumeAfterKillTest, ChildWindowCopiesUntilKilled) {
-  const char* home = std::getenv(kChildHome);
-  if (home == nullptr) GTEST_SKIP() << "runs as the child of AKilledWindowOffersItsJob…";
-  home_override_ = home;
+  // Qt reads the environment as the system holds it (UTF-16 on Windows).
+  const QString home = qEnvironmentVariable(kChildHome);
+  if (home.isEmpty()) GTEST_SKIP() << "runs as the child of AKilledWindowOffersItsJob…";
+  home_override_ = PathFromQt(home);
   ASSERT_TRUE(StartProgram(SlowOptions(120)));
   for (int n = 1; n <= kItems; ++n) window().list().Append(ItemEntry(n));
   Find<QPushButton>("开始")->click();
@@ -49,12 +50,12 @@ TEST_F(ResumeAfterKillTest, ChildWindowCopiesUntilKilled) {
 }
 
 TEST_F(ResumeAfterKillTest, AKilledWindowOffersItsJobAndFinishesEveryEntryOnce) {
-  const std::string package = (home_.path() / "csv1368671415.csv").string();
+  const std::string package = PathToUtf8(home_.path() / "csv1368671415.csv");
   {
-    ::setenv(kChildHome, home_.path().c_str(), 1);
-    ChildProcess child("/proc/self/exe",
+    SetChildEnvironment(kChildHome, PathToUtf8(home_.path()));
+    ChildProcess child(PathToUtf8(PathFromQt(QCoreApplication::applicationFilePath())),
                        {"--gtest_filter=ResumeAfterKillTest.ChildWindowCopiesUntilKilled"});
-    ::unsetenv(kChildHome);
+    SetChildEnvironment(kChildHome, "");
     // Killed once a few items are in its journal.
     size_t journaled = 0;
     for (int i = 0; i < 3000 && journaled < 3; ++i) {
@@ -63,8 +64,8 @@ TEST_F(ResumeAfterKillTest, AKilledWindowOffersItsJobAndFinishesEveryEntryOnce) 
       const auto contents = JobJournal::Read(JobJournal::PathFor(package));
       journaled = contents ? contents->records.size() : 0;
     }
-    child.Signal(SIGKILL);
-    EXPECT_EQ(child.Wait(), 128 + SIGKILL);
+    child.Kill();
+    EXPECT_EQ(child.Wait(), kKilledStatus);
     ASSERT_GE(journaled, 3u) << child.err();
     ASSERT_LT(journaled, static_cast<size_t>(kItems));
   }

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "local_server.h"
 #include "net/cancel_token.h"
 #include "net/com_http_client.h"
@@ -56,7 +57,7 @@ TEST(PictureDownloaderTest, APooledPictureGoesOutAsItsDownloadCallAndLandsInItsF
     ASSERT_TRUE(pooled.result.ok()) << pooled.result.error;
     EXPECT_EQ(pooled.head, "ok");
     EXPECT_EQ(pooled.size, 2u);
-    ASSERT_TRUE(pooled.file.CommitAs(folder.path() / "1.tbi"));
+    ASSERT_TRUE(pooled.file.CommitAs(PathToUtf8(folder.path() / "1.tbi")));
     EXPECT_EQ(ReadWholeFile(folder.path() / "1.tbi"), "ok");
   }
   EXPECT_EQ(FilesIn(folder.path()), 1);
@@ -101,9 +102,9 @@ TEST(PictureDownloaderTest, ACancelledTransferEndsWithoutWaitingForTheServer) {
   std::promise<PictureDownload> outcome;
   {
     PictureDownloader pool;
-    pool.Start({server.Url("/slow.jpg"), PictureCall::kComHttpClient, folder.path().string(),
-                &cancel},
-               [&outcome](PictureDownload d) { outcome.set_value(std::move(d)); });
+    pool.Start(
+        {server.Url("/slow.jpg"), PictureCall::kComHttpClient, folder.path().string(), &cancel},
+        [&outcome](PictureDownload d) { outcome.set_value(std::move(d)); });
     cancel.Cancel();
     PictureDownload cancelled = outcome.get_future().get();
     EXPECT_EQ(cancelled.result.error, "已取消");

@@ -1,0 +1,60 @@
+#!/usr/bin/env bash
+# Looks at the Windows window as a seller would: starts build/windows/src/app/corvane.exe --demo
+# under wine (scripts/windows/wine.sh) on a virtual X screen (xvfb-run), waits until it has
+# drawn, then presses each tab of the navigation bar with the mouse (xdotool) and keeps a
+# screenshot of the screen per page (ImageMagick's import) in OUT_DIR (default
+# build/windows/screenshots/demo). A CJK font on the host (fonts-wqy-microhei) is what wine draws
+# Chinese text with.
+# Usage: demo_screenshots.sh [OUT_DIR]
+set -euo pipefail
+root=$(cd "$(dirname "$0")/../.." && pwd)
+out=${1:-$root/build/windows/screenshots/demo}
+exe=${CORVANE_EXE:-$root/build/windows/src/app/corvane.exe}
+[[ -f $exe ]] || { echo "demo_screenshots.sh: $exe is missing (make windows with the Qt)" >&2; exit 1; }
+mkdir -p "$out"
+
+cat > "$out/.shoot.sh" <<'SHOOT'
+#!/usr/bin/env bash
+# Runs on the virtual screen: $1 wine.sh, $2 corvane.exe, $3 the folder for the PNGs.
+set -u
+dir=$3
+"$1" "$2" --demo > "$dir/corvane.log" 2>&1 &
+program=$!
+shot() { import -window root "$dir/$1.png" 2>/dev/null; }
+status=1
+for _ in $(seq 90); do
+  sleep 1
+  kill -0 $program 2>/dev/null || { echo "corvane.exe --demo ended early" >&2; break; }
+  shot start || continue
+  # The splash has few colours; the main window many.
+  if [ "$(identify -format %k "$dir/start.png")" -gt 400 ]; then status=0; break; fi
+done
+if [ $status = 0 ]; then
+  sleep 3
+  shot start
+  # The tabs' centres on the screen: the window at wine's default place, tabs from the left.
+  window=$(xdotool search --onlyvisible --name 'Corvane' | head -1)
+  if [ -n "$window" ]; then
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    n=1
+    for name in start single list shop settings help; do
+      xdotool mousemove $((X + TAB_LEFT + (n - 1) * TAB_STEP)) $((Y + TAB_TOP)) click 1
+      sleep 2
+      shot "$n-$name"
+      n=$((n + 1))
+    done
+  fi
+fi
+kill $program 2>/dev/null
+wait $program 2>/dev/null
+exit $status
+SHOOT
+chmod +x "$out/.shoot.sh"
+# A wine prefix of its own: a wine session started without a display (the tests') would hand
+# this program its display-less desktop.
+export CORVANE_WINEPREFIX=${CORVANE_WINEPREFIX:-$root/build/windows/wineprefix-screen}
+export TAB_LEFT=${TAB_LEFT:-40} TAB_STEP=${TAB_STEP:-72} TAB_TOP=${TAB_TOP:-40}
+xvfb-run -a -s "-screen 0 1024x768x24" "$out/.shoot.sh" "$root/scripts/windows/wine.sh" "$exe" \
+  "$out" || { cat "$out/corvane.log" >&2; echo "demo_screenshots.sh: the window did not show" >&2; exit 1; }
+rm -f "$out/.shoot.sh"
+ls "$out"/*.png
