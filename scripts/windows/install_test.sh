@@ -7,8 +7,8 @@
 #   3. the installed corvane-sandbox.exe starts; a simulator on a free 127.0.0.1 port (the Linux
 #      build's, else the installed one) serves a small shop; the installed corvane-cli.exe lists it and copies it into
 #      Documents\Corvane with its settings in %APPDATA%\Corvane (nothing beside the program)
-#   4. the installed corvane.exe --demo under xvfb-run: a screenshot of every page (the tabs are
-#      clicked with xdotool) and of the exit question, kept in build/windows/install-test/
+#   4. the installed corvane.exe --demo under xvfb-run: a screenshot of every page
+#      (scripts/windows/demo_screenshots.sh), kept in build/windows/install-test/
 #   5. uninstall.exe /S: the program folder, shortcuts and entry are gone; the seller's package
 #      and settings are still there
 # Every wait is bounded; the simulator, the window and every wine process of the prefix are
@@ -114,17 +114,16 @@ mkdir -p "$appdata/Corvane/options" "$documents/Corvane"
 window_pages() {  # corvane.exe --demo under xvfb-run: a screenshot of every page
   step "corvane.exe --demo under xvfb-run: every page"
   rm -rf "$shots"
-  mkdir -p "$shots"
-  timeout 600 xvfb-run -a -s "-screen 0 1280x800x24" "$root/scripts/windows/window_pages.sh" \
-    "$shots" "$win_program\\corvane.exe" ||
-    { cat "$shots/window.log" >&2 || true; fail "the window's pages"; }
+  # The window's own screenshot script, pointed at the installed program and this prefix.
+  CORVANE_WINEPREFIX=$WINEPREFIX CORVANE_EXE=$program/corvane.exe timeout 600 \
+    "$root/scripts/windows/demo_screenshots.sh" "$shots" > /dev/null || fail "the window's pages"
   timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true
   timeout 60 /usr/lib/wine/wineserver -w || true
   local png
-  for png in "$shots"/page-*.png; do
+  for png in "$shots"/[1-9]-*.png; do
     [ "$(identify -format %k "$png")" -gt 200 ] || fail "$(basename "$png") is blank"
   done
-  step "  $(ls "$shots"/page-*.png | wc -l) screenshots in $shots"
+  step "  $(ls "$shots"/[1-9]-*.png | wc -l) screenshots in $shots"
 }
 
 if $with_window; then
