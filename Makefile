@@ -1,6 +1,7 @@
 # Entry points for people and CI. Every target installs what it needs first (scripts/setup.sh is
 # idempotent and quick when nothing is missing).
-.PHONY: setup build test unit lint fuzz bench sandbox demo package package-test windows windows-test format clean
+.PHONY: setup build test unit lint fuzz bench sandbox demo package package-test windows windows-test \
+	windows-package windows-install-test format clean
 
 SHELL := /bin/bash
 JOBS ?= $(shell nproc)
@@ -72,6 +73,19 @@ windows:
 windows-test: windows
 	ctest --test-dir build/windows -j $(JOBS) --output-on-failure
 	./scripts/windows/same_package.sh
+
+# The Windows installer build/windows/corvane-setup-VERSION-x64.exe (NSIS): the programs, the Qt
+# runtime and Qt's Chinese texts, shortcuts, an uninstaller that keeps the seller's packages and
+# settings. It fails when the window or its Qt is missing; WINDOWS_CLI_ONLY=1 builds a
+# command-line installer (corvane-cli-setup-VERSION-x64.exe) on purpose.
+windows-package: windows
+	./scripts/windows/package.sh $(if $(filter 1,$(WINDOWS_CLI_ONLY)),--cli-only)
+
+# Installs the installer silently into a fresh wine prefix, copies a sandbox shop with the
+# installed corvane-cli.exe, screenshots every page of corvane.exe --demo under xvfb-run
+# (build/windows/install-test/), uninstalls silently and checks the seller's files are kept.
+windows-install-test: windows-package
+	./scripts/windows/install_test.sh
 
 format:
 	find src tests bench fuzz sandbox -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Corvane needs to build, test, fuzz and benchmark.
 # Idempotent: installs only what is missing and refreshes the package lists only when an
-# install needs it.
+# install needs it. Usage: setup.sh [PACKAGE...]   (packages given: those instead of the list)
 set -euo pipefail
 
 packages=(
@@ -26,6 +26,8 @@ packages=(
   # the Debian package: manual pages, its checks, the metadata and completion tests
   help2man lintian appstream bash-completion
 )
+# Other scripts install what only they need the same way (the Windows installer's NSIS).
+[ $# -eq 0 ] || packages=("$@")
 
 missing=()
 for p in "${packages[@]}"; do
