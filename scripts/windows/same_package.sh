@@ -6,7 +6,8 @@
 # Windows corvane-cli.exe under wine into a folder with a Chinese name. The two CSV files and
 # every picture file must be equal byte for byte; the only bytes allowed to differ are each
 # package's own picture folder where descriptions point at their local copies (a Linux path
-# there, a Windows path here). Prints what differs and exits 1 when anything does.
+# there, a Windows path here), and the order of the item rows (copies end in varying order).
+# Prints what differs and exits 1 when anything does.
 #
 # Usage: same_package.sh   (after `make windows`; the Linux programs come from build/dev, or
 # from a plain build in build/linux that this script makes when build/dev has none)
@@ -85,10 +86,29 @@ import sys
 linux_folder, windows_folder_as_written, windows_folder = sys.argv[1:4]
 PLACE = b"<PICTURE-FOLDER>"
 
+def records(data):
+    """The CSV's records, each with its "\r\n" (quoted fields may hold line breaks)."""
+    out, start, quoted = [], 0, False
+    i = 0
+    while i < len(data):
+        if data[i] == 0x22:
+            quoted = not quoted
+        elif not quoted and data[i:i + 2] == b"\r\n":
+            out.append(data[start:i + 2])
+            start = i + 2
+            i += 1
+        i += 1
+    if start < len(data):
+        out.append(data[start:])
+    return out
+
 def package(folder, folder_as_written):
+    # Items are written in the order their copies end, which several workers make vary from
+    # run to run: the three header records keep their place, the item records are sorted.
     with open(folder + ".csv", "rb") as f:
-        data = f.read()
-    return data.replace(folder_as_written.encode("gbk"), PLACE)
+        data = f.read().replace(folder_as_written.encode("gbk"), PLACE)
+    rows = records(data)
+    return b"".join(rows[:3] + sorted(rows[3:]))
 
 def pictures(folder):
     found = {}

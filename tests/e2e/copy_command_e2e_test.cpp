@@ -8,6 +8,7 @@
 #include <chrono>
 #include <filesystem>
 #include <map>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -247,7 +248,10 @@ TEST_F(CopyCommandTest, AStoppedClockWritesTheSamePackageTwice) {
   fs::rename(dir_ / "pack.csv", dir_ / "first.csv");
   fs::rename(dir_ / "pack", dir_ / "first");
   ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err;
-  EXPECT_EQ(ReadWholeFile(dir_ / "pack.csv"), ReadWholeFile(dir_ / "first.csv"));
+  const std::optional<std::string> second = ReadWholeFile(dir_ / "pack.csv");
+  const std::optional<std::string> first = ReadWholeFile(dir_ / "first.csv");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(testing_support::RowsInAnyOrder(*second), testing_support::RowsInAnyOrder(*first));
   const std::set<std::string> pictures = FileNames(dir_ / "pack");
   EXPECT_FALSE(pictures.empty());
   EXPECT_EQ(pictures, FileNames(dir_ / "first"));

@@ -6,6 +6,7 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <string>
 
 #include "api/credentials.h"
@@ -188,11 +189,10 @@ TEST(ItemDetailSandboxTest, PrintedServiceSectionReadsBackAsConfiguration) {
   ASSERT_TRUE(IniFile(file).WriteString("SAVE", "type", "4"));
   // Append the section exactly as --print-config prints it.
   {
-    FILE* out = std::fopen(file.c_str(), "ab");
-    ASSERT_NE(out, nullptr);
-    const std::string section = sandbox::ServiceSection(48123, ServiceConfig().credential_key);
-    std::fwrite(section.data(), 1, section.size(), out);
-    std::fclose(out);
+    std::ofstream out(file, std::ios::binary | std::ios::app);
+    ASSERT_TRUE(out.is_open());
+    out << sandbox::ServiceSection(48123, ServiceConfig().credential_key);
+    ASSERT_TRUE(out.flush());
   }
   const IniFile ini(file);
   EXPECT_EQ(ini.ReadString("SERVICE", "gateway_host"), "gw.localhost:48123");

@@ -2,6 +2,7 @@
 
 // Reading a data package back in tests: the CSV text split into rows of fields.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -43,6 +44,15 @@ inline std::vector<std::vector<std::string>> ParseCsv(std::string_view text) {
   }
   if (!field.empty() || !rows.back().empty()) rows.back().push_back(field);
   if (rows.back().empty()) rows.pop_back();
+  return rows;
+}
+
+// The package's rows with the item rows sorted: items are written in the order their copies end,
+// which several workers make vary from run to run. The three header rows keep their place.
+inline std::vector<std::vector<std::string>> RowsInAnyOrder(std::string_view text) {
+  std::vector<std::vector<std::string>> rows = ParseCsv(text);
+  constexpr size_t kHeaderRows = 3;
+  if (rows.size() > kHeaderRows) std::sort(rows.begin() + kHeaderRows, rows.end());
   return rows;
 }
 
