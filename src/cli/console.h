@@ -2,12 +2,11 @@
 
 // The console side of corvane-cli, one form per platform (console_posix.cpp: signals and a wake-up
 // pipe; console_win.cpp: SetConsoleCtrlHandler), chosen by CMake: the stop handlers, whether
-// standard error is a terminal, the program's folder, and the wait between progress lines.
+// standard error is a terminal and the wait between progress lines.
 // main owns the one ConsoleStops; the handlers run on whatever thread the system picks and touch
 // only its atomics (and the wake-up descriptor); everything else is called from main's thread.
 
 #include <atomic>
-#include <filesystem>
 
 namespace corvane {
 
@@ -33,9 +32,6 @@ void InstallStopHandlers(ConsoleStops* stops);
 void UseBinaryStandardStreams();
 
 bool StandardErrorIsTerminal();
-
-// The folder of the running program file (argv0 when the system cannot say).
-std::filesystem::path ProgramDir(const char* argv0);
 
 // Waits until a stop arrives on wake_fd or the time is up.
 void WaitForStopOrTimeout(int wake_fd, int milliseconds);

@@ -53,13 +53,6 @@ void UseBinaryStandardStreams() {}
 
 bool StandardErrorIsTerminal() { return ::isatty(STDERR_FILENO) == 1; }
 
-std::filesystem::path ProgramDir(const char* argv0) {
-  std::error_code ec;
-  std::filesystem::path exe = std::filesystem::read_symlink("/proc/self/exe", ec);
-  if (ec) exe = std::filesystem::absolute(argv0, ec);
-  return exe.parent_path();
-}
-
 void WaitForStopOrTimeout(int wake_fd, int milliseconds) {
   if (wake_fd < 0) {
     std::this_thread::sleep_for(std::chrono::milliseconds(milliseconds));

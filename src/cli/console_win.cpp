@@ -65,21 +65,6 @@ bool StandardErrorIsTerminal() {
   return GetConsoleMode(GetStdHandle(STD_ERROR_HANDLE), &mode) != 0;
 }
 
-std::filesystem::path ProgramDir(const char* argv0) {
-  std::wstring name(MAX_PATH, L'\0');
-  for (;;) {
-    const DWORD n = GetModuleFileNameW(nullptr, name.data(), static_cast<DWORD>(name.size()));
-    if (n == 0) break;
-    if (n < name.size()) {
-      name.resize(n);
-      return std::filesystem::path(name).parent_path();
-    }
-    name.resize(name.size() * 2);
-  }
-  std::error_code ec;
-  return std::filesystem::absolute(argv0, ec).parent_path();
-}
-
 // The console handlers have no descriptor to wake a waiter: the wait is a short sleep, and the
 // copy command checks the stop count after each one.
 void WaitForStopOrTimeout(int /*wake_fd*/, int milliseconds) {

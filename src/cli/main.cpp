@@ -12,6 +12,7 @@
 #include "cli/list_arguments.h"
 #include "cli/list_command.h"
 #include "corvane_version.h"
+#include "settings/settings_file.h"
 
 namespace {
 
@@ -20,6 +21,15 @@ namespace {
 constexpr char kAbortedMessage[] = "\n已中止：收到信号\n";
 constexpr char kAbortedBeforeCopyMessage[] = "\n已中止：复制开始之前收到信号，没有写入任何文件\n";
 corvane::ConsoleStops stops;
+
+// The folder of the running program file, as the system records it; from argv0 when the system
+// cannot say.
+std::filesystem::path ProgramDir(const char* argv0) {
+  std::filesystem::path folder = corvane::RunningProgramFolder();
+  if (!folder.empty()) return folder;
+  std::error_code ec;
+  return std::filesystem::absolute(argv0, ec).parent_path();
+}
 
 void PrintUsage(std::ostream& out) {
   out << "Usage: corvane-cli COMMAND [options]\n"
@@ -48,7 +58,7 @@ int RunList(std::vector<std::string> args, const char* argv0) {
   io.out = &std::cout;
   io.err = &std::cerr;
   io.err_is_terminal = corvane::StandardErrorIsTerminal();
-  return corvane::RunListCommand(*parsed, corvane::ProgramDir(argv0), io);
+  return corvane::RunListCommand(*parsed, ProgramDir(argv0), io);
 }
 
 }  // namespace
@@ -94,5 +104,5 @@ int main(int argc, char** argv) {
   io.interrupt_fd = stops.wake_fd;
   io.job_started = &stops.job_started;
   io.last_signal = &stops.last_signal;
-  return corvane::RunCopyCommand(*parsed, corvane::ProgramDir(argv[0]), io);
+  return corvane::RunCopyCommand(*parsed, ProgramDir(argv[0]), io);
 }
