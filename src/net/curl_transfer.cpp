@@ -1,11 +1,13 @@
 #include "net/curl_transfer.h"
 
 #include <curl/curl.h>
+#include <pthread.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdlib>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -60,26 +62,30 @@ CURLSH* SharedCookies() {
 
 // The calling thread's easy handle. curl_easy_reset between requests clears the options but
 // keeps the handle's connection cache, which is what lets a worker reuse its connections.
-class ThreadHandle {
- public:
-  ThreadHandle() {
-    if (GlobalInit()) handle_ = curl_easy_init();
-  }
-  ~ThreadHandle() {
-    if (handle_ != nullptr) curl_easy_cleanup(handle_);
-  }
-  ThreadHandle(const ThreadHandle&) = delete;
-  ThreadHandle& operator=(const ThreadHandle&) = delete;
-
-  CURL* get() const { return handle_; }
-
- private:
-  CURL* handle_ = nullptr;
-};
+//
+// The handle is freed when its thread ends by a thread-specific key's destructor, which is
+// handed the handle itself. A thread_local object with a destructor would be simpler, but
+// mingw-w64 keeps thread_local storage in blocks that can be freed before such destructors
+// run, so cleaning up a handle read from that storage would crash workers as they end (inside
+// curl_easy_cleanup). The thread_local pointer stays trivially destructible; it makes the
+// next lookup cheap and keeps the main thread's handle reachable until the process ends.
+void FreeThreadHandle(void* handle) { curl_easy_cleanup(static_cast<CURL*>(handle)); }
 
 CURL* ThreadCurl() {
-  thread_local ThreadHandle handle;
-  return handle.get();
+  static const std::optional<pthread_key_t> key = []() -> std::optional<pthread_key_t> {
+    pthread_key_t k;
+    if (pthread_key_create(&k, FreeThreadHandle) != 0) return std::nullopt;
+    return k;
+  }();
+  thread_local CURL* handle = nullptr;
+  if (handle == nullptr && key && GlobalInit()) {
+    handle = curl_easy_init();
+    if (handle != nullptr && pthread_setspecific(*key, handle) != 0) {
+      curl_easy_cleanup(handle);
+      handle = nullptr;
+    }
+  }
+  return handle;
 }
 
 bool IsBlank(std::string_view text) {

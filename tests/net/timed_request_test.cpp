@@ -8,6 +8,7 @@
 #include <future>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "net/cancel_token.h"
 #include "net/local_server.h"
@@ -248,6 +249,29 @@ TEST(TimedRequestConnectionTest, ARequestReusesTheThreadsConnectionUnlessToldNot
     EXPECT_NE(second, first);
     EXPECT_NE(TimedRequest(server.Url("/port"), fresh), second);
   }).join();
+}
+
+// Each thread's handle keeps its connection until the thread ends, and is freed then: worker
+// threads that come and go while others still transfer must each end cleanly.
+TEST(TimedRequestThreadsTest, ThreadsThatEndWithKeptConnectionsLeaveTheOthersWorking) {
+  LocalServer server(/*keep_alive=*/true);
+  server.server().Get("/page", [](const httplib::Request&, httplib::Response& res) {
+    res.set_content(std::string(4000, 'p'), "text/html");
+  });
+  ASSERT_TRUE(server.Start());
+  std::atomic<int> answered{0};
+  for (int round = 0; round < 6; ++round) {
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 4; ++w) {
+      workers.emplace_back([&, w] {
+        for (int i = 0; i <= w; ++i) {
+          if (TimedRequest(server.Url("/page")).size() == 4000) ++answered;
+        }
+      });
+    }
+    for (std::thread& t : workers) t.join();
+  }
+  EXPECT_EQ(answered, 6 * (1 + 2 + 3 + 4));
 }
 
 TEST_F(TimedRequestTest, OverlongHeadersStayBlankButTheBodyArrives) {
