@@ -61,7 +61,7 @@ class DescriptionPictures {
         settings_(settings),
         matcher_(matcher),
         clock_(*context.clock),
-        folder_(context.picture_folder + "/" + FolderTitle(record->title)) {
+        folder_(context.picture_folder + kPathSeparator + FolderTitle(record->title)) {
     for (size_t i = 0; i < std::size(kPasses); ++i) {
       runs_[i].pass = &kPasses[i];
       runs_[i].text = &(record->*kPasses[i].text);
@@ -230,7 +230,9 @@ class DescriptionPictures {
   // text rewritten all the same, and is logged and counted.
   void Localise(PassRun& run, const std::string& s, PictureDownload download, int k, int m) {
     const std::string name = Md5Text(s, /*middle=*/true) + "." + PictureType(download.head);
-    const std::string path = folder_ + "/" + name;
+    // The system's separator throughout: the listing tool reads these references on Windows,
+    // where the folder path is written with backslashes.
+    const std::string path = folder_ + kPathSeparator + name;
     std::string reference = path;
     if (run.pass->file_prefix) reference = (path.starts_with("/") ? "file://" : "file:///") + path;
     run.edits[k - 1] = Edit{"http://" + s, reference};

@@ -139,7 +139,7 @@ class ItemPictures {
       LogFailure(k, kind, "下载失败：" + (result.ok() ? "没有收到数据" : result.error));
       failed = PictureFailure::kDownload;
     }
-    const std::string path = context_.picture_folder + "/" + name + ".tbi";
+    const std::string path = context_.picture_folder + kPathSeparator + name + ".tbi";
     std::string error;
     bool written = false;
     if (!received) {

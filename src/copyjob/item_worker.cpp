@@ -149,8 +149,7 @@ bool ItemWorker::CopyItem(int item) {
   DescriptionPictureStage description(context, stored, matcher_, &record);
   if (stored.DescPictureMode > 0) description.Plan(queue);
   ItemPictureStage item_pictures(context, record);
-  item_pictures.Plan(queue, xml_, stored.PackageLayout, settings.page().layout4_selected,
-                     &record);
+  item_pictures.Plan(queue, xml_, stored.PackageLayout, settings.page().layout4_selected, &record);
   if (!queue.Run()) return false;
   if (!host_.SafePoint()) return false;
 

@@ -42,8 +42,7 @@ std::list<PictureStep>::iterator PictureQueue::NextReady() {
 
 void PictureQueue::Fetch(uint64_t id, PictureFetch fetch) {
   const bool description = fetch.call == PictureCall::kComHttpClient;
-  const auto& seam =
-      description ? context_.fetch_description_picture : context_.fetch_item_picture;
+  const auto& seam = description ? context_.fetch_description_picture : context_.fetch_item_picture;
   if (seam) {
     Deliver(id, FromSeam(seam(fetch.url), fetch.folder));
   } else if (context_.downloader != nullptr) {

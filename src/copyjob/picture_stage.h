@@ -26,7 +26,7 @@ struct PictureStageContext {
   int worker = 0;              // W, 1..5
   int item = 0;                // I, 1-based item number
   int total = 0;               // N, TotalCount
-  std::string picture_folder;  // PictureFolder, no trailing "/"
+  std::string picture_folder;  // PictureFolder, no trailing separator
   ActivityLog* log = nullptr;
   const Clock* clock;                   // never null; log stamps and picture names read it
   const CancelToken* cancel = nullptr;  // passed to every download

@@ -4,7 +4,6 @@
 #include <pthread.h>
 
 #include <algorithm>
-#include <cerrno>
 #include <cstdlib>
 #include <mutex>
 #include <optional>
@@ -14,6 +13,7 @@
 
 #include "base/ascii_text.h"
 #include "net/cancel_token.h"
+#include "net/socket_errors.h"
 
 namespace corvane {
 namespace {
@@ -232,17 +232,23 @@ std::string FailureText(CURLcode code, long os_errno, bool connected, const Curl
       }
       return "超时：" + DurationText(request.stall_limit_seconds * 1000L) + "没有收到数据";
     case CURLE_COULDNT_CONNECT:
-      if (os_errno == ECONNREFUSED) return "连接被拒绝";
-      if (os_errno == ETIMEDOUT) return "连接超时";
-      if (os_errno == ENETUNREACH || os_errno == EHOSTUNREACH) return "网络不通";
-      return "无法连接服务器";
+      switch (ClassifySocketError(os_errno)) {
+        case SocketError::kRefused:
+          return "连接被拒绝";
+        case SocketError::kTimedOut:
+          return "连接超时";
+        case SocketError::kUnreachable:
+          return "网络不通";
+        default:
+          return "无法连接服务器";
+      }
     case CURLE_COULDNT_RESOLVE_HOST:
       return "找不到服务器（域名无法解析）";
     case CURLE_COULDNT_RESOLVE_PROXY:
       return "找不到代理服务器";
     case CURLE_SEND_ERROR:
     case CURLE_RECV_ERROR:
-      return os_errno == ECONNRESET ? "连接被重置" : "连接中断";
+      return ClassifySocketError(os_errno) == SocketError::kReset ? "连接被重置" : "连接中断";
     case CURLE_GOT_NOTHING:
       return "服务器没有回应就断开了连接";
     case CURLE_PARTIAL_FILE:

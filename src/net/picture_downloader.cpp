@@ -164,8 +164,8 @@ void PictureDownloader::Run() {
       bool added = false;
       if (transfer->curl != nullptr) {
         transfer->transfer = std::make_unique<CurlTransfer>(transfer->curl, transfer->request);
-        added = transfer->transfer->ready() &&
-                curl_multi_add_handle(multi, transfer->curl) == CURLM_OK;
+        added =
+            transfer->transfer->ready() && curl_multi_add_handle(multi, transfer->curl) == CURLM_OK;
       }
       if (added) {
         active.push_back(std::move(transfer));
@@ -194,7 +194,8 @@ void PictureDownloader::Run() {
     std::vector<std::pair<CURL*, CURLcode>> ended;
     int left = 0;
     while (CURLMsg* message = curl_multi_info_read(multi, &left)) {
-      if (message->msg == CURLMSG_DONE) ended.emplace_back(message->easy_handle, message->data.result);
+      if (message->msg == CURLMSG_DONE)
+        ended.emplace_back(message->easy_handle, message->data.result);
     }
     for (const auto& [curl, code] : ended) {
       for (size_t i = 0; i < active.size(); ++i) {

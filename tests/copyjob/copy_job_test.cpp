@@ -22,6 +22,7 @@
 #include "api/item_detail.h"
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/job_outcome.h"
 #include "copyjob/package_lock.h"
@@ -54,6 +55,7 @@ std::string ItemAnswerWithPictures(const std::string& title) {
 }
 
 using testing_support::Eventually;
+using testing_support::ReasonShown;
 using testing_support::WithinWatchdog;
 
 // Holds fetches until the test opens it or the job cancels their request.
@@ -112,8 +114,8 @@ class CopyJobTest : public ::testing::Test {
     environment.log = &log_;
     environment.credentials = {{"k1", std::string(32, 'a')}, {"k2", std::string(32, 'b')}};
     environment.services.mall_host = "mall.localhost";
-    environment.output.OutputPath = (dir_ / "job.csv").string();
-    environment.output.OutputDir = dir_.string() + "/";
+    environment.output.OutputPath = PathToUtf8(dir_ / "job.csv");
+    environment.output.OutputDir = PathToUtf8(dir_) + kPathSeparator;
     environment.output.OutputBaseName = "job";
     environment.fetch_item_detail = [this](const std::string& id, const CredentialPair&,
                                            const CancelToken* cancel) {
@@ -910,7 +912,9 @@ TEST_F(CopyJobTest, AFailedItemFetchIsFollowedByItsReasonAndTheEntryStaysInTheLi
 
 TEST_F(CopyJobTest, FailedPicturesAreLoggedWithTheirReasonAndCounted) {
   const fs::path folder = dir_ / "job";
-  const fs::path desc_folder = folder / "宝贝";
+  const fs::path desc_folder = folder / PathFromUtf8("宝贝");
+  const std::string folder_text = PathToUtf8(folder);
+  const std::string desc_text = PathToUtf8(desc_folder);
   struct Case {
     const char* name;
     std::map<std::string, std::string> picture_errors;
@@ -931,17 +935,17 @@ TEST_F(CopyJobTest, FailedPicturesAreLoggedWithTheirReasonAndCounted) {
       {"a description folder that cannot be made",
        {},
        desc_folder,
-       {"  第:1/1 个宝贝 描述图片 文件夹创建失败：" + desc_folder.string() + "：File exists",
-        "  第:1/1 个宝贝 描述图片 1/1 写入失败：" + desc_folder.string() + "/"},
+       {"  第:1/1 个宝贝 描述图片 文件夹创建失败：" + desc_text + "：File exists",
+        "  第:1/1 个宝贝 描述图片 1/1 写入失败：" + desc_text + kPathSeparator},
        1},
       {"a picture folder that cannot be made",
        {},
        folder,
-       {"  图片文件夹创建失败：" + folder.string() + "：File exists",
-        "  第:1/1 个宝贝 描述图片 文件夹创建失败：" + desc_folder.string() + "：Not a directory",
-        "  第:1/1 个宝贝 描述图片 1/1 写入失败：" + desc_folder.string() + "/",
-        "  第1个宝贝 第1张 宝贝主图数据 写入失败：" + folder.string() + "/",
-        "  第1个宝贝 第2张 宝贝主图数据 写入失败：" + folder.string() + "/"},
+       {"  图片文件夹创建失败：" + folder_text + "：File exists",
+        "  第:1/1 个宝贝 描述图片 文件夹创建失败：" + desc_text + "：Not a directory",
+        "  第:1/1 个宝贝 描述图片 1/1 写入失败：" + desc_text + kPathSeparator,
+        "  第1个宝贝 第1张 宝贝主图数据 写入失败：" + folder_text + kPathSeparator,
+        "  第1个宝贝 第2张 宝贝主图数据 写入失败：" + folder_text + kPathSeparator},
        3},
   };
   for (const Case& c : cases) {
@@ -977,7 +981,12 @@ TEST_F(CopyJobTest, FailedPicturesAreLoggedWithTheirReasonAndCounted) {
     ASSERT_EQ(reasons.size(), c.reasons.size());
     for (size_t i = 0; i < reasons.size(); ++i) {
       EXPECT_TRUE(reasons[i].starts_with(stamp_)) << reasons[i];
-      EXPECT_NE(reasons[i].find(c.reasons[i]), std::string::npos) << reasons[i];
+      // A folder's reason is the system's own wording.
+      const bool system_reason = c.reasons[i].find("创建失败：") != std::string::npos;
+      EXPECT_NE(system_reason ? ReasonShown(reasons[i]).find(ReasonShown(c.reasons[i]))
+                              : reasons[i].find(c.reasons[i]),
+                std::string::npos)
+          << reasons[i];
       EXPECT_TRUE(reasons[i].ends_with("\r\n")) << reasons[i];
     }
   }

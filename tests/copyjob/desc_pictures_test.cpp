@@ -12,9 +12,11 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "net/cancel_token.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/sandbox.h"
+#include "support/test_support.h"
 #include "text/md5_text.h"
 #include "text/time_text.h"
 
@@ -22,8 +24,15 @@ namespace corvane {
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReasonsShown;
 
 constexpr char kReset[] = "连接被重置";
+
+// What the description holds for a stored picture: a file address, "file:///" and the path
+// ("file://" before a path that begins with "/").
+std::string FileReference(const std::string& path) {
+  return (path.starts_with("/") ? "file://" : "file:///") + path;
+}
 
 // A picture host in memory: answers the bytes set for an address and "HTTP 404" for any other,
 // and fails an address with a reset connection as often as asked before it answers.
@@ -80,9 +89,9 @@ class DescPicturesTest : public ::testing::Test {
 
   // The folder of the title "Title" and the path of a picture stored there for the address
   // (without "http://") and the extension.
-  std::string Folder() const { return context_.picture_folder + "/Title"; }
+  std::string Folder() const { return context_.picture_folder + kPathSeparator + "Title"; }
   std::string PicturePath(const std::string& s, const std::string& extension) const {
-    return Folder() + "/" + Md5Text(s, /*middle=*/true) + "." + extension;
+    return Folder() + kPathSeparator + Md5Text(s, /*middle=*/true) + "." + extension;
   }
 
   // A whole log line of this worker and item: the time stamp, then the text, then "\r\n".
@@ -111,8 +120,8 @@ TEST_F(DescPicturesTest, ImageTagKeepsItsQuotesAndPointsAtTheStoredFile) {
   ASSERT_TRUE(Run());
 
   const std::string path = PicturePath("x/a.jpg", "jpg");
-  ASSERT_TRUE(path.starts_with("/"));
-  EXPECT_EQ(record_.desc, "<p><IMG src=\"\"file://" + path + "\"\" align=\"\"middle\"\"></p>");
+  EXPECT_EQ(record_.desc,
+            "<p><IMG src=\"\"" + FileReference(path) + "\"\" align=\"\"middle\"\"></p>");
   EXPECT_EQ(Md5Text("x/a.jpg", true).size(), 16u);
   EXPECT_EQ(ReadWholeFile(path), kJpeg);
   EXPECT_EQ(host_.requested, std::vector<std::string>{"http://x/a.jpg"});
@@ -141,7 +150,7 @@ TEST_F(DescPicturesTest, FileTypeComesFromTheBytesNotFromTheAddress) {
   // Unknown data is stored under the hexadecimal of its first bytes followed by ".JPG".
   const std::string odd = PicturePath("x/b.gif", "6E6F742061.JPG");
   EXPECT_EQ(ReadWholeFile(odd), "not a picture");
-  EXPECT_NE(record_.desc.find("file://" + odd), std::string::npos);
+  EXPECT_NE(record_.desc.find(FileReference(odd)), std::string::npos);
 }
 
 TEST_F(DescPicturesTest, EveryOccurrenceOfTheAddressIsReplacedWhateverItsLetterCase) {
@@ -151,7 +160,7 @@ TEST_F(DescPicturesTest, EveryOccurrenceOfTheAddressIsReplacedWhateverItsLetterC
 
   ASSERT_TRUE(Run());
 
-  const std::string reference = "file://" + PicturePath("x/a.jpg", "jpg");
+  const std::string reference = FileReference(PicturePath("x/a.jpg", "jpg"));
   EXPECT_EQ(record_.desc,
             "<a href=\"\"http://" + reference + "\"\"><IMG src=\"\"" + reference + "\"\"></a>");
 }
@@ -174,7 +183,7 @@ TEST_F(DescPicturesTest, PassesRunInOrderEachCountingItsOwnMatches) {
             (std::vector<std::string>{Line(Downloading(1, 2)), Line(Downloading(2, 2)),
                                       Line(Downloading(1, 1)), Line(Downloading(1, 1))}));
   EXPECT_EQ(record_.desc.find("http://"), std::string::npos) << record_.desc;
-  EXPECT_NE(record_.desc.find("background=\"\"file://" + PicturePath("x/bg.jpg", "jpg")),
+  EXPECT_NE(record_.desc.find("background=\"\"" + FileReference(PicturePath("x/bg.jpg", "jpg"))),
             std::string::npos);
 }
 
@@ -188,7 +197,7 @@ TEST_F(DescPicturesTest, AmpEntityIsDroppedForTheDownloadButNamesTheFileAsWritte
   EXPECT_EQ(host_.requested, std::vector<std::string>{"http://x/a.jpg?w=1&h=2"});
   const std::string path = PicturePath(written, "jpg");
   EXPECT_EQ(ReadWholeFile(path), kJpeg);
-  EXPECT_EQ(record_.desc, "<IMG src=\"\"file://" + path + "\"\">");
+  EXPECT_EQ(record_.desc, "<IMG src=\"\"" + FileReference(path) + "\"\">");
 }
 
 TEST_F(DescPicturesTest, FailurePoliciesKeepRemoveOrRetryTheAddress) {
@@ -259,7 +268,7 @@ TEST_F(DescPicturesTest, FailurePoliciesKeepRemoveOrRetryTheAddress) {
 
     std::string expected = c.expected;
     if (const size_t at = expected.find('@'); at != std::string::npos) {
-      expected.replace(at, 1, "file://" + path);
+      expected.replace(at, 1, FileReference(path));
       EXPECT_EQ(ReadWholeFile(path), kJpeg);
     } else {
       EXPECT_FALSE(fs::exists(path));
@@ -290,8 +299,8 @@ TEST_F(DescPicturesTest, AFolderThatCannotBeMadeIsLoggedOnceAndEveryPictureInItC
                 " 写入失败：" + PicturePath(s, "jpg") + "：Not a directory");
   };
   EXPECT_EQ(
-      log_.Lines(),
-      (std::vector<std::string>{
+      ReasonsShown(log_.Lines()),
+      ReasonsShown(std::vector<std::string>{
           Line("  第:3/7 个宝贝 描述图片 文件夹创建失败：" + Folder() + "：File exists"),
           Line(Downloading(1, 2)), write_failed("x/1.jpg", 1, 2), Line(Downloading(2, 2)),
           write_failed("x/2.jpg", 2, 2), Line(Downloading(1, 1)), write_failed("x/w.jpg", 1, 1)}));
@@ -337,9 +346,9 @@ TEST_F(DescPicturesTest, FolderNamesStayInsideThePictureFolder) {
 
     ASSERT_TRUE(Run());
 
-    const fs::path file = dir_ / "p" / c.folder / name;
+    const fs::path file = dir_ / "p" / PathFromUtf8(c.folder) / name;
     EXPECT_EQ(ReadWholeFile(file), kJpeg);
-    EXPECT_EQ(record_.desc, "<IMG src=\"\"file://" + file.string() + "\"\">");
+    EXPECT_EQ(record_.desc, "<IMG src=\"\"" + FileReference(PathToUtf8(file)) + "\"\">");
     EXPECT_EQ(fs::canonical(file).parent_path().parent_path(), fs::canonical(dir_ / "p"));
   }
 }
@@ -399,7 +408,7 @@ TEST_F(DescPicturesSandboxTest, OnlyTaobaoPicturesAreDownloadedInTaobaoMode) {
   const std::string path = PicturePath(taobao, "png");
   EXPECT_EQ(ReadWholeFile(path), Served("/i1/p.png"));
   EXPECT_EQ(record_.desc,
-            "<IMG src=\"\"file://" + path + "\"\"><IMG src=\"\"http://" + other + "\"\">");
+            "<IMG src=\"\"" + FileReference(path) + "\"\"><IMG src=\"\"http://" + other + "\"\">");
   EXPECT_EQ(log_.Lines(),
             (std::vector<std::string>{
                 Line(Downloading(1, 2)),

@@ -13,10 +13,12 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "net/cancel_token.h"
 #include "sandbox/item_generator.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/sandbox.h"
+#include "support/test_support.h"
 #include "text/md5_text.h"
 #include "text/time_text.h"
 
@@ -234,10 +236,11 @@ TEST_F(ItemPicturesTest, MissingPictureFolderLeavesTheEntriesAndLogsAndCountsEac
   ASSERT_EQ(entries.size(), 1u);
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
   EXPECT_EQ(failed_, 1);
-  const std::string path = (dir_ / "gone" / (entries[0].name + ".tbi")).string();
+  const std::string path = PathToUtf8(dir_ / "gone" / (entries[0].name + ".tbi"));
   ASSERT_EQ(log_.Lines().size(), 6u);
-  EXPECT_EQ(log_.Lines()[2], Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 写入失败：" + path +
-                                  "：No such file or directory"));
+  EXPECT_EQ(testing_support::ReasonShown(log_.Lines()[2]),
+            testing_support::ReasonShown(Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 写入失败：" +
+                                              path + "：No such file or directory")));
 }
 
 TEST_F(ItemPicturesTest, StopAtASafePointEndsTheStageBeforeTheNextPicture) {

@@ -36,8 +36,7 @@ using testing_support::WithinWatchdog;
 std::vector<std::string> Split(const std::string& text, const std::string& separator) {
   std::vector<std::string> parts;
   size_t from = 0;
-  for (size_t at = text.find(separator); at != std::string::npos;
-       at = text.find(separator, from)) {
+  for (size_t at = text.find(separator); at != std::string::npos; at = text.find(separator, from)) {
     parts.push_back(text.substr(from, at - from));
     from = at + separator.size();
   }
@@ -98,9 +97,8 @@ class PictureConcurrencyTest : public ::testing::Test {
     int with_missing = 0;
     for (long long i = 0; list_.RowCount() < items; ++i) {
       const std::string id = std::to_string(16754100000LL + 7919 * i);
-      const bool missing =
-          sandbox::GenerateItem(sandbox_->options().seed, id, sandbox_->port()).desc.find(
-              "/missing/") != std::string::npos;
+      const bool missing = sandbox::GenerateItem(sandbox_->options().seed, id, sandbox_->port())
+                               .desc.find("/missing/") != std::string::npos;
       if (with_failures_ && !missing && with_missing < 3 &&
           items - list_.RowCount() <= 3 - with_missing) {
         continue;
@@ -121,7 +119,8 @@ class PictureConcurrencyTest : public ::testing::Test {
     const std::string folder = environment.output.PictureFolder();
     CopyJob job(std::move(environment));
     EXPECT_EQ(job.Start().kind, StartOutcome::Kind::kStarted);
-    WithinWatchdog("a copy job", [&] { job.WaitUntilIdle(); }, std::chrono::seconds(120));
+    WithinWatchdog(
+        "a copy job", [&] { job.WaitUntilIdle(); }, std::chrono::seconds(120));
     return Outcome(job, folder);
   }
 
@@ -296,8 +295,9 @@ TEST_F(PictureConcurrencyTest, StopWithTwentyTransfersInFlightEndsAtOnce) {
   };
   ASSERT_TRUE(Eventually([&] { return served() >= 20; }));
 
-  WithinWatchdog("a stop with twenty transfers in flight", [&] { job.Stop(StopAnswer::kNo); },
-                 std::chrono::seconds(10));
+  WithinWatchdog(
+      "a stop with twenty transfers in flight", [&] { job.Stop(StopAnswer::kNo); },
+      std::chrono::seconds(10));
 
   EXPECT_FALSE(job.running());
   EXPECT_EQ(served(), 20);  // four per worker, and nothing after the stop

@@ -17,7 +17,6 @@ using ::testing::ElementsAre;
 using ::testing::IsEmpty;
 using ::testing::StartsWith;
 
-
 TEST(CompleteRequestHeadersTest, DefaultsFollowTheCallersLinesUnlessTheyNameThem) {
   const std::string url = "http://shop.example/list?p=2";
   const std::string accept = std::string(kAccept) + "\r\n";

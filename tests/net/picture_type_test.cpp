@@ -32,8 +32,8 @@ TEST(PictureTypeTest, FirstBytesDecideTheExtension) {
       {"icon whose first image is 32x32", Bytes({0, 0, 1, 0, 1, 0, 0x20, 0x20, 0, 0}), "ico"},
       {"IFF", "FORM\x00\x00\x10\x00ILBM", "iff"},
       {"any RIFF data", "RIFF\x24\x00\x00\x00WEBP", "ani"},
-      {"icon whose first image is 16x16",
-       Bytes({0, 0, 1, 0, 1, 0, 0x10, 0x10, 0, 0}), "0000100100.JPG"},
+      {"icon whose first image is 16x16", Bytes({0, 0, 1, 0, 1, 0, 0x10, 0x10, 0, 0}),
+       "0000100100.JPG"},
       {"TGA-like header with a non-zero sixth byte", Bytes({0, 0, 1, 0, 0, 0x20, 0, 0}),
        "0000100002.JPG"},
       // 0x0A renders as a single "A", so the text is not aligned to bytes.

@@ -25,6 +25,9 @@ long Receive(RawSocket socket, char* buffer, size_t size);
 void SendAll(RawSocket socket, std::string_view bytes);
 // The next close sends a reset instead of an orderly end.
 void ResetOnClose(RawSocket socket);
+// Whether such a reset reaches the client as one: everywhere but under wine, which ends the
+// client's read as if the server had closed in order.
+bool ResetsReachTheClient();
 void CloseSocket(RawSocket socket);
 
 }  // namespace corvane

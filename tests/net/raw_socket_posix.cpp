@@ -54,6 +54,8 @@ void ResetOnClose(RawSocket socket) {
   setsockopt(static_cast<int>(socket), SOL_SOCKET, SO_LINGER, &abort, sizeof(abort));
 }
 
+bool ResetsReachTheClient() { return true; }
+
 void CloseSocket(RawSocket socket) { close(static_cast<int>(socket)); }
 
 }  // namespace corvane

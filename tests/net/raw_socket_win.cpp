@@ -71,6 +71,12 @@ void ResetOnClose(RawSocket socket) {
              sizeof(abort));
 }
 
+// wine's ntdll exports wine_get_version; Windows' own does not.
+bool ResetsReachTheClient() {
+  const HMODULE ntdll = GetModuleHandleW(L"ntdll.dll");
+  return ntdll == nullptr || GetProcAddress(ntdll, "wine_get_version") == nullptr;
+}
+
 void CloseSocket(RawSocket socket) { closesocket(Native(socket)); }
 
 }  // namespace corvane

@@ -139,7 +139,8 @@ TEST_F(TimedRequestTest, EveryKindOfFailureSaysWhyGivesEmptyBytesAndLeavesTheOut
   } cases[] = {
       {"refused connection", "http://127.0.0.1:" + std::to_string(RefusingPort()) + "/" + query,
        kMaxPageBytes, nullptr, "连接被拒绝", 0},
-      {"connection reset", resetting.Url("/" + query), kMaxPageBytes, nullptr, "连接被重置", 0},
+      {"connection reset", resetting.Url("/" + query), kMaxPageBytes, nullptr,
+       ResetsReachTheClient() ? "连接被重置" : "服务器没有回应就断开了连接", 0},
       {"not found", server_.Url("/missing" + query), kMaxPageBytes, nullptr, "HTTP 404", 404},
       {"server error", server_.Url("/broken" + query), kMaxPageBytes, nullptr, "HTTP 500", 500},
       {"body cut short", server_.Url("/cut" + query), kMaxPageBytes, nullptr,

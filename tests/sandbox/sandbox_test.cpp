@@ -11,11 +11,14 @@
 
 #include "base/encoding.h"
 #include "sandbox/picture_maker.h"
+#include "support/test_support.h"
 #include "text/md5_text.h"
 #include "text/xml_path.h"
 
 namespace corvane::sandbox {
 namespace {
+
+using testing_support::Eventually;
 
 constexpr char kItem[] = "561234567";
 
@@ -182,6 +185,10 @@ TEST(SandboxTest, EveryFaultIsObservableFromAClient) {
     c.configure(options.faults);
     const auto sandbox = StartSandbox(options);
     c.check(*sandbox);
+    // A client that gives up early (the stall) may be gone before the server has read its
+    // request, so the count is awaited (a guard against a hang, not a measure of speed).
+    EXPECT_TRUE(
+        Eventually([&] { return sandbox->FaultCount(c.fault) == 1; }, std::chrono::seconds(10)));
     EXPECT_EQ(sandbox->FaultCount(c.fault), 1);
   }
 }

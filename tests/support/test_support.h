@@ -3,6 +3,7 @@
 // Small helpers the tests share: a folder of its own for each test, and waiting for a condition
 // as a guard against a hang (never as a measure of speed).
 
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <atomic>
@@ -15,8 +16,7 @@
 #include <string>
 #include <string_view>
 #include <thread>
-
-#include <gtest/gtest.h>
+#include <vector>
 
 namespace corvane::testing_support {
 
@@ -43,6 +43,25 @@ class ScratchFolder {
  private:
   std::filesystem::path path_;
 };
+
+// A log line with the system's own reason reduced to whether there is one. The system words its
+// reasons itself (strerror on Linux, its message table on Windows), so a line that ends in
+// "：" and a reason is compared by everything before that reason.
+inline std::string ReasonShown(const std::string& line) {
+  constexpr std::string_view kColon = "：";
+  const size_t colon = line.rfind(kColon);
+  if (colon == std::string::npos) return line;
+  const size_t start = colon + kColon.size();
+  const bool crlf = line.ends_with("\r\n");
+  const size_t end = line.size() - (crlf ? 2 : 0);
+  if (start >= end) return line;
+  return line.substr(0, start) + "<reason>" + (crlf ? "\r\n" : "");
+}
+
+inline std::vector<std::string> ReasonsShown(std::vector<std::string> lines) {
+  for (std::string& line : lines) line = ReasonShown(line);
+  return lines;
+}
 
 // Waits until the condition holds; false when it still does not after the limit.
 template <typename Condition>
