@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QFileDialog>
 #include <QGridLayout>
 #include <QHBoxLayout>
@@ -263,7 +264,8 @@ void CollectPanel::ChangeOutputFile() {
   if (context_.seam->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return;
   }
-  const std::string chosen = ToUtf8(dialog.selectedFiles().first());
+  // Qt's dialog answers with "/"; the box shows the path as the system writes it.
+  const std::string chosen = ToUtf8(QDir::toNativeSeparators(dialog.selectedFiles().first()));
   std::string message;
   const std::optional<OutputPaths> output = corvane::ChangeOutputFile(chosen, &message);
   if (!output) {

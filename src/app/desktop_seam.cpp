@@ -2,6 +2,7 @@
 
 #include <QDesktopServices>
 #include <QDialog>
+#include <QDir>
 #include <QFileDialog>
 #include <QPushButton>
 #include <QSystemTrayIcon>
@@ -58,7 +59,8 @@ QMessageBox::StandardButton Ask(DesktopSeam& seam, QWidget* parent, const QStrin
 
 bool OpenOrSay(DesktopSeam& seam, QWidget* parent, const QUrl& url) {
   if (url.isValid() && !url.isEmpty() && seam.OpenUrl(url)) return true;
-  const QString shown = url.isLocalFile() ? url.toLocalFile() : url.toString();
+  const QString shown =
+      url.isLocalFile() ? QDir::toNativeSeparators(url.toLocalFile()) : url.toString();
   ShowMessage(seam, parent, QString::fromUtf8("提示"),
               QString::fromUtf8("无法打开：") + shown +
                   QString::fromUtf8("\n\n系统中没有能打开它的程序，或者地址不正确。"));

@@ -6,6 +6,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
+#include <QDir>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -217,7 +218,7 @@ TEST_F(ListPanelTest, ChangeAppendsCsvAndRefusesANameWithoutBase) {
     seam_.shown.clear();
     seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(c.chosen)));
     ButtonNamed("更改")->click();
-    EXPECT_EQ(OutputBox()->text().toStdString(), c.box);
+    EXPECT_EQ(OutputBox()->text(), QDir::toNativeSeparators(FromUtf8(c.box)));
     if (c.box.empty()) {
       ASSERT_EQ(seam_.shown.size(), 2u);
       EXPECT_EQ(seam_.shown[1].title, FromUtf8("提示"));
@@ -239,8 +240,9 @@ TEST_F(ListPanelTest, ChangeAppendsCsvAndRefusesANameWithoutBase) {
     ASSERT_EQ(seam_.shown.size(), 2u);
     EXPECT_TRUE(seam_.shown[1].text.contains(FromUtf8("已经存在")));
     EXPECT_EQ(seam_.shown[1].buttons, QStringList({FromUtf8("是"), FromUtf8("否")}));
-    EXPECT_EQ(OutputBox()->text().toStdString(),
-              answer == QMessageBox::Yes ? folder + "/exists.csv" : "kept.csv");
+    EXPECT_EQ(OutputBox()->text(), answer == QMessageBox::Yes
+                                       ? QDir::toNativeSeparators(FromUtf8(folder + "/exists.csv"))
+                                       : QStringLiteral("kept.csv"));
   }
 }
 
@@ -271,7 +273,8 @@ TEST_F(ListPanelTest, ThePopupMenuCopiesOpensAndShowsTheSpreadsheet) {
   MenuEntry("用EXCEL打开宝贝列表")->trigger();
   ASSERT_EQ(seam_.opened.size(), 2u);
   EXPECT_EQ(seam_.opened[0].toString(), QStringLiteral("http://item.localhost/item.htm?id=7"));
-  EXPECT_EQ(seam_.opened[1].toLocalFile().toStdString(), Path("temp.xlsx"));
+  EXPECT_EQ(QDir::toNativeSeparators(seam_.opened[1].toLocalFile()).toStdString(),
+            Path("temp.xlsx"));
   EXPECT_TRUE(std::filesystem::is_regular_file(Path("temp.xlsx")));
 
   // Without a program that opens it, the seller is told.
