@@ -81,6 +81,7 @@ python3 - "$work/linux/宝贝" "$(windows_path "$work/windows/数据包/宝贝")
   "$work/windows/数据包/宝贝" <<'PY'
 import difflib
 import os
+import re
 import sys
 
 linux_folder, windows_folder_as_written, windows_folder = sys.argv[1:4]
@@ -107,6 +108,14 @@ def package(folder, folder_as_written):
     # run to run: the three header records keep their place, the item records are sorted.
     with open(folder + ".csv", "rb") as f:
         data = f.read().replace(folder_as_written.encode("gbk"), PLACE)
+    # A picture reference is a path as each system writes one: "file://" and "/tmp/…/title/x.jpg"
+    # on Linux, "file:///" and "C:\…\title\x.jpg" on Windows. Both are brought to the Linux
+    # form (in text, since a GBK character's second byte may be a backslash).
+    text = data.decode("gbk", "surrogateescape").replace("file:///" + PLACE.decode(),
+                                                         "file://" + PLACE.decode())
+    text = re.sub(re.escape(PLACE.decode()) + r"\\([^\\\r\n\"<]*)\\",
+                  lambda m: PLACE.decode() + "/" + m.group(1) + "/", text)
+    data = text.encode("gbk", "surrogateescape")
     rows = records(data)
     return b"".join(rows[:3] + sorted(rows[3:]))
 

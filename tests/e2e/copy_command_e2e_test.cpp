@@ -187,11 +187,11 @@ TEST_F(CopyCommandTest, FiveXPackageHoldsEveryItemWithItsPictures) {
     }
     EXPECT_EQ(k, item.item_imgs.size() + item.prop_imgs.size());
     // Description pictures point at files under the item's folder: "file://" and the absolute
-    // path ("file:///" before a drive letter).
+    // path written with the system's separators ("file:///" before a drive letter).
     const std::string& desc = row[20];
-    const std::string folder = pictures.string();
+    const std::string folder = PathToUtf8(pictures);
     const std::string url_start = folder.starts_with("/") ? "file://" : "file:///";
-    size_t ref = desc.find(url_start + folder + "/");
+    size_t ref = desc.find(url_start + folder + kPathSeparator);
     if (desc.find("<img") != std::string::npos || desc.find("<IMG") != std::string::npos) {
       EXPECT_NE(ref, std::string::npos) << desc.substr(0, 300);
     }
