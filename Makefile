@@ -84,8 +84,10 @@ windows-package: windows
 # Installs the installer silently into a fresh wine prefix, copies a sandbox shop with the
 # installed corvane-cli.exe, screenshots every page of corvane.exe --demo under xvfb-run
 # (build/windows/install-test/), uninstalls silently and checks the seller's files are kept.
+# With WINDOWS_CLI_ONLY=1 it tests the command-line installer (no window, shortcuts or pages).
 windows-install-test: windows-package
-	./scripts/windows/install_test.sh
+	./scripts/windows/install_test.sh $(if $(filter 1,$(WINDOWS_CLI_ONLY)),$(wildcard \
+	  build/windows/corvane-cli-setup-*-x64.exe))
 
 format:
 	find src tests bench fuzz sandbox -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
