@@ -1,15 +1,14 @@
 #include "net/curl_transfer.h"
 
 #include <curl/curl.h>
-#include <pthread.h>
 
 #include <algorithm>
 #include <cstdlib>
 #include <mutex>
-#include <optional>
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "base/ascii_text.h"
 #include "net/cancel_token.h"
@@ -60,33 +59,66 @@ CURLSH* SharedCookies() {
   return store->share;
 }
 
-// The calling thread's easy handle. curl_easy_reset between requests clears the options but
-// keeps the handle's connection cache, which is what lets a worker reuse its connections.
-//
-// The handle is freed when its thread ends by a thread-specific key's destructor, which is
-// handed the handle itself. A thread_local object with a destructor would be simpler, but
-// mingw-w64 keeps thread_local storage in blocks that can be freed before such destructors
-// run, so cleaning up a handle read from that storage would crash workers as they end (inside
-// curl_easy_cleanup). The thread_local pointer stays trivially destructible; it makes the
-// next lookup cheap and keeps the main thread's handle reachable until the process ends.
-void FreeThreadHandle(void* handle) { curl_easy_cleanup(static_cast<CURL*>(handle)); }
-
-CURL* ThreadCurl() {
-  static const std::optional<pthread_key_t> key = []() -> std::optional<pthread_key_t> {
-    pthread_key_t k;
-    if (pthread_key_create(&k, FreeThreadHandle) != 0) return std::nullopt;
-    return k;
-  }();
-  thread_local CURL* handle = nullptr;
-  if (handle == nullptr && key && GlobalInit()) {
-    handle = curl_easy_init();
-    if (handle != nullptr && pthread_setspecific(*key, handle) != 0) {
-      curl_easy_cleanup(handle);
-      handle = nullptr;
+// Idle easy handles, lent to one transfer at a time. A handle keeps its connection cache between
+// transfers (curl_easy_reset clears only the options), and the most recently returned handle is
+// lent first, so a thread making one request after another reuses its connection to the host.
+// Handles are lent and taken back, never tied to a thread: freeing a handle as its thread ends
+// is unsafe on Windows, where a thread_local object's destructor may read storage mingw-w64 has
+// already freed, and a thread-specific key's destructor runs under the system loader lock for
+// threads Qt starts, where curl_easy_cleanup can wait for its resolver thread forever.
+class HandlePool {
+ public:
+  CURL* Take() {
+    {
+      std::scoped_lock lock(mutex_);
+      if (!idle_.empty()) {
+        CURL* handle = idle_.back();
+        idle_.pop_back();
+        return handle;
+      }
     }
+    return GlobalInit() ? curl_easy_init() : nullptr;
   }
-  return handle;
+
+  void Give(CURL* handle) {
+    {
+      std::scoped_lock lock(mutex_);
+      if (idle_.size() < kMaxIdle) {
+        idle_.push_back(handle);
+        return;
+      }
+    }
+    curl_easy_cleanup(handle);
+  }
+
+ private:
+  // More idle handles than transfers that ever run at once would only hold connections open.
+  static constexpr size_t kMaxIdle = 64;
+  std::mutex mutex_;
+  std::vector<CURL*> idle_;
+};
+
+// Never freed: threads that outlive main() may still be giving handles back at exit.
+HandlePool& Handles() {
+  static HandlePool* const pool = new HandlePool;
+  return *pool;
 }
+
+// One handle on loan for the lifetime of the object.
+class LentHandle {
+ public:
+  LentHandle() : handle_(Handles().Take()) {}
+  ~LentHandle() {
+    if (handle_ != nullptr) Handles().Give(handle_);
+  }
+  LentHandle(const LentHandle&) = delete;
+  LentHandle& operator=(const LentHandle&) = delete;
+
+  CURL* get() const { return handle_; }
+
+ private:
+  CURL* handle_;
+};
 
 bool IsBlank(std::string_view text) {
   return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
@@ -272,7 +304,7 @@ std::string FailureText(CURLcode code, long os_errno, bool connected, const Curl
 
 }  // namespace
 
-bool TransferHandleAvailable() { return ThreadCurl() != nullptr; }
+bool TransferHandleAvailable() { return LentHandle().get() != nullptr; }
 
 struct CurlTransfer::State {
   TransferState transfer;
@@ -423,7 +455,8 @@ TransferResult CurlTransfer::Conclude(int code_value, std::string* headers_out) 
 }
 
 TransferResult PerformTransfer(const CurlRequest& request, std::string* headers_out) {
-  CURL* curl = ThreadCurl();
+  const LentHandle lent;
+  CURL* curl = lent.get();
   if (curl == nullptr) return TransferResult::Failure(kNoTransferText);
   if (request.cancel != nullptr && request.cancel->cancelled()) {
     return TransferResult::Failure(kCancelledText);

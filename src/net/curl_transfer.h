@@ -1,9 +1,10 @@
 #pragma once
 
-// The libcurl layer under the system's HTTP calls: one easy handle per thread (so a thread's
-// requests to one host reuse one connection), one process-wide cookie store, and a single
-// blocking transfer with limits, cancellation and a body cap. Internal to src/net; every
-// function may be called from any thread and works on that thread's own handle.
+// The libcurl layer under the system's HTTP calls: a pool of easy handles, each lent to one
+// transfer at a time and kept with its connections afterwards (so a thread's requests to one
+// host reuse one connection), one process-wide cookie store, and a single blocking transfer with
+// limits, cancellation and a body cap. Internal to src/net; every function may be called from
+// any thread.
 
 #include <cstddef>
 #include <string>
@@ -57,11 +58,11 @@ struct CurlRequest {
   PictureDownload* stream = nullptr;
 };
 
-// True when the calling thread has a working transfer handle (libcurl initialised and the
-// thread's handle created). False means no request can be made on this thread.
+// True when a transfer handle can be had (libcurl initialised and a handle created). False
+// means no request can be made.
 bool TransferHandleAvailable();
 
-// Performs the request on the calling thread's handle and blocks until it ends. Never throws;
+// Performs the request on a handle lent from the pool and blocks until it ends. Never throws;
 // every failure is reported in the result's error text, which names the kind of failure and
 // never the address. With want_headers and a successful transfer, *headers (when given)
 // receives the status line and header lines of the final response, each ending in "\r\n",
