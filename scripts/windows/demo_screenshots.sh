@@ -59,10 +59,16 @@ chmod +x "$out/.shoot.sh"
 # caller (the install test's) may still run such a session (an installer, a --version), so it is
 # ended first and waited for.
 export CORVANE_WINEPREFIX=${CORVANE_WINEPREFIX:-$root/build/windows/wineprefix-screen}
-if [ -d "$CORVANE_WINEPREFIX" ]; then
-  WINEPREFIX=$CORVANE_WINEPREFIX timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true
-  WINEPREFIX=$CORVANE_WINEPREFIX timeout 60 /usr/lib/wine/wineserver -w || true
-fi
+# The dialog font "MS Shell Dlg" is the CJK font, as a Chinese Windows maps it to its own (SimSun):
+# wine maps it to Tahoma, which this machine lacks, and then to a mathematical font in whose
+# glyphs Qt's line edits and spin boxes draw no text at all.
+substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+for font in "MS Shell Dlg" "MS Shell Dlg 2"; do
+  timeout 120 "$root/scripts/windows/wine.sh" reg add "$substitutes" /v "$font" \
+    /d "WenQuanYi Micro Hei" /f > /dev/null 2>&1 || echo "demo_screenshots.sh: no font substitute for $font" >&2
+done
+WINEPREFIX=$CORVANE_WINEPREFIX timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true
+WINEPREFIX=$CORVANE_WINEPREFIX timeout 60 /usr/lib/wine/wineserver -w || true
 export TAB_LEFT=${TAB_LEFT:-40} TAB_STEP=${TAB_STEP:-72} TAB_TOP=${TAB_TOP:-40}
 xvfb-run -a -s "-screen 0 1024x768x24" "$out/.shoot.sh" "$root/scripts/windows/wine.sh" "$exe" \
   "$out" || { cat "$out/corvane.log" >&2; echo "demo_screenshots.sh: the window did not show" >&2; exit 1; }
