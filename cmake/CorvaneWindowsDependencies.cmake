@@ -8,6 +8,13 @@ find_package(OpenSSL 3 REQUIRED COMPONENTS Crypto)
 # Static libcrypto reaches the system's sockets, certificate store and random source.
 set_property(TARGET OpenSSL::Crypto APPEND PROPERTY INTERFACE_LINK_LIBRARIES ws2_32 crypt32 bcrypt
                                                                               user32 advapi32)
+# zlib inside the programs (Debian's libz-mingw-w64-dev has libz.a beside the import library), so
+# no zlib1.dll has to travel with them; set before libcurl's package file looks for it too.
+set(ZLIB_USE_STATIC_LIBS ON)
+# A build folder configured before kept the import library in its cache.
+if(ZLIB_LIBRARY_RELEASE MATCHES "\\.dll\\.a$")
+  unset(ZLIB_LIBRARY_RELEASE CACHE)
+endif()
 find_package(CURL CONFIG REQUIRED)
 find_package(re2 CONFIG REQUIRED)
 find_package(ZLIB REQUIRED)

@@ -107,10 +107,11 @@ Section "Corvane" SecMain
   SetOutPath "$INSTDIR"
   CreateDirectory "${START_MENU}"
 !ifdef WITH_WINDOW
-  CreateShortcut "${START_MENU}\Corvane.lnk" "$INSTDIR\corvane.exe" "" "$INSTDIR\corvane.ico" 0
+  ; The window's shortcuts show the icon corvane.exe carries.
+  CreateShortcut "${START_MENU}\Corvane.lnk" "$INSTDIR\corvane.exe" "" "$INSTDIR\corvane.exe" 0
   CreateShortcut "${START_MENU}\Corvane 演示.lnk" "$INSTDIR\corvane.exe" "--demo" \
-                 "$INSTDIR\corvane.ico" 0
-  CreateShortcut "$DESKTOP\Corvane.lnk" "$INSTDIR\corvane.exe" "" "$INSTDIR\corvane.ico" 0
+                 "$INSTDIR\corvane.exe" 0
+  CreateShortcut "$DESKTOP\Corvane.lnk" "$INSTDIR\corvane.exe" "" "$INSTDIR\corvane.exe" 0
 !endif
   CreateShortcut "${START_MENU}\卸载 Corvane.lnk" "$INSTDIR\uninstall.exe" "" \
                  "$INSTDIR\uninstall.exe" 0

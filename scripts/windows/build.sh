@@ -14,6 +14,8 @@ if [[ ${1:-} == --with-qt ]]; then
   shift
 fi
 jobs=${1:-$(nproc)}
+# ImageMagick draws the programs' icon (cmake/CorvaneWindowsResources.cmake).
+"$root/scripts/setup.sh" imagemagick
 deps=$(JOBS=$jobs "$root/scripts/windows/deps.sh" "$qt" | tail -1)
 window=OFF
 [[ ";$deps;" == *"/qt-"* ]] && window=ON

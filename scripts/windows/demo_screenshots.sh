@@ -22,18 +22,22 @@ dir=$3
 program=$!
 shot() { import -window root "$dir/$1.png" 2>/dev/null; }
 status=1
+window=""
 for _ in $(seq 90); do
   sleep 1
   kill -0 $program 2>/dev/null || { echo "corvane.exe --demo ended early" >&2; break; }
+  # The main window by its title (the splash has none and is drawn in many colours too), then
+  # drawn: its pages have many colours.
+  window=$(xdotool search --onlyvisible --name '^Corvane V' 2>/dev/null | head -1)
+  [ -n "$window" ] || continue
   shot start || continue
-  # The splash has few colours; the main window many.
   if [ "$(identify -format %k "$dir/start.png")" -gt 400 ]; then status=0; break; fi
 done
+[ $status = 0 ] || { shot start; echo "corvane.exe --demo showed no main window" >&2; }
 if [ $status = 0 ]; then
-  sleep 3
+  sleep 2
   shot start
   # The tabs' centres on the screen: the window at wine's default place, tabs from the left.
-  window=$(xdotool search --onlyvisible --name 'Corvane' | head -1)
   if [ -n "$window" ]; then
     eval "$(xdotool getwindowgeometry --shell "$window")"
     n=1
@@ -51,8 +55,20 @@ exit $status
 SHOOT
 chmod +x "$out/.shoot.sh"
 # A wine prefix of its own: a wine session started without a display (the tests') would hand
-# this program its display-less desktop.
+# this program its display-less desktop, and the window would show nothing. A prefix given by the
+# caller (the install test's) may still run such a session (an installer, a --version), so it is
+# ended first and waited for.
 export CORVANE_WINEPREFIX=${CORVANE_WINEPREFIX:-$root/build/windows/wineprefix-screen}
+# The dialog font "MS Shell Dlg" is the CJK font, as a Chinese Windows maps it to its own (SimSun):
+# wine maps it to Tahoma, which this machine lacks, and then to a mathematical font in whose
+# glyphs Qt's line edits and spin boxes draw no text at all.
+substitutes='HKLM\Software\Microsoft\Windows NT\CurrentVersion\FontSubstitutes'
+for font in "MS Shell Dlg" "MS Shell Dlg 2"; do
+  timeout 120 "$root/scripts/windows/wine.sh" reg add "$substitutes" /v "$font" \
+    /d "WenQuanYi Micro Hei" /f > /dev/null 2>&1 || echo "demo_screenshots.sh: no font substitute for $font" >&2
+done
+WINEPREFIX=$CORVANE_WINEPREFIX timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true
+WINEPREFIX=$CORVANE_WINEPREFIX timeout 60 /usr/lib/wine/wineserver -w || true
 export TAB_LEFT=${TAB_LEFT:-40} TAB_STEP=${TAB_STEP:-72} TAB_TOP=${TAB_TOP:-40}
 xvfb-run -a -s "-screen 0 1024x768x24" "$out/.shoot.sh" "$root/scripts/windows/wine.sh" "$exe" \
   "$out" || { cat "$out/corvane.log" >&2; echo "demo_screenshots.sh: the window did not show" >&2; exit 1; }

@@ -109,8 +109,8 @@ if $with_window; then
   [ "$answer" = "corvane $version" ] || fail "corvane.exe --version: $answer"
 fi
 
-# The window first, in a prefix where no job of the command line has run yet.
-mkdir -p "$appdata/Corvane/options" "$documents/Corvane"
+# The window first, in a prefix where no program of Corvane has made a folder yet: its first
+# start makes its settings and package folders itself.
 window_pages() {  # corvane.exe --demo under xvfb-run: a screenshot of every page
   step "corvane.exe --demo under xvfb-run: every page"
   rm -rf "$shots"

@@ -25,8 +25,8 @@ cli_only=false
 fail() { echo "windows-package: FAILED: $*" >&2; exit 1; }
 step() { echo "windows-package: $*"; }
 
-# makensis, ImageMagick for the icon, the cross binutils, the libraries' copyright files.
-"$root/scripts/setup.sh" nsis imagemagick binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
+# makensis, the cross binutils, the libraries' copyright files.
+"$root/scripts/setup.sh" nsis binutils-mingw-w64-x86-64 g++-mingw-w64-x86-64-posix \
   qt6-translations-l10n mingw-w64-common libz-mingw-w64 libcurl4 libssl3 libre2-9 \
   libxlsxwriter4 libcpp-httplib0.11 libcli11-dev
 
@@ -51,9 +51,10 @@ cmake --install "$build" --prefix "$stage" > "$installer_dir/install.log" ||
 for program in corvane-cli.exe corvane-sandbox.exe; do
   [ -f "$stage/$program" ] || fail "$program was not built"
 done
-icons=()
-for size in 16 24 32 48 64 128 256; do icons+=("$root/packaging/icons/corvane-$size.png"); done
-convert "${icons[@]}" "$stage/corvane.ico"
+# The icon the build drew for the programs' resources (cmake/CorvaneWindowsResources.cmake), for
+# the uninstaller, its shortcut and the Add/Remove Programs entry.
+[ -f "$build/resources/corvane.ico" ] || fail "the build drew no corvane.ico"
+cp "$build/resources/corvane.ico" "$stage/corvane.ico"
 
 # Text files get Windows line ends so that Notepad shows their lines.
 crlf() { sed 's/\r*$/\r/' "$1" > "$2"; }

@@ -6,6 +6,7 @@
 #include <fstream>
 
 #include "base/file_calls.h"
+#include "base/utf8_path.h"
 
 namespace corvane {
 namespace {
@@ -63,6 +64,17 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 
 bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
   return WriteThroughTemporary(path, bytes, /*durable=*/false, error);
+}
+
+bool MakeFolderAndParents(const std::filesystem::path& path, std::string* error) {
+  std::error_code ec;
+  if (std::filesystem::is_directory(path, ec)) return true;
+  const std::filesystem::path parent = path.parent_path();
+  if (!parent.empty() && parent != path && !MakeFolderAndParents(parent, error)) return false;
+  std::string reason;
+  if (MakeFolder(path, &reason)) return true;
+  if (error != nullptr) *error = PathToUtf8(path) + "：" + reason;
+  return false;
 }
 
 std::string SafeFileName(std::string_view text, size_t max_bytes) {

@@ -1,6 +1,6 @@
 #pragma once
 
-// Whole-file reading, atomic replacement, one-level folder creation and safe file names.
+// Whole-file reading, atomic replacement, folder creation and safe file names.
 // Plain functions over the C++ standard library and the system's file calls (files_posix.cpp,
 // files_win.cpp); safe from any thread (two threads replacing the same file both succeed, the
 // last rename wins). A path held as UTF-8 text becomes a path through PathFromUtf8.
@@ -32,6 +32,11 @@ bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes,
 // Creates the folder when it does not exist; its parent must exist (one level only). True when
 // the folder exists afterwards.
 bool MakeFolder(const std::filesystem::path& path, std::string* error = nullptr);
+
+// Creates the folder and every missing folder above it, from the top down (a fresh user's
+// configuration folder, say). True when the folder exists afterwards; otherwise *error (when
+// given) names the first folder that could not be made and why.
+bool MakeFolderAndParents(const std::filesystem::path& path, std::string* error = nullptr);
 
 // Flushes the stream and puts the file's data on the disk, not only in the system's cache (what
 // survives a power loss). False, with *error (when given) saying why, when either fails.

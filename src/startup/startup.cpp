@@ -47,8 +47,12 @@ bool Startup::Open(const StartupRequest& request, std::string* error) {
     *error = "主目录不存在：" + PathToUtf8(home_);
     return false;
   }
+  // The default home sits in the user's configuration folder, which a fresh user may not have
+  // yet (no program has kept settings there): it is made too, so a first start needs nothing
+  // prepared. A given home is the user's own choice and is only ever used as it is.
   std::string reason;
-  if (!MakeFolder(home_, &reason) || !fs::is_directory(home_, ec)) {
+  const bool made = given ? MakeFolder(home_, &reason) : MakeFolderAndParents(home_, &reason);
+  if (!made || !fs::is_directory(home_, ec)) {
     *error = "主目录无法使用：" + PathToUtf8(home_) + (reason.empty() ? "" : "：" + reason);
     return false;
   }

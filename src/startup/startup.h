@@ -40,7 +40,8 @@ class Startup {
   Startup& operator=(const Startup&) = delete;
 
   // Resolves the home folder and reads the options file. A home folder that was given must
-  // exist; the default one is made when missing, as is its options folder, so that an
+  // exist; the default one is made when missing (with the folders above it: a fresh user may have
+  // no configuration folder yet), as is its options folder, so that an
   // installation identifier made now is kept for later runs. The identifier is made and written
   // back once, unless the request gives one. False with a message for the user in *error when
   // the home folder is missing or is no folder, or the options file cannot be used.

@@ -119,6 +119,31 @@ TEST_F(StartupTest, AnInstalledCopyKeepsOptionsInTheConfigFolderAndPackagesInDoc
   EXPECT_TRUE(fs::is_directory(user / "Corvane"));
 }
 
+TEST_F(StartupTest, AFirstStartOfAFreshUserMakesTheSettingsAndPackageFolders) {
+  // A user who has never run a program that keeps settings: the configuration folder does not
+  // exist yet, and there is no documents folder.
+  const fs::path user = dir_ / PathFromUtf8("新用户");
+  const fs::path config = user / "AppData" / "Roaming";
+  fs::create_directories(user);
+  const testing_support::ScopedUserFolders folders({user, config, std::nullopt});
+  StartupRequest request;
+  request.program_dir = dir_ / "installed" / "bin";
+  std::string error;
+  Startup startup;
+  ASSERT_TRUE(startup.Open(request, &error)) << error;
+  EXPECT_EQ(startup.home(), testing_support::InstalledSettingsFolder(config));
+  EXPECT_TRUE(fs::is_regular_file(startup.home() / "options" / "options.ini"));
+  EXPECT_EQ(startup.package_folder(), user / "Corvane");
+  EXPECT_TRUE(fs::is_directory(user / "Corvane"));
+
+  // A configuration folder that cannot be made (a file stands in its way) is named in Chinese.
+  fs::remove_all(user / "AppData");
+  ASSERT_TRUE(ReplaceFileAtomically(user / "AppData", "x"));
+  Startup blocked;
+  EXPECT_FALSE(blocked.Open(request, &error));
+  EXPECT_TRUE(error.starts_with("主目录无法使用：" + PathToUtf8(startup.home()))) << error;
+}
+
 TEST_F(StartupTest, AChosenOutputBecomesAbsoluteOrIsRefusedWithItsReason) {
   fs::create_directories(dir_ / "out" / "shop.csv");
   std::string error;

@@ -34,13 +34,15 @@ struct ScopedUserFolders::Saved {
 ScopedUserFolders::ScopedUserFolders(const UserFolders& folders)
     : saved_(new Saved{ScopedEnvironment("HOME", folders.home.string()),
                        ScopedEnvironment("XDG_CONFIG_HOME", folders.config.string())}) {
-  // The documents folder is named in the configuration folder, which belongs to the test.
-  std::filesystem::create_directories(folders.config);
+  // The documents folder is named in the configuration folder, which belongs to the test; a user
+  // without one may have no configuration folder yet either, so it is not made for them.
   const std::filesystem::path user_dirs = folders.config / "user-dirs.dirs";
   if (folders.documents) {
+    std::filesystem::create_directories(folders.config);
     ReplaceFileAtomically(user_dirs, "XDG_DOCUMENTS_DIR=\"" + folders.documents->string() + "\"\n");
   } else {
-    std::filesystem::remove(user_dirs);
+    std::error_code ec;
+    std::filesystem::remove(user_dirs, ec);
   }
 }
 
