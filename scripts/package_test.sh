@@ -92,8 +92,15 @@ corvane-cli list --mode shop --out "$work/list.txt" "http://shop1.localhost:$por
   2> "$work/list.log" || { cat "$work/list.log" >&2; fail "corvane-cli list"; }
 entries=$(wc -l < "$work/list.txt")
 [ "$entries" -gt 0 ] || fail "the list is empty"
+# The simulated shop leaves some description pictures missing on purpose: every item copied
+# ("下载失败： 0") with exit status 3 for the failed pictures is the end a seller would see.
+copied=0
 corvane-cli copy --list "$work/list.txt" --out "$work/out/shop.csv" --desc-pictures all \
-  > "$work/copy.out" 2> "$work/copy.log" || { cat "$work/copy.log" >&2; fail "corvane-cli copy"; }
+  > "$work/copy.out" 2> "$work/copy.log" || copied=$?
+if ! { [ $copied -eq 0 ] || { [ $copied -eq 3 ] && grep -qx '下载失败： 0' "$work/copy.out"; }; }; then
+  cat "$work/copy.log" >&2
+  fail "corvane-cli copy ended with $copied"
+fi
 [ -s "$work/out/shop.csv" ] || fail "no data package"
 pictures=$(find "$work/out/shop" -type f | wc -l)
 [ "$pictures" -gt 0 ] || fail "no pictures"

@@ -165,10 +165,15 @@ wine "$win_program\\corvane-cli.exe" list --mode shop --out "$win_docs\\list.txt
 entries=$(grep -c . "$documents/Corvane/list.txt" || true)
 [ "$entries" -gt 0 ] || fail "the list is empty"
 pictures=0
-if ! wine "$win_program\\corvane-cli.exe" copy --list "$win_docs\\list.txt" \
-    --out "$win_docs\\shop.csv" --desc-pictures all > "$work/copy.out" 2> "$work/copy.log"; then
+# The simulated shop leaves some description pictures missing on purpose: every item copied
+# ("下载失败： 0") with exit status 3 for the failed pictures is the expected end.
+copied=0
+wine "$win_program\\corvane-cli.exe" copy --list "$win_docs\\list.txt" \
+  --out "$win_docs\\shop.csv" --desc-pictures all > "$work/copy.out" 2> "$work/copy.log" ||
+  copied=$?
+if ! { [ $copied -eq 0 ] || { [ $copied -eq 3 ] && grep -aq '^下载失败： 0' "$work/copy.out"; }; }; then
   grep -v '^20' "$work/copy.log" | tail -5 >&2
-  soft_fail "corvane-cli.exe copy"
+  soft_fail "corvane-cli.exe copy ended with $copied"
 elif grep -a 'wine: Unhandled' "$work/copy.log" >&2; then
   soft_fail "corvane-cli.exe copy crashed (its exit code said success)"
 elif [ ! -s "$documents/Corvane/shop.csv" ]; then

@@ -52,26 +52,34 @@ cp -r "$work/home" "$work/home-linux"
 cp -r "$work/home" "$work/home-windows"
 windows_path() { printf 'Z:%s' "${1//\//\\}"; }
 
+# Exit status 3 (some pictures or items failed, as the simulator's items do on purpose) is a
+# package all the same; both runs must end alike and write the same package.
 started=$SECONDS
-status=0
+linux_status=0
 CORVANE_FIXED_TIME=$fixed_time "$linux/src/cli/corvane-cli" copy --list "$work/list.txt" \
   --out "$work/linux/宝贝.csv" --home "$work/home-linux" "${settings[@]}" \
-  >"$work/linux.out" 2>"$work/linux.err" || status=$?
-if ((status != 0)); then
-  echo "same_package: the Linux copy ended with $status:" >&2
+  >"$work/linux.out" 2>"$work/linux.err" || linux_status=$?
+if ((linux_status != 0 && linux_status != 3)); then
+  echo "same_package: the Linux copy ended with $linux_status:" >&2
   tail -20 "$work/linux.err" >&2
   exit 1
 fi
 linux_seconds=$((SECONDS - started))
 started=$SECONDS
+status=0
 CORVANE_FIXED_TIME=$fixed_time "$root/scripts/windows/wine.sh" "$windows_cli" copy \
   --list "$(windows_path "$work/list.txt")" \
   --out "$(windows_path "$work/windows/数据包/宝贝.csv")" \
   --home "$(windows_path "$work/home-windows")" "${settings[@]}" \
   >"$work/windows.out" 2>"$work/windows.err" || status=$?
-if ((status != 0)); then
-  echo "same_package: the Windows copy under wine ended with $status:" >&2
+if ((status != linux_status)); then
+  echo "same_package: the Windows copy under wine ended with $status, the Linux one with" \
+    "$linux_status:" >&2
   tail -20 "$work/windows.err" >&2
+  exit 1
+fi
+if ! diff <(grep -v '^数据包' "$work/linux.out") <(grep -v '^数据包' "$work/windows.out") >&2; then
+  echo "same_package: the two summaries differ" >&2
   exit 1
 fi
 echo "same_package: Linux copy ${linux_seconds} s, Windows copy under wine" \

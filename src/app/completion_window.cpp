@@ -20,11 +20,8 @@ CompletionWindow::CompletionWindow(const JobOutcome& outcome, QUrl failure_help,
   auto* heading = new QLabel(FromUtf8("复制已经完成："), this);
   heading->setGeometry(8, 8, 180, 24);
   QStringList lines;
-  for (const std::string& line : outcome.Summary().Lines()) lines << FromUtf8(line);
-  // Pictures the package names but that are not on disk: the seller must know before importing.
-  if (outcome.failed_picture_writes > 0) {
-    lines << FromUtf8("图片写入失败： ") + QString::number(outcome.failed_picture_writes);
-  }
+  // Pictures missing from the package are named too: the seller must know before importing.
+  for (const std::string& line : outcome.SummaryLines()) lines << FromUtf8(line);
   int top = 32;
   for (int i = 0; i < lines.size(); ++i, top += 24) {
     auto* label = new QLabel(lines[i], this);
@@ -36,7 +33,7 @@ CompletionWindow::CompletionWindow(const JobOutcome& outcome, QUrl failure_help,
   help->setGeometry(36, top + 4, 140, 24);
   help->setAccessibleName(help->text());
   // Shown when one of the lines above names a failure.
-  help->setVisible(outcome.failed > 0 || outcome.failed_picture_writes > 0);
+  help->setVisible(outcome.AnyFailure());
   connect(help, &QPushButton::clicked, this,
           [this, seam, failure_help] { OpenHelpLink(*seam, this, failure_help); });
   setFixedSize(212, std::max(158, top + 54));

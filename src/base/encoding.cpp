@@ -1,5 +1,7 @@
 #include "base/encoding.h"
 
+#include <array>
+#include <atomic>
 #include <cstdint>
 #include <cstring>
 
@@ -104,6 +106,135 @@ std::string Utf8ToGbk(std::string_view utf8) {
                               size_t n = Utf8CharLength(s, i);
                               return n != 0 ? n : IllFormedLength(s, i);
                             });
+}
+
+namespace {
+
+// The code point of the well-formed character of length n (1-4) at s[i].
+uint32_t CodePointAt(std::string_view s, size_t i, size_t n) {
+  const auto b = [&](size_t k) { return static_cast<uint32_t>(static_cast<uint8_t>(s[i + k])); };
+  switch (n) {
+    case 1:
+      return b(0);
+    case 2:
+      return ((b(0) & 0x1F) << 6) | (b(1) & 0x3F);
+    case 3:
+      return ((b(0) & 0x0F) << 12) | ((b(1) & 0x3F) << 6) | (b(2) & 0x3F);
+    default:
+      return ((b(0) & 0x07) << 18) | ((b(1) & 0x3F) << 12) | ((b(2) & 0x3F) << 6) | (b(3) & 0x3F);
+  }
+}
+
+// Whether GBK holds each character of the Basic Multilingual Plane, asked of the platform's
+// converter the first time a character is met: 0 not asked yet, 1 held, 2 not held. Code page 936
+// holds nothing beyond that plane. Any thread may ask; two threads asking at once store the same
+// answer.
+class GbkRepertoire {
+ public:
+  bool Holds(std::string_view character, uint32_t code_point) {
+    if (code_point < 0x80) return true;
+    if (code_point > 0xFFFF) return false;
+    std::atomic<uint8_t>& known = known_[code_point];
+    uint8_t answer = known.load(std::memory_order_relaxed);
+    if (answer == 0) {
+      const std::string gbk =
+          ConvertCodePage936(CodePageDirection::kFromUtf8, character, "\x01",
+                             [](std::string_view s, size_t) -> size_t { return s.size(); });
+      answer = gbk.find('\x01') == std::string::npos && !gbk.empty() ? 1 : 2;
+      known.store(answer, std::memory_order_relaxed);
+    }
+    return answer == 1;
+  }
+
+ private:
+  std::array<std::atomic<uint8_t>, 0x10000> known_{};
+};
+
+GbkRepertoire& Repertoire() {
+  static GbkRepertoire* repertoire =
+      new GbkRepertoire;  // never destroyed: threads may outlive main
+  return *repertoire;
+}
+
+// Walks the text character by character: ASCII runs go to `ascii`, every other character (or
+// ill-formed sequence, as U+FFFD) to `other` with its bytes and code point.
+template <typename Ascii, typename Other>
+void ForEachCharacter(std::string_view text, Ascii ascii, Other other) {
+  for (size_t i = 0; i < text.size();) {
+    const size_t ascii_end = SkipAscii(text, i);
+    if (ascii_end > i) ascii(text.substr(i, ascii_end - i));
+    i = ascii_end;
+    if (i == text.size()) break;
+    const size_t n = Utf8CharLength(text, i);
+    if (n == 0) {
+      other(kReplacement, 0xFFFDu);
+      i += IllFormedLength(text, i);
+    } else {
+      other(text.substr(i, n), CodePointAt(text, i, n));
+      i += n;
+    }
+  }
+}
+
+constexpr uint32_t kYen = 0xA5, kNoBreakSpace = 0xA0;
+constexpr std::string_view kFullWidthYen = "\xEF\xBF\xA5";  // U+FFE5
+
+std::string CharacterReference(uint32_t code_point) {
+  return "&#" + std::to_string(code_point) + ";";
+}
+
+}  // namespace
+
+std::string FitToGbk(std::string_view utf8, GbkFit fit, int* lost) {
+  std::string out;
+  out.reserve(utf8.size());
+  int count = 0;
+  ForEachCharacter(
+      utf8, [&](std::string_view ascii) { out.append(ascii); },
+      [&](std::string_view character, uint32_t code_point) {
+        if (code_point == kYen) {
+          out.append(kFullWidthYen);
+        } else if (code_point == kNoBreakSpace) {
+          out.push_back(' ');
+        } else if (Repertoire().Holds(character, code_point)) {
+          out.append(character);
+        } else {
+          ++count;
+          if (fit == GbkFit::kSpace) {
+            out.push_back(' ');
+          } else {
+            out.append(CharacterReference(code_point));
+          }
+        }
+      });
+  if (lost != nullptr) *lost += count;
+  return out;
+}
+
+std::string HtmlTextForGbk(std::string_view utf8) {
+  std::string out;
+  out.reserve(utf8.size());
+  ForEachCharacter(
+      utf8,
+      [&](std::string_view ascii) {
+        for (char c : ascii) {
+          if (c == '&') {
+            out.append("&amp;");
+          } else if (c == '"') {
+            out.append("&quot;");
+          } else {
+            out.push_back(c);
+          }
+        }
+      },
+      [&](std::string_view character, uint32_t code_point) {
+        if (Repertoire().Holds(character, code_point)) {
+          out.append(character);
+        } else {
+          out.append(CharacterReference(code_point));
+        }
+      });
+  return out;
 }
 
 bool IsValidUtf8(std::string_view bytes) {

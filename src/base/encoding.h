@@ -18,6 +18,25 @@ std::string GbkToUtf8(std::string_view gbk);
 // valid UTF-8 become "?" too.
 std::string Utf8ToGbk(std::string_view utf8);
 
+// How FitToGbk writes a character that GBK cannot hold.
+enum class GbkFit {
+  kSpace,               // an ASCII space: plain columns and titles
+  kCharacterReference,  // "&#" + its code point in decimal + ";": HTML text keeps the character
+};
+
+// The UTF-8 text with every character that GBK cannot hold replaced, so that converting it to
+// GBK loses nothing more: the half-width yen sign becomes the full-width "￥" and a no-break space
+// an ordinary space (look-alikes, not counted); any other such character (emoji, rare characters,
+// "®", zero-width joiners, U+FEFF, ill-formed bytes) becomes what `fit` says and is counted in
+// *lost when given. The same on every platform: whether GBK holds a character is asked of the
+// platform's converter once per character and remembered.
+std::string FitToGbk(std::string_view utf8, GbkFit fit, int* lost = nullptr);
+
+// The UTF-8 text as HTML text that GBK holds exactly: "&" → "&amp;", a double quote → "&quot;",
+// and every character GBK cannot hold, look-alikes included, as a numeric character reference.
+// Decoding the HTML gives back the text itself, so a file path written this way names its file.
+std::string HtmlTextForGbk(std::string_view utf8);
+
 // True when the bytes are well-formed UTF-8 (no overlong forms, no surrogates).
 bool IsValidUtf8(std::string_view bytes);
 

@@ -286,12 +286,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   }
   // The summary names everything that makes the exit status other than 0.
   std::ostream& out = *io.out;
-  for (const std::string& line : outcome->Summary().Lines()) out << line << "\n";
-  // Pictures that could not be written leave the package pointing at nothing; a picture the
-  // marketplace could not deliver is only logged.
-  if (outcome->failed_picture_writes > 0) {
-    out << "图片写入失败： " << outcome->failed_picture_writes << "\n";
-  }
+  for (const std::string& line : outcome->SummaryLines()) out << line << "\n";
   if (bad_lines) out << "列表无法使用的行： " << list_file->bad_lines << "\n";
   switch (outcome->package) {
     case JobOutcome::Package::kNothingCopied:
@@ -318,7 +313,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   }
   if (outcome->package == JobOutcome::Package::kNothingCopied) return kExitSomeNotCopied;
   if (!outcome->written()) return kExitCouldNotStart;
-  const bool all_well = outcome->failed == 0 && outcome->failed_picture_writes == 0 && !bad_lines;
+  const bool all_well = !outcome->AnyFailure() && !bad_lines;
   return all_well ? kExitAllCopied : kExitSomeNotCopied;
 }
 

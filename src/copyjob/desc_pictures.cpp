@@ -13,6 +13,7 @@
 #include "base/encoding.h"
 #include "base/files.h"
 #include "base/utf8_path.h"
+#include "copyjob/picture_check.h"
 #include "net/picture_type.h"
 #include "text/md5_text.h"
 #include "text/text_replace.h"
@@ -23,7 +24,8 @@ namespace corvane {
 namespace {
 
 // The three searches over the descriptions. The first group of every pattern is the picture's
-// address without its "http://".
+// address as written: "http://", "https://" or, as today's descriptions write it, "//" without a
+// scheme.
 struct Pass {
   const char* pattern;
   std::string ItemRecord::*text;  // the text searched and rewritten
@@ -33,12 +35,31 @@ struct Pass {
 
 const Pass kPasses[] = {
     // An image tag whose source is in double quotes.
-    {"<IMG .*?\"http://(.*?)\".*?>", &ItemRecord::desc, true, false},
+    {"<IMG .*?\"((?:https?:)?//.*?)\".*?>", &ItemRecord::desc, true, false},
     // The wireless description's own picture element.
-    {"\\<img\\>http://(.*?)\\<\\/img\\>", &ItemRecord::wireless_desc, false, false},
+    {"\\<img\\>((?:https?:)?//.*?)\\<\\/img\\>", &ItemRecord::wireless_desc, false, false},
     // A background attribute; its quotes were doubled when "&quot;" was decoded.
-    {"background=\"\"http://(.*?)\"\"", &ItemRecord::desc, true, true},
+    {"background=\"\"((?:https?:)?//.*?)\"\"", &ItemRecord::desc, true, true},
 };
+
+// The address a picture is fetched from: its "amp;" parts removed, so "&amp;" in the page becomes
+// "&", and an address without a scheme read over http, as every address without one is.
+std::string DownloadAddress(std::string_view address) {
+  std::string fetched = ReplaceAll(address, "amp;", "");
+  if (fetched.starts_with("//")) fetched.insert(0, "http:");
+  return fetched;
+}
+
+// The text a picture's file name is made from: the address without "http://" (so an address
+// keeps its name from one package to the next), any other address as written.
+std::string_view NameText(std::string_view address) {
+  constexpr std::string_view kHttp = "http://";
+  if (address.size() >= kHttp.size() &&
+      FindIgnoringAsciiCase(address.substr(0, kHttp.size()), 0, kHttp) == 0) {
+    address.remove_prefix(kHttp.size());
+  }
+  return address;
+}
 
 constexpr std::string_view kPicture = " 个宝贝 描述图片 ";
 
@@ -88,7 +109,7 @@ class DescriptionPictures {
  private:
   // What a picture does to the pass's text once the pass has finished.
   struct Edit {
-    std::string address;                   // "http://" + s, as matched
+    std::string address;                   // the address as matched
     std::optional<std::string> reference;  // the local reference; nullopt = remove the address
   };
 
@@ -115,7 +136,7 @@ class DescriptionPictures {
       return;
     }
     for (int k = 1; k <= m; ++k) {
-      const std::string s = matcher_.SubMatch(k, 1);
+      const std::string s = matcher_.SubMatch(k, 1);  // the address as written
       PictureStep step;
       step.start = [this, &run, s, k, m]() -> std::optional<PictureFetch> {
         if (settings_.DescPictureMode == 2 && s.find("taobao") == std::string::npos) {
@@ -124,7 +145,7 @@ class DescriptionPictures {
           return std::nullopt;
         }
         Log("  正在下载第:", kPicture, k, m, "");
-        return Fetch("http://" + s);
+        return Fetch(s);
       };
       step.finish = [this, &queue, &run, s, k, m](PictureDownload download) {
         FirstOutcome(queue, run, s, k, m, std::move(download));
@@ -136,13 +157,14 @@ class DescriptionPictures {
   void FirstOutcome(PictureQueue& queue, PassRun& run, const std::string& s, int k, int m,
                     PictureDownload download) {
     if (context_.Stopping()) return;
-    const std::string address = "http://" + s;
-    if (Received(download)) {
+    const std::string& address = s;
+    const std::optional<std::string> failure = PictureDownloadFailure(download);
+    if (!failure) {
       Localise(run, s, std::move(download), k, m);
       Settle(run);
       return;
     }
-    LogDownloadFailure(download.result, k, m);
+    LogDownloadFailure(*failure, k, m);
     switch (settings_.DescPictureFailurePolicy) {
       case 2:
         run.edits[k - 1] = Edit{address, std::nullopt};
@@ -170,11 +192,12 @@ class DescriptionPictures {
 
   void SecondOutcome(PassRun& run, const std::string& s, int k, int m, PictureDownload download) {
     if (context_.Stopping()) return;
-    if (Received(download)) {
+    const std::optional<std::string> failure = PictureDownloadFailure(download);
+    if (!failure) {
       Localise(run, s, std::move(download), k, m);
     } else {
-      LogDownloadFailure(download.result, k, m);
-      run.edits[k - 1] = Edit{"http://" + s, std::nullopt};
+      LogDownloadFailure(*failure, k, m);
+      run.edits[k - 1] = Edit{s, std::nullopt};
       if (run.pass->log_retry_failed) {
         Log("  第:", " 个宝贝 描述图片 字节集为0 重新下载失败===已经删除图片 ", k, m, "");
       }
@@ -183,26 +206,24 @@ class DescriptionPictures {
     Settle(run);
   }
 
-  static bool Received(const PictureDownload& download) {
-    return download.result.ok() && download.size > 0;
-  }
-
   // One picture of the pass has finished; after the last, the pass's rewrites are applied.
   void Settle(PassRun& run) {
     if (--run.left == 0) Complete(run);
   }
 
+  // Every address is replaced as a whole address in one pass, so an address that begins
+  // another (".../pa.jpg" and ".../pa.jpg_430x430q90.jpg") never rewrites the other's beginning.
   void Complete(PassRun& run) {
+    std::vector<AddressReplacement> replacements;
     for (const std::optional<Edit>& edit : run.edits) {
-      if (!edit) continue;
-      *run.text = ReplaceIgnoringAsciiCase(*run.text, edit->address, edit->reference.value_or(""));
+      if (edit) replacements.push_back({edit->address, edit->reference.value_or("")});
     }
+    if (!replacements.empty()) *run.text = ReplaceWholeAddresses(*run.text, replacements);
     run.done = true;
   }
 
-  // The address is fetched with its "amp;" parts removed, so "&amp;" in the page becomes "&".
   PictureFetch Fetch(const std::string& address) const {
-    return PictureFetch{ReplaceAll(address, "amp;", ""), PictureCall::kComHttpClient, folder_,
+    return PictureFetch{DownloadAddress(address), PictureCall::kComHttpClient, folder_,
                         context_.cancel};
   }
 
@@ -215,9 +236,8 @@ class DescriptionPictures {
     Line(" 个宝贝 描述图片 文件夹创建失败：" + folder_ + "：" + error);
   }
 
-  // Why picture k of m came back without bytes, right after the line of the attempt.
-  void LogDownloadFailure(const TransferResult& download, int k, int m) const {
-    const std::string reason = download.ok() ? "没有收到数据" : download.error;
+  // Why picture k of m brought no picture, right after the line of the attempt.
+  void LogDownloadFailure(const std::string& reason, int k, int m) const {
     Log("  第:", kPicture, k, m, " 下载失败：" + reason);
   }
 
@@ -227,15 +247,21 @@ class DescriptionPictures {
 
   // Points the address at the local copy (when the pass is finished) and stores the bytes
   // there. The name comes from the address as written in the text; a failed write leaves the
-  // text rewritten all the same, and is logged and counted.
+  // text rewritten all the same, and is logged and counted. The reference is the path as HTML
+  // text that GBK holds exactly (a character GBK lacks, a double quote or "&" in the package
+  // folder's path written as a character reference), so the package names the very file written
+  // here and a quote in the path cannot end the row's field.
   void Localise(PassRun& run, const std::string& s, PictureDownload download, int k, int m) {
-    const std::string name = Md5Text(s, /*middle=*/true) + "." + PictureType(download.head);
+    const std::string name =
+        Md5Text(NameText(s), /*middle=*/true) + "." + PictureType(download.head);
     // The system's separator throughout: the listing tool reads these references on Windows,
     // where the folder path is written with backslashes.
     const std::string path = folder_ + kPathSeparator + name;
-    std::string reference = path;
-    if (run.pass->file_prefix) reference = (path.starts_with("/") ? "file://" : "file:///") + path;
-    run.edits[k - 1] = Edit{"http://" + s, reference};
+    std::string reference = HtmlTextForGbk(path);
+    if (run.pass->file_prefix) {
+      reference = (path.starts_with("/") ? "file://" : "file:///") + reference;
+    }
+    run.edits[k - 1] = Edit{s, reference};
     std::string error = download.write_error;
     if (error.empty() && download.file.CommitAs(path, &error)) {
       if (context_.written_pictures != nullptr) context_.written_pictures->push_back(path);

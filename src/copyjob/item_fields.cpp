@@ -6,6 +6,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/encoding.h"
 #include "text/text_replace.h"
 
 namespace corvane {
@@ -131,6 +132,72 @@ std::string RoundNumberText(const std::string& text, int decimals) {
 
 }  // namespace
 
+void GbkLosses::Add(std::string_view column, int lost) {
+  if (lost == 0) return;
+  characters += lost;
+  for (const std::string& known : columns) {
+    if (known == column) return;
+  }
+  columns.emplace_back(column);
+}
+
+std::string GbkLosses::ColumnList() const {
+  std::string list;
+  for (const std::string& column : columns) {
+    if (!list.empty()) list += "、";
+    list += column;
+  }
+  return list;
+}
+
+std::string FitTitle(std::string_view title, GbkLosses* losses) {
+  int lost = 0;
+  std::string fitted = FitToGbk(title, GbkFit::kSpace, &lost);
+  if (losses != nullptr) losses->Add("宝贝名称", lost);
+  return fitted;
+}
+
+void FitRecordToGbk(ItemRecord* record, GbkLosses* losses) {
+  ItemRecord& r = *record;
+  // Row order, with the column names of the 4.x header.
+  const std::pair<std::string ItemRecord::*, const char*> plain[] = {
+      {&ItemRecord::title, "宝贝名称"},
+      {&ItemRecord::cid, "宝贝类目"},
+      {&ItemRecord::seller_cids, "店铺类目"},
+      {&ItemRecord::state, "省"},
+      {&ItemRecord::city, "城市"},
+      {&ItemRecord::price, "宝贝价格"},
+      {&ItemRecord::num, "宝贝数量"},
+      {&ItemRecord::valid_thru, "有效期"},
+      {&ItemRecord::freight_payer, "运费承担"},
+      {&ItemRecord::post_fee, "平邮"},
+      {&ItemRecord::ems_fee, "EMS"},
+      {&ItemRecord::express_fee, "快递"},
+      {&ItemRecord::list_time, "开始时间"},
+      {&ItemRecord::props, "宝贝属性"},
+      {&ItemRecord::modified, "修改时间"},
+      {&ItemRecord::approve_status, "放入仓库"},
+      {&ItemRecord::PictureList, "新图片"},
+      {&ItemRecord::sku_props, "销售属性组合"},
+      {&ItemRecord::input_pids, "用户输入ID串"},
+      {&ItemRecord::input_str, "用户输入名-值对"},
+      {&ItemRecord::outer_id, "商家编码"},
+      {&ItemRecord::property_alias, "销售属性别名"},
+      {&ItemRecord::num_iid, "数字ID"},
+      {&ItemRecord::food_security, "食品专项"},
+      {&ItemRecord::features, "尺码库"},
+      {&ItemRecord::item_size, "物流体积"},
+      {&ItemRecord::item_weight, "物流重量"},
+  };
+  for (const auto& [field, column] : plain) {
+    int lost = 0;
+    r.*field = FitToGbk(r.*field, GbkFit::kSpace, &lost);
+    if (losses != nullptr) losses->Add(column, lost);
+  }
+  r.desc = FitToGbk(r.desc, GbkFit::kCharacterReference);
+  r.wireless_desc = FitToGbk(r.wireless_desc, GbkFit::kCharacterReference);
+}
+
 std::string DoubleQuotes(std::string_view text) { return ReplaceAll(text, "\"", "\"\""); }
 
 std::string RewriteTitle(std::string_view title) {
@@ -247,9 +314,10 @@ std::string FoodSecurityText(const XmlPath& xml) {
   return ReplaceAll(text, ",", "，");
 }
 
-void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record) {
+void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record,
+                     GbkLosses* losses) {
   ItemRecord& r = *record;
-  r.title = RewriteTitle(DoubleQuotes(ItemValue(xml, "title")));
+  r.title = RewriteTitle(DoubleQuotes(FitTitle(ItemValue(xml, "title"), losses)));
   r.cid = ItemValue(xml, "cid");
   r.seller_cids = DoubleQuotes(ItemValue(xml, "seller_cids"));
   r.state = DoubleQuotes(ItemValue(xml, "location/state"));
@@ -285,8 +353,11 @@ void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemReco
 
 void ReadDescriptionTexts(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record) {
   ItemRecord& r = *record;
-  r.desc = RewriteDescription(DoubleQuotes(ItemValue(xml, "desc")));
-  r.wireless_desc = RewriteWirelessDescription(DoubleQuotes(ItemValue(xml, "wireless_desc")));
+  r.desc = FitToGbk(RewriteDescription(DoubleQuotes(ItemValue(xml, "desc"))),
+                    GbkFit::kCharacterReference);
+  r.wireless_desc =
+      FitToGbk(RewriteWirelessDescription(DoubleQuotes(ItemValue(xml, "wireless_desc"))),
+               GbkFit::kCharacterReference);
 
   // The three texts hold their double quotes doubled, so the pairs are matched and inserted in
   // that form too: a quote typed into a pair stands for one quote of the item's text.

@@ -13,6 +13,7 @@
 #include <string>
 #include <string_view>
 #include <utility>
+#include <vector>
 
 #include "package/item_record.h"
 #include "settings/settings.h"
@@ -20,14 +21,41 @@
 
 namespace corvane {
 
+// The characters of one item that GBK cannot hold and that were written as spaces, and the
+// package columns they were in (named as the 4.x header names them, in row order, each once).
+struct GbkLosses {
+  int characters = 0;
+  std::vector<std::string> columns;
+
+  // Counts `lost` characters of the column (nothing when lost is 0).
+  void Add(std::string_view column, int lost);
+  bool empty() const { return characters == 0; }
+  // "宝贝名称、宝贝属性": the columns joined for the log line.
+  std::string ColumnList() const;
+};
+
+// The title as the package can hold it: every character GBK cannot hold becomes a space before the
+// title rewrites run, as the rewrites turn "?" into a space, so the package never shows a "?"
+// that the item did not have. The losses are counted under "宝贝名称".
+std::string FitTitle(std::string_view title, GbkLosses* losses);
+
+// Fits every field of the record to what GBK holds (FitToGbk): the two descriptions are HTML and
+// keep every character as a numeric character reference; every other field gets spaces, counted
+// under its column's name. Run on the finished record, after every rewrite, so the package writes
+// what the record holds byte for byte.
+void FitRecordToGbk(ItemRecord* record, GbkLosses* losses);
+
 // Fills title through property_alias (everything but desc, wireless_desc, num_iid and
 // PictureList, which stay as they are) from the answer in `xml`. A missing element reads as empty
 // text and flows through the rules, so an answer that is no item yields an empty title. The
 // price, stock and freight payer options are read from settings.page() when they are applied.
-void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record);
+// The title is fitted to GBK first (FitTitle; losses counted when given).
+void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record,
+                     GbkLosses* losses = nullptr);
 
-// Fills desc and wireless_desc with their rewrites, then applies the settings page's replacement
-// pairs (read now) to title, desc and wireless_desc.
+// Fills desc and wireless_desc with their rewrites, fitted to GBK as HTML (so the picture stage
+// writes its references into text that the package holds as it stands), then applies the settings
+// page's replacement pairs (read now) to title, desc and wireless_desc.
 void ReadDescriptionTexts(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record);
 
 // Every double quote doubled: the form of a text inside a quoted CSV field.

@@ -9,9 +9,11 @@
 #include <string_view>
 #include <thread>
 #include <utility>
+#include <vector>
 
 #include "base/files.h"
 #include "base/utf8_path.h"
+#include "copyjob/picture_check.h"
 #include "text/md5_text.h"
 #include "text/time_text.h"
 
@@ -60,38 +62,50 @@ class ItemPictures {
     }
   }
 
-  // Plans the main pictures, then the property pictures, into the queue. Each picture's entry
-  // is appended to the list when its step starts, so the list keeps document order; the done
-  // line of a kind follows the last of its pictures.
+  // Plans the main pictures, then the property pictures, into the queue. A picture joins the list
+  // when it is stored, so the list names only files that are there, in document order; the main
+  // pictures are numbered in the order they stand among the stored ones, so the first stored
+  // picture is the item's main picture even when the first address failed. The done line of a
+  // kind follows the last of its pictures.
   void Plan(PictureQueue& queue, const XmlPath& xml, int package_layout, bool layout4_selected,
             std::string* list) {
+    list_ = list;
     list->clear();
+    main_form_ = package_layout == 4 ? ":0:" : ":1:";
     const std::string main_path = std::string(kItemPath) + "item_imgs";
-    const char* main_form = package_layout == 4 ? ":0:" : ":1:";
-    PlanKind(queue, kMain, xml.ChildCount(main_path), [=, &xml](int k, const std::string& name) {
-      *list += name + main_form + std::to_string(k - 1) + ":|;";
-      return xml.GetValue(main_path + "/@" + std::to_string(k) + "/url");
+    PlanKind(queue, kMain, xml.ChildCount(main_path), [=, &xml](int k) {
+      return Entry{xml.GetValue(main_path + "/@" + std::to_string(k) + "/url"), {}};
     });
     const std::string property_path = std::string(kItemPath) + "prop_imgs";
-    const char* property_form = layout4_selected ? ":1:0:" : ":2:0:";
-    PlanKind(
-        queue, kProperty, xml.ChildCount(property_path), [=, &xml](int k, const std::string& name) {
-          const std::string prefix = property_path + "/@" + std::to_string(k);
-          // The list is a quoted column of the package row: the answer's own quotes are
-          // doubled.
-          *list += name + property_form + DoubleQuotes(xml.GetValue(prefix + "/properties")) + "|;";
-          return xml.GetValue(prefix + "/url");
-        });
+    const std::string property_form = layout4_selected ? ":1:0:" : ":2:0:";
+    PlanKind(queue, kProperty, xml.ChildCount(property_path), [=, &xml](int k) {
+      const std::string prefix = property_path + "/@" + std::to_string(k);
+      // The list is a quoted column of the package row: the answer's own quotes are doubled.
+      return Entry{xml.GetValue(prefix + "/url"),
+                   property_form + DoubleQuotes(xml.GetValue(prefix + "/properties")) + "|;"};
+    });
   }
 
  private:
   static constexpr std::string_view kMain = "宝贝主图数据";
   static constexpr std::string_view kProperty = "销售属性图片数据";
 
-  // One kind: its start line, n pictures, its done line. entry(k, name) appends picture k's
-  // entry and gives its address.
+  // A picture's address and, for a property picture, its entry after the name (a main picture's
+  // entry is numbered when the list is made).
+  struct Entry {
+    std::string url;
+    std::string tail;
+  };
+  // A stored picture's part of the list.
+  struct Stored {
+    std::string name;
+    std::string tail;  // empty for a main picture
+  };
+
+  // One kind: its start line, n pictures, its done line. entry(k) gives picture k's address and
+  // entry.
   void PlanKind(PictureQueue& queue, std::string_view kind, int n,
-                std::function<std::string(int, const std::string&)> entry) {
+                std::function<Entry(int)> entry) {
     auto left = std::make_shared<int>(n);
     PictureStep opening;
     opening.start = [this, kind, n]() -> std::optional<PictureFetch> {
@@ -102,23 +116,30 @@ class ItemPictures {
     opening.picture = false;
     queue.Add(std::move(opening));
     for (int k = 1; k <= n; ++k) {
-      auto name = std::make_shared<std::string>();
+      const size_t slot = stored_.size();
+      stored_.emplace_back();
+      auto made = std::make_shared<Stored>();
       PictureStep step;
-      auto finish = [this, k, kind, name, left](PictureDownload download) {
-        if (!Store(k, kind, *name, std::move(download))) return;
+      auto finish = [this, k, kind, made, slot, left](PictureDownload download) {
+        // A download the stop aborted leaves no file and no failure for the abandoned item.
+        if (context_.Stopping()) return;
+        if (Store(k, kind, made->name, std::move(download))) {
+          stored_[slot] = *made;
+          RebuildList();
+        }
         if (--*left == 0) LogItem("  下载完毕 第：", kind);
       };
-      step.start = [this, k, n, kind, name, entry, finish]() -> std::optional<PictureFetch> {
+      step.start = [this, k, n, kind, made, entry, finish]() -> std::optional<PictureFetch> {
         LogPicture(k, n, kind);
-        *name = FreshName();
-        const std::string url = entry(k, *name);
-        if (url.empty()) {
+        Entry picture = entry(k);
+        *made = Stored{FreshName(), std::move(picture.tail)};
+        if (picture.url.empty()) {
           PictureDownload none;
           none.result = TransferResult::Failure("没有图片地址");
           finish(std::move(none));
           return std::nullopt;
         }
-        return PictureFetch{url, PictureCall::kTimedRequest, context_.picture_folder,
+        return PictureFetch{picture.url, PictureCall::kTimedRequest, context_.picture_folder,
                             context_.cancel};
       };
       step.finish = finish;
@@ -126,37 +147,45 @@ class ItemPictures {
     }
   }
 
-  // Keeps the downloaded bytes as name + ".tbi", an empty file when the download failed or
-  // there was no address. A failed download or write keeps the entry in the list; it is logged
-  // with its reason after the picture's line and counted. False when the job is stopping: a
-  // download the stop aborted leaves no file (and no failure) for the abandoned item.
+  // The list: the stored pictures in document order, main pictures numbered from 0.
+  void RebuildList() {
+    list_->clear();
+    int position = 0;
+    for (const std::optional<Stored>& picture : stored_) {
+      if (!picture) continue;
+      list_->append(picture->name);
+      if (picture->tail.empty()) {
+        list_->append(main_form_ + std::to_string(position++) + ":|;");
+      } else {
+        list_->append(picture->tail);
+      }
+    }
+  }
+
+  // Keeps the downloaded picture as name + ".tbi". A download that brought no picture (a failure,
+  // an error status, an empty body, a page served in its place, no address) or a failed write
+  // leaves no file and no entry in the list, and is logged with its reason after the picture's
+  // line and counted: the package never names a file that is not a picture. False when the
+  // picture is not stored.
   bool Store(int k, std::string_view kind, const std::string& name, PictureDownload download) {
-    if (context_.Stopping()) return false;
-    const TransferResult& result = download.result;
-    const bool received = result.ok() && download.size > 0;
-    std::optional<PictureFailure> failed;
-    if (!received) {
-      LogFailure(k, kind, "下载失败：" + (result.ok() ? "没有收到数据" : result.error));
-      failed = PictureFailure::kDownload;
+    if (const std::optional<std::string> failure = PictureDownloadFailure(download)) {
+      LogFailure(k, kind, "下载失败：" + *failure);
+      PictureFailed(PictureFailure::kDownload);
+      return false;
     }
     const std::string path = context_.picture_folder + kPathSeparator + name + ".tbi";
-    std::string error;
-    bool written = false;
-    if (!received) {
-      written = WriteFileWhole(PathFromUtf8(path), "", &error);
-    } else if (download.write_error.empty()) {
-      written = download.file.CommitAs(path, &error);
-    } else {
-      error = download.write_error;
+    std::string error = download.write_error;
+    if (error.empty() && download.file.CommitAs(path, &error)) {
+      if (context_.written_pictures != nullptr) context_.written_pictures->push_back(path);
+      return true;
     }
-    if (!written) {
-      LogFailure(k, kind, "写入失败：" + path + "：" + error);
-      failed = PictureFailure::kWrite;
-    } else if (context_.written_pictures != nullptr) {
-      context_.written_pictures->push_back(path);
-    }
-    if (failed && context_.picture_failed) context_.picture_failed(*failed);
-    return true;
+    LogFailure(k, kind, "写入失败：" + path + "：" + error);
+    PictureFailed(PictureFailure::kWrite);
+    return false;
+  }
+
+  void PictureFailed(PictureFailure failure) const {
+    if (context_.picture_failed) context_.picture_failed(failure);
   }
 
   // The start and done lines of one kind: time stamp, verb, item "/" total, kind.
@@ -186,6 +215,9 @@ class ItemPictures {
   const std::string title_;
   const std::string num_iid_;
   std::set<std::string> used_;
+  std::string* list_ = nullptr;                // the record's PictureList
+  std::string main_form_;                      // ":0:" or ":1:", by the layout
+  std::vector<std::optional<Stored>> stored_;  // by picture: set once it is stored
 };
 
 ItemPictureStage::ItemPictureStage(const PictureStageContext& context, const ItemRecord& record)

@@ -24,8 +24,9 @@ class ItemPictureStage {
   ItemPictureStage(const ItemPictureStage&) = delete;
   ItemPictureStage& operator=(const ItemPictureStage&) = delete;
 
-  // Adds the main pictures, then the property pictures, to the queue; record->PictureList is
-  // built as their steps start (arguments as for DownloadItemPictures).
+  // Adds the main pictures, then the property pictures, to the queue; record->PictureList names
+  // each picture as it is stored (arguments as for DownloadItemPictures). A picture that brings
+  // no picture (PictureDownloadFailure) or cannot be written leaves no file and no entry.
   void Plan(PictureQueue& queue, const XmlPath& xml, int package_layout, bool layout4_selected,
             ItemRecord* record);
 
@@ -33,9 +34,9 @@ class ItemPictureStage {
   std::unique_ptr<ItemPictures> impl_;
 };
 
-// Main then property pictures, on their own queue; builds record->PictureList. package_layout = Settings::PackageLayout
-// as read now; layout4_selected = SettingsPage::layout4_selected as read now.
-// Returns false when stopped at a safe point.
+// Main then property pictures, on their own queue; builds record->PictureList. package_layout =
+// Settings::PackageLayout as read now; layout4_selected = SettingsPage::layout4_selected as read
+// now. Returns false when stopped at a safe point.
 bool DownloadItemPictures(const PictureStageContext& context, const XmlPath& xml,
                           int package_layout, bool layout4_selected, ItemRecord* record);
 

@@ -116,7 +116,8 @@ bool ItemWorker::CopyItem(int item) {
   ItemRecord record;
   record.num_iid = item_id;
   Log("线程：" + w + "  开始获取 第：" + of_total + " 个宝贝   基本信息！\r\n");
-  ReadBasicFields(xml_, settings, &record);
+  GbkLosses losses;
+  ReadBasicFields(xml_, settings, &record, &losses);
   Log("线程：" + w + "  获取成功 第：" + of_total + " 个宝贝   基本信息！\r\n");
   if (!host_.SafePoint()) return false;
 
@@ -156,6 +157,11 @@ bool ItemWorker::CopyItem(int item) {
   // The layout is read again here: a settings save during the job changes the later rows.
   const int layout = settings.record().PackageLayout;
   if (!record.title.empty() && (layout == 4 || layout == 5)) {
+    FitRecordToGbk(&record, &losses);
+    if (!losses.empty()) {
+      Log("线程：" + w + "  第" + i + "个宝贝 有" + Number(losses.characters) +
+          "个字符无法写入数据包（" + losses.ColumnList() + "），已换成空格\r\n");
+    }
     host_.AddFinishedRow(BuildPackageRow(record, layout, environment_.services.mall_host), item,
                          pictures);
   }

@@ -7,4 +7,15 @@ std::array<std::string, 3> CompletionSummary::Lines() const {
           "下载失败： " + std::to_string(failure)};
 }
 
+std::vector<std::string> JobOutcome::SummaryLines() const {
+  const std::array<std::string, 3> counters = Summary().Lines();
+  std::vector<std::string> lines(counters.begin(), counters.end());
+  const int failed_downloads = failed_pictures - failed_picture_writes;
+  if (failed_downloads > 0) lines.push_back("图片下载失败： " + std::to_string(failed_downloads));
+  if (failed_picture_writes > 0) {
+    lines.push_back("图片写入失败： " + std::to_string(failed_picture_writes));
+  }
+  return lines;
+}
+
 }  // namespace corvane

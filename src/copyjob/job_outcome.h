@@ -8,6 +8,7 @@
 
 #include <array>
 #include <string>
+#include <vector>
 
 namespace corvane {
 
@@ -51,6 +52,13 @@ struct JobOutcome {
   bool written() const { return package == Package::kWritten; }
   // What the completion summary shows; only meaningful when a package was written or attempted.
   CompletionSummary Summary() const { return {total, copied, failed}; }
+  // Every line of the completion summary, as both front ends show it: the three counters, then
+  // "图片下载失败： " + the pictures that brought no picture and "图片写入失败： " + those whose
+  // file could not be written, each only when it is not 0.
+  std::vector<std::string> SummaryLines() const;
+  // Something the summary names went wrong: an item gave no row or a picture is missing from the
+  // package. Shows the failure help and makes corvane-cli's exit status 3.
+  bool AnyFailure() const { return failed > 0 || failed_pictures > 0; }
 };
 
 }  // namespace corvane

@@ -22,30 +22,43 @@ std::string SignatureText(std::string_view bytes) {
   return text;
 }
 
+namespace {
+
+struct Rule {
+  std::string_view prefix;
+  std::string_view type;
+};
+
+// Tested in order; the first matching prefix decides.
+constexpr std::array<Rule, 11> kRules = {{
+    {"FFD8", "jpg"},
+    {"0000100000", "tga"},
+    {"474946383961", "gif"},
+    {"474946383761", "gif"},
+    {"89504E47", "png"},
+    {"424D", "bmp"},
+    {"4D4D", "tiff"},
+    {"4949", "tiff"},
+    {"00001001002020", "ico"},
+    {"464F524D", "iff"},
+    {"52494646", "ani"},
+}};
+
+const Rule* RuleFor(const std::string& signature) {
+  for (const Rule& rule : kRules) {
+    if (signature.starts_with(rule.prefix)) return &rule;
+  }
+  return nullptr;
+}
+
+}  // namespace
+
 std::string PictureType(std::string_view bytes) {
   const std::string sig = SignatureText(bytes);
-  struct Rule {
-    std::string_view prefix;
-    std::string_view type;
-  };
-  // Tested in order; the first matching prefix decides.
-  static constexpr std::array<Rule, 11> kRules = {{
-      {"FFD8", "jpg"},
-      {"0000100000", "tga"},
-      {"474946383961", "gif"},
-      {"474946383761", "gif"},
-      {"89504E47", "png"},
-      {"424D", "bmp"},
-      {"4D4D", "tiff"},
-      {"4949", "tiff"},
-      {"00001001002020", "ico"},
-      {"464F524D", "iff"},
-      {"52494646", "ani"},
-  }};
-  for (const Rule& rule : kRules) {
-    if (sig.starts_with(rule.prefix)) return std::string(rule.type);
-  }
-  return sig.substr(0, 10) + ".JPG";
+  const Rule* rule = RuleFor(sig);
+  return rule != nullptr ? std::string(rule->type) : sig.substr(0, 10) + ".JPG";
 }
+
+bool IsPicture(std::string_view bytes) { return RuleFor(SignatureText(bytes)) != nullptr; }
 
 }  // namespace corvane

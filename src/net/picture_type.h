@@ -19,4 +19,8 @@ std::string SignatureText(std::string_view bytes);
 // by ".JPG" (".JPG" alone for empty data).
 std::string PictureType(std::string_view bytes);
 
+// True when PictureType recognises the data by one of its signatures: the bytes are a picture, not
+// an error page or an empty answer served in its place.
+bool IsPicture(std::string_view bytes);
+
 }  // namespace corvane

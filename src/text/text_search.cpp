@@ -1,5 +1,6 @@
 #include "text/text_search.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/ascii_text.h"
@@ -73,6 +74,76 @@ std::string ReplaceIgnoringAsciiCase(std::string_view text, std::string_view nee
     out.append(text.substr(copied, at - copied));
     out.append(replacement);
     copied = at + needle.size();
+  }
+  out.append(text.substr(copied));
+  return out;
+}
+
+namespace {
+
+// False when the character before `at` would make the address the tail of a longer one
+// ("//host/a.jpg" inside "http://host/a.jpg").
+bool StartsAddress(std::string_view text, size_t at) {
+  if (at == 0) return true;
+  const char c = text[at - 1];
+  const bool continues = (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') ||
+                         (c >= 'A' && c <= 'Z') ||
+                         std::string_view("-._~:/%+@").find(c) != std::string_view::npos;
+  return !continues;
+}
+
+bool EndsAddress(std::string_view text, size_t end) {
+  if (end >= text.size()) return true;
+  const char c = text[end];
+  if (static_cast<unsigned char>(c) >= 0x80) return true;
+  switch (c) {
+    case ' ':
+    case '\t':
+    case '\r':
+    case '\n':
+    case '"':
+    case '\'':
+    case '<':
+    case '>':
+    case '(':
+    case ')':
+      return true;
+    default:
+      return false;
+  }
+}
+
+}  // namespace
+
+std::string ReplaceWholeAddresses(std::string_view text,
+                                  const std::vector<AddressReplacement>& replacements) {
+  struct Hit {
+    size_t at, length, index;
+  };
+  std::vector<Hit> hits;
+  for (size_t index = 0; index < replacements.size(); ++index) {
+    const std::string& address = replacements[index].address;
+    if (address.empty()) continue;
+    for (size_t at = FindIgnoringAsciiCase(text, 0, address); at != kNotFound;
+         at = FindIgnoringAsciiCase(text, at + 1, address)) {
+      // An address without a scheme ("//host/a.jpg") is the tail of every full one.
+      const bool whole_start = !address.starts_with('/') || StartsAddress(text, at);
+      if (whole_start && EndsAddress(text, at + address.size()))
+        hits.push_back({at, address.size(), index});
+    }
+  }
+  // By place, the longest first at each place.
+  std::sort(hits.begin(), hits.end(), [](const Hit& a, const Hit& b) {
+    return a.at != b.at ? a.at < b.at : a.length > b.length;
+  });
+  std::string out;
+  out.reserve(text.size());
+  size_t copied = 0;
+  for (const Hit& hit : hits) {
+    if (hit.at < copied) continue;  // inside an address already replaced
+    out.append(text.substr(copied, hit.at - copied));
+    out.append(replacements[hit.index].replacement);
+    copied = hit.at + hit.length;
   }
   out.append(text.substr(copied));
   return out;

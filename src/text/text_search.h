@@ -8,6 +8,8 @@
 #include <cstddef>
 #include <string>
 #include <string_view>
+#include <utility>
+#include <vector>
 
 namespace corvane {
 
@@ -25,5 +27,22 @@ size_t FindLast(std::string_view source, std::string_view pattern);
 // changes nothing.
 std::string ReplaceIgnoringAsciiCase(std::string_view text, std::string_view needle,
                                      std::string_view replacement);
+
+// One web address of a text and what takes its place.
+struct AddressReplacement {
+  std::string address;
+  std::string replacement;
+};
+
+// The text with every occurrence of each address replaced, ASCII letters compared without regard to
+// case, where the occurrence is a whole address: the text ends after it or goes on with a
+// character that cannot continue an address (a space or line break, a quote, "<", ">", "(", ")"
+// or a character beyond ASCII), and an address without a scheme ("//host/a.jpg") does not
+// continue one before it (no letter, digit or one of "-._~:/%+@" just before it), so it is never
+// taken for the tail of "http://host/a.jpg". Where several addresses occur at one place the longest
+// is taken, so ".../pa.jpg" never rewrites the beginning of ".../pa.jpg_430x430q90.jpg". One pass
+// from left to right; a replacement is never searched again.
+std::string ReplaceWholeAddresses(std::string_view text,
+                                  const std::vector<AddressReplacement>& replacements);
 
 }  // namespace corvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <map>
 #include <memory>
@@ -11,6 +12,7 @@
 
 #include "base/activity_log.h"
 #include "base/clock.h"
+#include "base/encoding.h"
 #include "base/files.h"
 #include "base/utf8_path.h"
 #include "net/cancel_token.h"
@@ -139,18 +141,88 @@ TEST_F(DescPicturesTest, WirelessPictureGetsThePlainPathWithoutPrefix) {
   EXPECT_EQ(ReadWholeFile(path), kJpeg);
 }
 
-TEST_F(DescPicturesTest, FileTypeComesFromTheBytesNotFromTheAddress) {
+TEST_F(DescPicturesTest, FileTypeComesFromTheBytesAndAnythingElseIsAFailedPicture) {
   host_.bytes["http://x/a.jpg"] = kPng;
-  host_.bytes["http://x/b.gif"] = "not a picture";
-  record_.desc = "<IMG src=\"\"http://x/a.jpg\"\"><IMG src=\"\"http://x/b.gif\"\">";
+  host_.bytes["http://x/b.gif"] = "<!DOCTYPE html><html><body>404</body></html>";
+  host_.bytes["http://x/c.gif"] = "";
+  record_.desc =
+      "<IMG src=\"\"http://x/a.jpg\"\"><IMG src=\"\"http://x/b.gif\"\">"
+      "<IMG src=\"\"http://x/c.gif\"\">";
 
   ASSERT_TRUE(Run());
 
-  EXPECT_EQ(ReadWholeFile(PicturePath("x/a.jpg", "png")), kPng);
-  // Unknown data is stored under the hexadecimal of its first bytes followed by ".JPG".
-  const std::string odd = PicturePath("x/b.gif", "6E6F742061.JPG");
-  EXPECT_EQ(ReadWholeFile(odd), "not a picture");
-  EXPECT_NE(record_.desc.find(FileReference(odd)), std::string::npos);
+  const std::string png = PicturePath("x/a.jpg", "png");
+  EXPECT_EQ(ReadWholeFile(png), kPng);
+  // A page served with 200 in a picture's place, or nothing at all, is no picture: nothing is
+  // stored for it, the address stays (the keep policy) and the failure is counted with its
+  // reason.
+  EXPECT_EQ(record_.desc,
+            "<IMG src=\"\"" + FileReference(png) +
+                "\"\"><IMG src=\"\"http://x/b.gif\"\"><IMG src=\"\"http://x/c.gif\"\">");
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& file : fs::directory_iterator(Folder())) ++files;
+  EXPECT_EQ(files, 1u);
+  EXPECT_EQ(failed_, 2);
+  const std::vector<std::string> lines = log_.Lines();
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      Line("  第:3/7 个宝贝 描述图片 2/3 下载失败：回答不是图片")),
+            lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(),
+                      Line("  第:3/7 个宝贝 描述图片 3/3 下载失败：没有收到数据")),
+            lines.end());
+}
+
+TEST_F(DescPicturesTest, TodaysAddressFormsAreLocalisedAndSharedBeginningsStayApart) {
+  // "https://" and the scheme-less "//" (read over http), and addresses that begin alike: each
+  // reference is its own file.
+  const std::string a = sandbox::MakeJpeg(3, sandbox::kMinPictureBytes);
+  const std::string b = sandbox::MakeJpeg(4, sandbox::kMinPictureBytes);
+  host_.bytes["https://x/s.jpg"] = kPng;
+  host_.bytes["http://x/r.jpg"] = kJpeg;
+  host_.bytes["http://x/pa.jpg"] = a;
+  host_.bytes["http://x/pa.jpg_430x430q90.jpg"] = b;
+  record_.desc =
+      "<IMG src=\"\"https://x/s.jpg\"\"><IMG src=\"\"//x/r.jpg\"\">"
+      "<IMG src=\"\"http://x/pa.jpg_430x430q90.jpg\"\"><IMG src=\"\"http://x/pa.jpg\"\">"
+      "<a href=\"\"http://x/r.jpg\"\">r</a>";
+  record_.wireless_desc = "<img>//x/r.jpg</img><img>https://x/s.jpg</img>";
+
+  ASSERT_TRUE(Run());
+
+  const std::string s = PicturePath("https://x/s.jpg", "png");
+  const std::string r = PicturePath("//x/r.jpg", "jpg");
+  const std::string pa = PicturePath("x/pa.jpg", "jpg");
+  const std::string pa430 = PicturePath("x/pa.jpg_430x430q90.jpg", "jpg");
+  EXPECT_EQ(record_.desc, "<IMG src=\"\"" + FileReference(s) + "\"\"><IMG src=\"\"" +
+                              FileReference(r) + "\"\"><IMG src=\"\"" + FileReference(pa430) +
+                              "\"\"><IMG src=\"\"" + FileReference(pa) +
+                              "\"\"><a href=\"\"http://x/r.jpg\"\">r</a>");
+  EXPECT_EQ(record_.wireless_desc, "<img>" + r + "</img><img>" + s + "</img>");
+  EXPECT_EQ(ReadWholeFile(s), kPng);
+  EXPECT_EQ(ReadWholeFile(r), kJpeg);
+  EXPECT_EQ(ReadWholeFile(pa), a);
+  EXPECT_EQ(ReadWholeFile(pa430), b);
+  EXPECT_EQ(failed_, 0);
+}
+
+TEST_F(DescPicturesTest, ReferencesNameTheirFilesWhateverThePackageFolderHolds) {
+  // The package folder's path holds characters GBK lacks, a quote and "&": the reference is
+  // HTML text that GBK holds, and decoding it gives the path of the file written.
+  context_.picture_folder = (dir_ / "p").string() + "\xC2\xAE\xC2\xA5\xC2\xA0\"&";
+  fs::create_directories(PathFromUtf8(context_.picture_folder));
+  host_.bytes["http://x/a.jpg"] = kJpeg;
+  record_.desc = "<IMG src=\"\"http://x/a.jpg\"\">";
+  record_.wireless_desc = "<img>http://x/a.jpg</img>";
+
+  ASSERT_TRUE(Run());
+
+  const std::string path = PicturePath("x/a.jpg", "jpg");
+  EXPECT_EQ(ReadWholeFile(PathFromUtf8(path)), kJpeg);
+  const std::string escaped = (dir_ / "p").string() + "&#174;&#165;&#160;&quot;&amp;" +
+                              path.substr(context_.picture_folder.size());
+  EXPECT_EQ(record_.desc, "<IMG src=\"\"" + FileReference(escaped) + "\"\">");
+  EXPECT_EQ(record_.wireless_desc, "<img>" + escaped + "</img>");
+  EXPECT_EQ(Utf8ToGbk(record_.desc).find('?'), std::string::npos);
 }
 
 TEST_F(DescPicturesTest, EveryOccurrenceOfTheAddressIsReplacedWhateverItsLetterCase) {

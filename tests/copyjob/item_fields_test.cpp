@@ -451,3 +451,36 @@ TEST(ItemFieldsTest, PriceAndStockOptionsAreReadWhenApplied) {
 
 }  // namespace
 }  // namespace corvane
+
+namespace corvane {
+namespace {
+
+TEST(ItemFieldsTest, CharactersGbkLacksBecomeSpacesOrReferencesAndAreCountedByColumn) {
+  // "®" U+00AE and an emoji U+1F600 GBK cannot hold; "¥" and the no-break space have look-alikes.
+  const std::string r = "\xC2\xAE", emoji = "\xF0\x9F\x98\x80", yen = "\xC2\xA5", nbsp = "\xC2\xA0";
+  const XmlPath xml =
+      Answer("<title>A" + r + "?B" + emoji + "C" + yen + nbsp + "</title><props>1:2" + r +
+             "</props><outer_id>o" + emoji + "</outer_id><desc>&lt;p&gt;" + r + emoji + yen +
+             "&lt;/p&gt;</desc><wireless_desc>w" + emoji + "</wireless_desc>");
+  SettingsStore settings;
+  ItemRecord record;
+  GbkLosses losses;
+
+  ReadBasicFields(xml, settings, &record, &losses);
+  ReadDescriptionTexts(xml, settings, &record);
+  FitRecordToGbk(&record, &losses);
+
+  // The title is fitted before its rewrites: the "?" the item had becomes a space, and so does
+  // each character GBK lacks, never a "?" of its own.
+  EXPECT_EQ(record.title, "A  B C\xEF\xBF\xA5 ");
+  EXPECT_EQ(record.props, "1:2 ;");
+  EXPECT_EQ(record.outer_id, "o ");
+  // HTML keeps every character as a reference.
+  EXPECT_EQ(record.desc, "<p>&#174;&#128512;\xEF\xBF\xA5</p>");
+  EXPECT_EQ(record.wireless_desc, "w&#128512;");
+  EXPECT_EQ(losses.characters, 4);
+  EXPECT_EQ(losses.ColumnList(), "宝贝名称、宝贝属性、商家编码");
+}
+
+}  // namespace
+}  // namespace corvane

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <memory>
 #include <regex>
@@ -53,6 +54,9 @@ std::string Answer(const std::vector<std::string>& main, const std::vector<PropI
 }
 
 // One PictureList entry split into its name and the rest ("0:2:", "2:0:p:v").
+// Bytes that start like a JPEG picture, followed by the text.
+std::string Jpeg(const std::string& text) { return "\xFF\xD8\xFF\xE0" + text; }
+
 struct Entry {
   std::string name;
   std::string form;
@@ -87,10 +91,11 @@ class ItemPicturesTest : public ::testing::Test {
     context_.picture_folder = dir_.string();
     context_.log = &log_;
     context_.picture_failed = [this](PictureFailure) { ++failed_; };
-    // Every address answers bytes of its own, so a file that another picture overwrote shows.
+    // Every address answers a picture of its own, so a file that another picture overwrote
+    // shows.
     context_.fetch_item_picture = [this](const std::string& url) {
       requested_.push_back(url);
-      return TransferResult::Success("bytes of " + url);
+      return TransferResult::Success(Jpeg(url));
     };
     record_.title = "Title";
     record_.num_iid = "520000001";
@@ -165,7 +170,7 @@ TEST_F(ItemPicturesTest, PicturesInOneMillisecondGetDistinctNamesAndKeepTheirOwn
   EXPECT_EQ(names.size(), 5u);
   const std::vector<std::string> urls = {main[0], main[1], main[2], props[0].url, props[1].url};
   for (size_t i = 0; i < entries.size(); ++i) {
-    EXPECT_EQ(Tbi(entries[i].name), "bytes of " + urls[i]);
+    EXPECT_EQ(Tbi(entries[i].name), Jpeg(urls[i]));
   }
   EXPECT_EQ(requested_, urls);
 }
@@ -178,29 +183,45 @@ TEST_F(ItemPicturesTest, PropertiesAreCopiedWithTheirQuotesDoubled) {
   EXPECT_EQ(entries[0].form, "2:0:20509:28315\"\"x");
 }
 
-TEST_F(ItemPicturesTest, PictureWithoutAddressStillGetsItsEntryAndAnEmptyFile) {
+TEST_F(ItemPicturesTest, AnswerThatIsNoPictureLeavesNoFileAndNoEntry) {
+  // Hosts that fail often answer with something else than an error; only the picture is kept.
   context_.fetch_item_picture = [this](const std::string& url) {
     requested_.push_back(url);
-    return TransferResult::Success(url.ends_with("empty.jpg") ? "" : "bytes");
+    if (url.ends_with("empty.jpg")) return TransferResult::Success("");
+    if (url.ends_with("page.jpg")) return TransferResult::Success("<!DOCTYPE html><html></html>");
+    if (url.ends_with("gone.jpg")) return TransferResult::Failure("HTTP 404", 404);
+    return TransferResult::Success(Jpeg(url));
   };
-  ASSERT_TRUE(Run(Answer({"", "http://x/2.jpg", "http://x/empty.jpg"}, {{"1:1", ""}})));
+  ASSERT_TRUE(Run(Answer({"", "http://x/2.jpg", "http://x/empty.jpg", "http://x/page.jpg",
+                          "http://x/gone.jpg", "http://x/6.jpg"},
+                         {{"1:1", ""}, {"1:2", "http://x/page.jpg"}, {"1:3", "http://x/p.jpg"}})));
 
+  // The stored pictures only, the main ones numbered among themselves: the first stored picture
+  // is the item's main picture.
   const std::vector<Entry> entries = Entries(record_.PictureList);
-  ASSERT_EQ(entries.size(), 4u);
+  ASSERT_EQ(entries.size(), 3u);
   EXPECT_EQ(entries[0].form, "1:0:");
-  EXPECT_EQ(Tbi(entries[0].name), "");
-  EXPECT_EQ(Tbi(entries[1].name), "bytes");
-  EXPECT_EQ(Tbi(entries[2].name), "");
-  EXPECT_EQ(Tbi(entries[3].name), "");
-  EXPECT_EQ(requested_, (std::vector<std::string>{"http://x/2.jpg", "http://x/empty.jpg"}));
-  // A picture without an address or without bytes is a failed picture whose reason follows
-  // its own line.
-  EXPECT_EQ(failed_, 3);
+  EXPECT_EQ(entries[1].form, "1:1:");
+  EXPECT_EQ(entries[2].form, "2:0:1:3");
+  EXPECT_EQ(Tbi(entries[0].name), Jpeg("http://x/2.jpg"));
+  EXPECT_EQ(Tbi(entries[1].name), Jpeg("http://x/6.jpg"));
+  EXPECT_EQ(Tbi(entries[2].name), Jpeg("http://x/p.jpg"));
+  size_t files = 0;
+  for ([[maybe_unused]] const auto& file : fs::directory_iterator(dir_)) ++files;
+  EXPECT_EQ(files, 3u);
+  // Every picture that brought no picture is counted, its reason after its own line.
+  EXPECT_EQ(failed_, 6);
   const std::vector<std::string> lines = log_.Lines();
-  ASSERT_EQ(lines.size(), 11u);
+  for (const char* reason : {" 线程：4  第3个宝贝 第1张 宝贝主图数据 下载失败：没有图片地址",
+                             " 线程：4  第3个宝贝 第3张 宝贝主图数据 下载失败：没有收到数据",
+                             " 线程：4  第3个宝贝 第4张 宝贝主图数据 下载失败：回答不是图片",
+                             " 线程：4  第3个宝贝 第5张 宝贝主图数据 下载失败：HTTP 404",
+                             " 线程：4  第3个宝贝 第1张 销售属性图片数据 下载失败：没有图片地址",
+                             " 线程：4  第3个宝贝 第2张 销售属性图片数据 下载失败：回答不是图片"}) {
+    EXPECT_NE(std::find(lines.begin(), lines.end(), Line(reason)), lines.end()) << reason;
+  }
   EXPECT_EQ(lines[2], Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 下载失败：没有图片地址"));
-  EXPECT_EQ(lines[5], Line(" 线程：4  第3个宝贝 第3张 宝贝主图数据 下载失败：没有收到数据"));
-  EXPECT_EQ(lines[9], Line(" 线程：4  第3个宝贝 第1张 销售属性图片数据 下载失败：没有图片地址"));
+  EXPECT_EQ(lines.back(), Line("  下载完毕 第：3/7  个宝贝   销售属性图片数据！"));
 }
 
 TEST_F(ItemPicturesTest, LogShowsEachKindWithItsPictures) {
@@ -227,16 +248,16 @@ TEST_F(ItemPicturesTest, ItemWithoutPicturesGetsAnEmptyListAndOnlyTheFourFrameLi
   EXPECT_TRUE(fs::is_empty(dir_));
 }
 
-TEST_F(ItemPicturesTest, MissingPictureFolderLeavesTheEntriesAndLogsAndCountsEachWrite) {
+TEST_F(ItemPicturesTest, MissingPictureFolderLeavesNoEntryAndLogsAndCountsEachWrite) {
   context_.picture_folder = (dir_ / "gone").string();
 
   ASSERT_TRUE(Run(Answer({"http://x/1.jpg"}, {})));
 
-  const std::vector<Entry> entries = Entries(record_.PictureList);
-  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(record_.PictureList, "");
   EXPECT_FALSE(fs::exists(dir_ / "gone"));
   EXPECT_EQ(failed_, 1);
-  const std::string path = PathToUtf8(dir_ / "gone" / (entries[0].name + ".tbi"));
+  const std::string name = Md5Text(UnixTimeText(false, clock_) + "Title" + "520000001");
+  const std::string path = PathToUtf8(dir_ / "gone" / (name + ".tbi"));
   ASSERT_EQ(log_.Lines().size(), 6u);
   EXPECT_EQ(testing_support::ReasonShown(log_.Lines()[2]),
             testing_support::ReasonShown(Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 写入失败：" +
@@ -304,15 +325,15 @@ TEST_F(ItemPicturesSandboxTest, TbiFilesHoldExactlyTheBytesTheServerSent) {
   }
 }
 
-TEST_F(ItemPicturesSandboxTest, FailedDownloadKeepsItsEntryAndWritesAnEmptyTbi) {
+TEST_F(ItemPicturesSandboxTest, FailedDownloadLeavesNoFileAndNoEntry) {
   const std::string base =
       "http://" + std::string(sandbox::kPictureHost) + ":" + std::to_string(sandbox_->port());
   ASSERT_TRUE(Run(Answer({base + "/missing/a.jpg", base + "/b.png"}, {})));
 
   const std::vector<Entry> entries = Entries(record_.PictureList);
-  ASSERT_EQ(entries.size(), 2u);
-  EXPECT_EQ(Tbi(entries[0].name), "");
-  EXPECT_EQ(Tbi(entries[1].name), Served(base + "/b.png"));
+  ASSERT_EQ(entries.size(), 1u);
+  EXPECT_EQ(entries[0].form, "1:0:");
+  EXPECT_EQ(Tbi(entries[0].name), Served(base + "/b.png"));
   // The reason follows the failed picture's own line.
   EXPECT_EQ(failed_, 1);
   const std::vector<std::string> lines = log_.Lines();
@@ -331,9 +352,8 @@ TEST_F(ItemPicturesSandboxTest, StoppedJobAbandonsThePictureWithoutWritingAFile)
   // The aborted download is no failed picture: the stage reports the stop and leaves no file.
   EXPECT_FALSE(Run(Answer({url}, {})));
 
-  const std::vector<Entry> entries = Entries(record_.PictureList);
-  ASSERT_EQ(entries.size(), 1u);
-  EXPECT_FALSE(fs::exists(fs::path(context_.picture_folder) / (entries[0].name + ".tbi")));
+  EXPECT_EQ(record_.PictureList, "");
+  EXPECT_TRUE(fs::is_empty(context_.picture_folder));
   EXPECT_EQ(failed_, 0);
   EXPECT_EQ(log_.Lines().back(), Line("  正在下载 第：1/1  张 宝贝主图数据... "));
 }

@@ -94,7 +94,7 @@ class ItemWorkerTest : public ::testing::Test {
       return TransferResult::Success(answers_[index - 1]);
     };
     environment_.fetch_item_picture = [](const std::string&) {
-      return TransferResult::Success("pic");
+      return TransferResult::Success("\xFF\xD8\xFF pic");
     };
     environment_.fetch_description_picture = [this](const std::string&) {
       ++description_downloads_;

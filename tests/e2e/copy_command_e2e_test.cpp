@@ -63,7 +63,9 @@ class CopyCommandTest : public ::testing::Test {
     return std::string(name) + ".localhost:" + std::to_string(sandbox_->port());
   }
 
-  // A list of `count` items with distinct numbers, written as a GBK list file.
+  // A list of `count` items with distinct numbers, written as a GBK list file. The items copy
+  // whole: a description picture the simulator leaves missing on purpose is a failed picture,
+  // which the tests of failures choose for themselves.
   std::vector<std::string> WriteList(int count, const std::string& name = "list.txt") {
     std::vector<ItemRow> rows;
     std::vector<std::string> ids;
@@ -71,6 +73,7 @@ class CopyCommandTest : public ::testing::Test {
       // Numbers ending in "404" are the simulator's missing items.
       const std::string id = std::to_string(n);
       if (id.ends_with("404")) continue;
+      if (sandbox_->Item(id).desc.find("/missing/") != std::string::npos) continue;
       const int i = static_cast<int>(ids.size());
       ids.push_back(id);
       rows.push_back(
