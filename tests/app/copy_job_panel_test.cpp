@@ -15,6 +15,7 @@
 #include "base/files.h"
 #include "copyjob/copy_job.h"
 #include "copyjob/job_journal.h"
+#include "sandbox/sandbox.h"
 
 namespace corvane::app {
 namespace {
@@ -105,6 +106,30 @@ TEST_F(CopyJobPanelTest, AFailedItemStaysAndTheSummaryButtonOpensTheFailureHelp)
   EXPECT_EQ(seam_.opened[0].toString().toStdString(), startup_.services().failure_help_url);
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("1"); }));
   EXPECT_EQ(window().list().Cell(0, kIdColumn), "16754100404");
+}
+
+TEST_F(CopyJobPanelTest, APictureThatDidNotArriveIsNamedInTheSummary) {
+  Start();
+  // The first item whose description holds a picture the simulator leaves missing on purpose.
+  int n = 1;
+  while (demo_.simulator()->Item(ItemEntry(n)[kIdColumn]).desc.find("/missing/") ==
+         std::string::npos) {
+    ASSERT_LT(++n, 200);
+  }
+  window().list().Append(ItemEntry(n));
+  start_->click();
+  ASSERT_TRUE(WaitForIdle());
+  ASSERT_TRUE(summary_);
+  // The item is copied, but the package lacks a picture: the seller is told before importing.
+  QStringList lines;
+  for (int i = 1; i <= 4; ++i) {
+    auto* line = summary_->findChild<QLabel*>(QStringLiteral("summary_line_%1").arg(i));
+    ASSERT_TRUE(line) << i;
+    lines << line->text();
+  }
+  EXPECT_EQ(lines, QStringList({FromUtf8("下载总数： 1"), FromUtf8("成功下载： 1"),
+                                FromUtf8("下载失败： 0"), FromUtf8("图片下载失败： 1")}));
+  EXPECT_TRUE(SummaryHelp()->isVisibleTo(summary_));
 }
 
 TEST_F(CopyJobPanelTest, StartChecksShowTheirMessagesAndStartNothing) {
