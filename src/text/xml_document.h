@@ -158,7 +158,9 @@ class XmlDocument {
   // Settles the encoding of raw document bytes into UTF-8. Documents declaring "utf-8", and with
   // `convert_any` all but those declaring "gb2312", are read as UTF-8 (ill-formed sequences
   // become U+FFFD), cut at the first zero byte, and the result is true. Otherwise the result is
-  // false and the bytes are decoded from GBK, except undeclared ones that are valid UTF-8.
+  // false and the bytes are decoded from GBK, except undeclared ones that are valid UTF-8. The
+  // declared name is read in double or single quotes, with blanks around its "=", and ends at
+  // its closing quote (a "standalone" after it is no part of it); letter case does not matter.
   static bool ConvertEncoding(std::string& data, bool convert_any);
 
   // Number of slots in the node table, released ones included.

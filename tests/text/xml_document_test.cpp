@@ -209,12 +209,18 @@ TEST(XmlDocumentTest, ConvertEncodingFollowsTheDeclaration) {
   const std::string gbk = kTitleGbk;
   const Case cases[] = {
       {"utf-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>", utf8, false, true},
+      {"utf-8 in single quotes", "<?xml version='1.0' encoding='utf-8'?>", utf8, false, true},
+      {"spaces around =", "<?xml version = '1.0' encoding = 'UTF-8' ?>", utf8, false, true},
+      {"standalone after the name", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>",
+       utf8, false, true},
       {"upper case", "<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>", utf8, false, true},
       {"space before ?>", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>", utf8, false, true},
       {"gb2312", "<?xml version=\"1.0\" encoding=\"gb2312\"?>", gbk, false, false},
+      {"gb2312 in single quotes", "<?xml version='1.0' encoding='gb2312'?>", gbk, false, false},
       {"gb2312 with convert-any", "<?xml version=\"1.0\" encoding=\"gb2312\"?>", gbk, true, false},
+      {"gb2312 in single quotes with convert-any", "<?xml version='1.0' encoding='gb2312'?>", gbk,
+       true, false},
       {"gbk", "<?xml version=\"1.0\" encoding=\"GBK\"?>", gbk, false, false},
-      {"single quotes", "<?xml version='1.0' encoding='utf-8'?>", gbk, false, false},
       {"undeclared GBK", "", gbk, false, false},
       {"undeclared UTF-8", "", utf8, false, false},
       {"undeclared with convert-any", "", utf8, true, true},
@@ -264,6 +270,7 @@ TEST(XmlDocumentTest, ConvertedUtf8IsSanitisedAndEndsAtAZeroByte) {
 TEST(XmlDocumentTest, LoadedTextIsUtf8WhateverTheDocumentEncoding) {
   const std::string documents[] = {
       std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?><t>") + kTitleUtf8 + "</t>",
+      std::string("<?xml version='1.0' encoding='utf-8'?><t>") + kTitleUtf8 + "</t>",
       std::string("<?xml version=\"1.0\" encoding=\"gb2312\"?><t>") + kTitleGbk + "</t>",
       std::string("<t>") + kTitleGbk + "</t>",
   };
