@@ -24,6 +24,9 @@ namespace corvane {
 // PictureList, which stay as they are) from the answer in `xml`. A missing element reads as empty
 // text and flows through the rules, so an answer that is no item yields an empty title. The
 // price, stock and freight payer options are read from settings.page() when they are applied.
+// With the unified stock on and a whole number typed for it (spaces around it allowed), num is
+// that number for an item without SKUs and the sum of its SKU quantities (the number times the
+// SKU count) for one with SKUs; otherwise num is the answer's own.
 void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record);
 
 // Fills desc and wireless_desc with their rewrites, then applies the settings page's replacement
