@@ -236,6 +236,7 @@ void XmlDocument::Clear() {
   cdata_.clear();
   marker_.clear();
   root_ = 0;
+  left_open_ = false;
   free_list_.clear();
   released_.clear();
 }
@@ -514,6 +515,7 @@ bool XmlDocument::Parse(std::string_view data, bool quote_aware) {
   free_list_.clear();
   released_.clear();
   root_ = 0;
+  left_open_ = false;
 
   // open.front() stands for the document; the elements whose start tags have been read sit
   // above it.
@@ -582,6 +584,7 @@ bool XmlDocument::Parse(std::string_view data, bool quote_aware) {
     return false;
   }
   root_ = last;
+  left_open_ = open.size() > 1;
   return true;
 }
 

@@ -174,6 +174,10 @@ class XmlDocument {
   // The root's index; 0 while the document is empty.
   int root() const { return root_; }
 
+  // True when the last Load or Parse succeeded although elements were still open at the end of
+  // the data (they were dropped): a document cut short before its end tags reads this way.
+  bool left_open() const { return left_open_; }
+
  private:
   bool IsReleased(int index) const;
   int ResolveIndex(int index) const { return index == 0 ? root_ : index; }
@@ -182,6 +186,7 @@ class XmlDocument {
   std::vector<std::string> cdata_;  // section n lives at cdata_[n - 1]
   std::string marker_;
   int root_ = 0;
+  bool left_open_ = false;
   std::deque<int> free_list_;   // released slots, oldest first
   std::vector<bool> released_;  // released_[i - 1]; missing entries are live
 };

@@ -60,17 +60,19 @@ TEST(XmlDocumentTest, NodesAreNumberedInTheOrderTheirElementsEnd) {
   EXPECT_THAT(a.children, ElementsAre(1, 3));
 }
 
-TEST(XmlDocumentTest, RootIsTheLastElementToEnd) {
+TEST(XmlDocumentTest, RootIsTheLastElementToEndAndDroppedElementsAreTold) {
   struct Case {
     const char* xml;
     int node_count;
     const char* root_name;
+    bool left_open;
   };
   const Case cases[] = {
-      {"<a><b>1</b></a><c/>", 3, "c"},
-      {"<a><b></b>", 1, "b"},  // a never ends and is dropped
-      {"<a><b>1</b></a><!-- top011 -->\r\n", 2, "a"},
-      {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<?pi x?><!-- c --><a/>", 1, "a"},
+      {"<a><b>1</b></a><c/>", 3, "c", false},
+      {"<a><b></b>", 1, "b", true},  // a never ends and is dropped
+      {"<a><b>1</b></a><!-- top011 -->\r\n", 2, "a", false},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<?pi x?><!-- c --><a/>", 1, "a", false},
+      {"<a><b>1</b></a><c>cut", 2, "a", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
@@ -78,7 +80,13 @@ TEST(XmlDocumentTest, RootIsTheLastElementToEnd) {
     EXPECT_EQ(doc.NodeCount(), c.node_count);
     EXPECT_EQ(doc.root(), c.node_count);
     EXPECT_EQ(doc.GetName(0), c.root_name);
+    EXPECT_EQ(doc.left_open(), c.left_open);
   }
+  // A later load, and a failed one, start afresh.
+  XmlDocument doc = Loaded("<a>");
+  EXPECT_TRUE(doc.left_open());
+  EXPECT_FALSE(doc.Load("<a></b>"));
+  EXPECT_FALSE(doc.left_open());
 }
 
 TEST(XmlDocumentTest, TopLevelElementsHaveNoParent) {
