@@ -231,7 +231,11 @@ class DescriptionPictures {
   // writes into the missing folder then fail, are logged and counted one by one.
   void MakeDescriptionFolder() {
     std::string error;
-    if (MakeFolder(PathFromUtf8(folder_), &error) || folder_failure_logged_) return;
+    if (MakeFolder(PathFromUtf8(folder_), &error)) {
+      if (context_.picture_folders != nullptr) context_.picture_folders->push_back(folder_);
+      return;
+    }
+    if (folder_failure_logged_) return;
     folder_failure_logged_ = true;
     Line(" 个宝贝 描述图片 文件夹创建失败：" + folder_ + "：" + error);
   }

@@ -2,10 +2,14 @@
 
 #include <charconv>
 #include <cstddef>
+#include <cstdint>
+#include <limits>
+#include <optional>
 #include <string>
 #include <string_view>
 #include <system_error>
 
+#include "base/ascii_text.h"
 #include "base/encoding.h"
 #include "text/text_replace.h"
 
@@ -13,7 +17,8 @@ namespace corvane {
 namespace {
 
 constexpr std::string_view kItem = "item_get_response/item/";
-constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";  // U+3000
+constexpr std::string_view kFullWidthSpace = "\xE3\x80\x80";     // U+3000
+constexpr uint64_t kMaxWholeNumber = 1'000'000'000'000'000'000;  // 10^18: ten times fits 64 bits
 
 std::string ItemValue(const XmlPath& xml, std::string_view name) {
   std::string path(kItem);
@@ -47,19 +52,39 @@ std::string_view TrimLeadingSpaces(std::string_view text) {
   }
 }
 
+// The value of a text that is a whole number: decimal digits only, ASCII spaces around them
+// allowed. nullopt for any other text and for a number above `limit` (at most 10^18).
+std::optional<uint64_t> WholeNumberFromText(std::string_view text, uint64_t limit) {
+  text = TrimBlanks(text, " ");
+  if (text.empty()) return std::nullopt;
+  uint64_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint64_t>(c - '0');
+    if (value > limit) return std::nullopt;
+  }
+  return value;
+}
+
 // The value of `decimals_text` when it is a whole number 0-6 (ASCII spaces around it allowed),
 // otherwise -1.
 int DecimalsFromText(std::string_view text) {
-  while (!text.empty() && text.front() == ' ') text.remove_prefix(1);
-  while (!text.empty() && text.back() == ' ') text.remove_suffix(1);
-  if (text.empty()) return -1;
-  int value = 0;
-  for (char c : text) {
-    if (c < '0' || c > '9') return -1;
-    value = value * 10 + (c - '0');
-    if (value > 6) return -1;
-  }
-  return value;
+  const std::optional<uint64_t> value = WholeNumberFromText(text, 6);
+  return value ? static_cast<int>(*value) : -1;
+}
+
+// The item's stock: with the page's unified stock on and a whole number typed, that number for
+// every SKU (the SKU fold writes it as typed) and so the number times the SKU count for the item,
+// or the number itself without SKUs. With the option off, or a stock text that is no whole
+// number or whose sum would not fit, the answer's own num stays: a made-up total is worse than
+// the platform's.
+std::string ItemStock(std::string num, const SettingsPage& page, int sku_count) {
+  if (!page.stock_unify) return num;
+  const std::optional<uint64_t> stock = WholeNumberFromText(page.stock_value, kMaxWholeNumber);
+  if (!stock) return num;
+  const uint64_t skus = sku_count > 0 ? static_cast<uint64_t>(sku_count) : 1;
+  if (*stock > std::numeric_limits<uint64_t>::max() / skus) return num;
+  return std::to_string(*stock * skus);
 }
 
 // Rounds a number text written by FormatNumber half away from zero to `decimals` fraction
@@ -339,9 +364,11 @@ void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemReco
   r.modified = DoubleQuotes(ItemValue(xml, "modified"));
   r.approve_status = MapApproveStatus(ItemValue(xml, "approve_status"));
   r.has_warranty = ItemValue(xml, "has_warranty") == "true" ? "1" : "0";
-  r.sku_props = FoldSkus(xml, settings.page());
-  // The item's own price is adjusted once, after the SKU prices, whether or not it has SKUs.
+  // One snapshot of the page for the SKUs and the item, so their price and stock agree.
   const SettingsPage page = settings.page();
+  r.sku_props = FoldSkus(xml, page);
+  r.num = ItemStock(std::move(r.num), page, xml.ChildCount(std::string(kItem) + "skus"));
+  // The item's own price is adjusted once, after the SKU prices, whether or not it has SKUs.
   if (page.price_adjust) {
     r.price = AdjustPrice(r.price, page.price_percent, page.price_decimals);
   }

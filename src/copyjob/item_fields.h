@@ -49,7 +49,10 @@ void FitRecordToGbk(ItemRecord* record, GbkLosses* losses);
 // PictureList, which stay as they are) from the answer in `xml`. A missing element reads as empty
 // text and flows through the rules, so an answer that is no item yields an empty title. The
 // price, stock and freight payer options are read from settings.page() when they are applied.
-// The title is fitted to GBK first (FitTitle; losses counted when given).
+// With the unified stock on and a whole number typed for it (spaces around it allowed), num is
+// that number for an item without SKUs and the sum of its SKU quantities (the number times the
+// SKU count) for one with SKUs; otherwise num is the answer's own. The title is fitted to GBK
+// first (FitTitle; losses counted when given).
 void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record,
                      GbkLosses* losses = nullptr);
 

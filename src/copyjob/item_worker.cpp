@@ -4,6 +4,7 @@
 
 #include "api/item_detail.h"
 #include "copyjob/desc_pictures.h"
+#include "copyjob/item_failure.h"
 #include "copyjob/item_fields.h"
 #include "copyjob/item_pictures.h"
 #include "package/item_record.h"
@@ -55,17 +56,25 @@ TransferResult ItemWorker::Fetch(const std::string& item_id) const {
                                clock_, cancel_);
 }
 
-void ItemWorker::LoadAnswer(const TransferResult& answer, const std::string& item_text) {
-  const bool loaded = xml_.Load(answer.body);
-  std::string reason;
-  if (!answer.ok()) {
-    reason = answer.error;
-  } else if (!loaded) {
-    reason = answer.body.empty() ? "回答为空" : "回答无法读取";
+bool ItemWorker::LoadAnswer(const TransferResult& answer) { return xml_.Load(answer.body); }
+
+void ItemWorker::LogFailure(const std::string& item_text, std::string_view reason) const {
+  Log("线程：" + Number(worker_) + "  第" + item_text + "个宝贝 获取失败：" + std::string(reason) +
+      "\r\n");
+}
+
+void ItemWorker::DiscardPictures(const std::vector<std::string>& pictures,
+                                 const std::vector<std::string>& folders,
+                                 const std::string& item_text) const {
+  for (const std::string& failure : RemovePictureFiles(pictures, folders)) {
+    Log("线程：" + Number(worker_) + "  第" + item_text + "个宝贝 图片删除失败：" + failure +
+        "\r\n");
   }
-  if (!reason.empty()) {
-    Log("线程：" + Number(worker_) + "  第" + item_text + "个宝贝 获取失败：" + reason + "\r\n");
-  }
+}
+
+void ItemWorker::ItemFinished(const std::string& of_total) {
+  Log(" 线程：" + Number(worker_) + " 第：" + of_total + " 个宝贝 下载完成！\r\n");
+  host_.ItemDone();
 }
 
 void ItemWorker::Log(std::string text) const {
@@ -93,7 +102,7 @@ bool ItemWorker::CopyItem(int item) {
   TransferResult answer = Fetch(item_id);
   // A fetch the stop aborted is abandoned before anything is said about it.
   if (!host_.SafePoint()) return false;
-  LoadAnswer(answer, i);
+  bool loaded = LoadAnswer(answer);
   // Only an answer that carries an error message is fetched again, each time with the next
   // pair; after n retries the last answer goes on untested.
   int retries = 0;
@@ -103,7 +112,7 @@ bool ItemWorker::CopyItem(int item) {
     answer = Fetch(item_id);
     if (!host_.SafePoint()) return false;
     Log("线程：" + w + "  第" + i + "个宝贝下载失败！正在重试！\r\n");
-    LoadAnswer(answer, i);
+    loaded = LoadAnswer(answer);
     if (retries == n) {
       credential_ = 0;
       Log("线程：" + w + "  第" + i +
@@ -112,6 +121,10 @@ bool ItemWorker::CopyItem(int item) {
     }
   }
   if (!host_.SafePoint()) return false;
+  // An answer that holds no item says why in one line, after its retries. The item still passes
+  // the field stages, but it starts no picture download and gives no row.
+  std::string fault = ItemAnswerFault(answer, xml_, loaded);
+  if (!fault.empty()) LogFailure(i, fault);
 
   ItemRecord record;
   record.num_iid = item_id;
@@ -125,8 +138,18 @@ bool ItemWorker::CopyItem(int item) {
   ReadDescriptionTexts(xml_, settings, &record);
   Log("线程：" + w + "  成功获取 第：" + of_total + "  个宝贝   描述信息！\r\n");
   if (!host_.SafePoint()) return false;
+  // The title rewrites and the replacement pairs may leave nothing of a title.
+  if (fault.empty() && record.title.empty()) {
+    fault = kItemWithoutTitle;
+    LogFailure(i, fault);
+  }
+  if (!fault.empty()) {
+    ItemFinished(of_total);
+    return true;
+  }
 
   std::vector<std::string> pictures;
+  std::vector<std::string> picture_folders;
   PictureStageContext context(clock_);
   context.worker = worker_;
   context.item = item;
@@ -135,6 +158,7 @@ bool ItemWorker::CopyItem(int item) {
   context.log = environment_.log;
   context.cancel = cancel_;
   context.written_pictures = &pictures;
+  context.picture_folders = &picture_folders;
   context.safe_point = [this] { return host_.SafePoint(); };
   context.picture_failed = [this](PictureFailure failure) { host_.PictureFailed(failure); };
   context.fetch_description_picture = environment_.fetch_description_picture;
@@ -151,12 +175,11 @@ bool ItemWorker::CopyItem(int item) {
   if (stored.DescPictureMode > 0) description.Plan(queue);
   ItemPictureStage item_pictures(context, record);
   item_pictures.Plan(queue, xml_, stored.PackageLayout, settings.page().layout4_selected, &record);
-  if (!queue.Run()) return false;
-  if (!host_.SafePoint()) return false;
+  const bool finished = queue.Run() && host_.SafePoint();
 
   // The layout is read again here: a settings save during the job changes the later rows.
   const int layout = settings.record().PackageLayout;
-  if (!record.title.empty() && (layout == 4 || layout == 5)) {
+  if (finished && !record.title.empty() && (layout == 4 || layout == 5)) {
     FitRecordToGbk(&record, &losses);
     if (!losses.empty()) {
       Log("线程：" + w + "  第" + i + "个宝贝 有" + Number(losses.characters) +
@@ -164,9 +187,12 @@ bool ItemWorker::CopyItem(int item) {
     }
     host_.AddFinishedRow(BuildPackageRow(record, layout, environment_.services.mall_host), item,
                          pictures);
+  } else {
+    // No row refers to them (the item stopped, or no layout takes it): nothing of it stays.
+    DiscardPictures(pictures, picture_folders, i);
   }
-  Log(" 线程：" + w + " 第：" + of_total + " 个宝贝 下载完成！\r\n");
-  host_.ItemDone();
+  if (!finished) return false;
+  ItemFinished(of_total);
   return true;
 }
 

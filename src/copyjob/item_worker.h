@@ -70,8 +70,16 @@ class ItemWorker {
   // The answer for the item ID with pair c; a failure with its reason when there is no pair or
   // nothing usable came back.
   TransferResult Fetch(const std::string& item_id) const;
-  // Loads the answer into the worker's document; when nothing usable came back, logs why.
-  void LoadAnswer(const TransferResult& answer, const std::string& item_text);
+  // Loads the answer's body into the worker's document; what XmlPath::Load returned.
+  bool LoadAnswer(const TransferResult& answer);
+  // The one line that says why item `item_text` gives no row.
+  void LogFailure(const std::string& item_text, std::string_view reason) const;
+  // Removes the picture files and folders made for an item that gives no row; what stays is
+  // logged.
+  void DiscardPictures(const std::vector<std::string>& pictures,
+                       const std::vector<std::string>& folders, const std::string& item_text) const;
+  // The item's done line, and the host told.
+  void ItemFinished(const std::string& of_total);
   void Log(std::string text) const;
 
   const int worker_;

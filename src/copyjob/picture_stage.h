@@ -37,6 +37,9 @@ struct PictureStageContext {
   int picture_concurrency = 1;
   // When given, the path of every picture file the stages write is added here.
   std::vector<std::string>* written_pictures = nullptr;
+  // When given, the path of every folder the stages make for the item's pictures (its description
+  // folder) is added here, so that an item that gives no row can take it away again.
+  std::vector<std::string>* picture_folders = nullptr;
 
   // True once the job is stopping: a download that came back empty was aborted, not failed.
   bool Stopping() const { return cancel != nullptr && cancel->cancelled(); }

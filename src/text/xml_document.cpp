@@ -54,6 +54,27 @@ size_t FindIgnoringCase(std::string_view text, std::string_view needle) {
   return it == text.end() ? std::string_view::npos : static_cast<size_t>(it - text.begin());
 }
 
+// The encoding name written after "encoding" (found at encoding_at) and before the next "?>", in
+// small letters: blanks and "=" before it are skipped, and it is read between double or single
+// quotes (XML allows either; a name in single quotes would otherwise keep them and a UTF-8
+// answer would be decoded as GBK) or, unquoted, up to the next blank. Blanks inside the quotes
+// are trimmed. Empty when "encoding" or the "?>" after it is missing.
+std::string EncodingNameAfter(std::string_view text, size_t encoding_at) {
+  if (encoding_at == std::string_view::npos) return {};
+  const size_t from = encoding_at + 8;
+  const size_t end = text.find("?>", from);
+  if (end == std::string_view::npos) return {};
+  std::string_view rest = text.substr(from, end - from);
+  while (!rest.empty() && (IsBlankChar(rest.front()) || rest.front() == '=')) rest.remove_prefix(1);
+  std::string_view value;
+  if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
+    value = rest.substr(1, rest.find(rest.front(), 1) - 1);  // npos - 1: the rest
+  } else {
+    value = rest.substr(0, std::min(rest.find_first_of(" \t\r\n"), rest.size()));
+  }
+  return AsciiLowerCopy(TrimBlanks(value, " \t\r\n"));
+}
+
 // Removes every run of blanks that touches an "=" on either side: the fixpoint of replacing
 // " =", "\t=", "\r=", "\n=", "= ", "=\t", "=\r" and "=\n" by "=" until none is left, in one pass.
 std::string NormaliseAroundEquals(std::string_view tag) {
@@ -215,6 +236,7 @@ void XmlDocument::Clear() {
   cdata_.clear();
   marker_.clear();
   root_ = 0;
+  left_open_ = false;
   free_list_.clear();
   released_.clear();
 }
@@ -493,6 +515,7 @@ bool XmlDocument::Parse(std::string_view data, bool quote_aware) {
   free_list_.clear();
   released_.clear();
   root_ = 0;
+  left_open_ = false;
 
   // open.front() stands for the document; the elements whose start tags have been read sit
   // above it.
@@ -561,6 +584,7 @@ bool XmlDocument::Parse(std::string_view data, bool quote_aware) {
     return false;
   }
   root_ = last;
+  left_open_ = open.size() > 1;
   return true;
 }
 
@@ -663,20 +687,7 @@ std::string XmlDocument::RestoreCData(std::string_view data) const {
 bool XmlDocument::ConvertEncoding(std::string& data, bool convert_any) {
   const std::string_view text(data.data(), std::min(data.find('\0'), data.size()));
   const size_t at = FindIgnoringCase(text, "encoding");
-  std::string name;
-  if (at != std::string_view::npos) {
-    const size_t from = at + 8;
-    const size_t end = text.find("?>", from);
-    if (end != std::string_view::npos) {
-      for (char c : text.substr(from, end - from)) {
-        if (c != '=' && c != '"') name.push_back(AsciiLower(c));
-      }
-      const size_t first = name.find_first_not_of(' ');
-      name = first == std::string::npos
-                 ? std::string()
-                 : name.substr(first, name.find_last_not_of(' ') - first + 1);
-    }
-  }
+  const std::string name = EncodingNameAfter(text, at);
   if (name != "gb2312" && (name == "utf-8" || convert_any)) {
     // Answers are nearly always well-formed: checking is much cheaper than rebuilding.
     if (IsValidUtf8(text)) {

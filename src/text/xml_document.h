@@ -158,7 +158,9 @@ class XmlDocument {
   // Settles the encoding of raw document bytes into UTF-8. Documents declaring "utf-8", and with
   // `convert_any` all but those declaring "gb2312", are read as UTF-8 (ill-formed sequences
   // become U+FFFD), cut at the first zero byte, and the result is true. Otherwise the result is
-  // false and the bytes are decoded from GBK, except undeclared ones that are valid UTF-8.
+  // false and the bytes are decoded from GBK, except undeclared ones that are valid UTF-8. The
+  // declared name is read in double or single quotes, with blanks around its "=", and ends at
+  // its closing quote (a "standalone" after it is no part of it); letter case does not matter.
   static bool ConvertEncoding(std::string& data, bool convert_any);
 
   // Number of slots in the node table, released ones included.
@@ -172,6 +174,10 @@ class XmlDocument {
   // The root's index; 0 while the document is empty.
   int root() const { return root_; }
 
+  // True when the last Load or Parse succeeded although elements were still open at the end of
+  // the data (they were dropped): a document cut short before its end tags reads this way.
+  bool left_open() const { return left_open_; }
+
  private:
   bool IsReleased(int index) const;
   int ResolveIndex(int index) const { return index == 0 ? root_ : index; }
@@ -180,6 +186,7 @@ class XmlDocument {
   std::vector<std::string> cdata_;  // section n lives at cdata_[n - 1]
   std::string marker_;
   int root_ = 0;
+  bool left_open_ = false;
   std::deque<int> free_list_;   // released slots, oldest first
   std::vector<bool> released_;  // released_[i - 1]; missing entries are live
 };

@@ -360,18 +360,48 @@ TEST(ItemFieldsTest, ItemPriceIsAdjustedAndRoundedWithoutSkus) {
   EXPECT_EQ(record.price, "16.99");
 }
 
-TEST(ItemFieldsTest, UnifiedStockIsTheTypedTextAndLeavesNumAlone) {
-  const XmlPath xml = Answer("<num>42</num><skus>" + Sku("1", "5", "", "a:1") +
-                             Sku("2", "6", "", "a:2") + "</skus>");
-  SettingsStore settings;
-  SettingsPage page;
-  page.stock_unify = true;
-  page.stock_value = "100 ";
-  settings.set_page(page);
-  ItemRecord record;
-  ReadBasicFields(xml, settings, &record);
-  EXPECT_EQ(record.sku_props, "1:100 ::a:1;2:100 ::a:2;;");
-  EXPECT_EQ(record.num, "42");
+TEST(ItemFieldsTest, UnifiedStockSetsEverySkuAsTypedAndTheItemToTheirSum) {
+  struct Case {
+    const char* name;
+    bool unify;
+    const char* stock;
+    int skus;
+    const char* num;
+  };
+  const Case cases[] = {
+      {"off, no SKUs: the answer's num", false, "100", 0, "42"},
+      {"off, with SKUs: the answer's num", false, "100", 2, "42"},
+      {"on, no SKUs: the number", true, "100 ", 0, "100"},
+      {"on, two SKUs: the number twice", true, "100 ", 2, "200"},
+      {"on, three SKUs of zero", true, "0", 3, "0"},
+      {"on, a fraction: the answer's num", true, "1.5", 2, "42"},
+      {"on, no number: the answer's num", true, "很多", 2, "42"},
+      {"on, nothing typed: the answer's num", true, "", 0, "42"},
+      {"on, negative: the answer's num", true, "-3", 0, "42"},
+      {"on, beyond 64 bits alone", true, "99999999999999999999", 0, "42"},
+      {"on, a sum beyond 64 bits", true, "1000000000000000000", 20, "42"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    // Each SKU's quantity is the typed text itself, or the answer's with the option off.
+    const std::string quantity = c.unify ? c.stock : "5";
+    std::string skus;
+    std::string folded;
+    for (int k = 1; k <= c.skus; ++k) {
+      skus += Sku("1", "5", "", "a:" + std::to_string(k));
+      folded += "1:" + quantity + "::a:" + std::to_string(k) + ";";
+    }
+    const XmlPath xml = Answer("<num>42</num>" + (skus.empty() ? "" : "<skus>" + skus + "</skus>"));
+    SettingsStore settings;
+    SettingsPage page;
+    page.stock_unify = c.unify;
+    page.stock_value = c.stock;
+    settings.set_page(page);
+    ItemRecord record;
+    ReadBasicFields(xml, settings, &record);
+    EXPECT_EQ(record.num, c.num);
+    EXPECT_EQ(record.sku_props, folded + ";");
+  }
 }
 
 TEST(ItemFieldsTest, SkuPiecesLoseTheirLeadingSpaces) {

@@ -93,7 +93,8 @@ class ItemWorkerTest : public ::testing::Test {
       if (index == 0 || answers_[index - 1].empty()) return TransferResult::Failure(kTimedOut);
       return TransferResult::Success(answers_[index - 1]);
     };
-    environment_.fetch_item_picture = [](const std::string&) {
+    environment_.fetch_item_picture = [this](const std::string&) {
+      ++item_picture_downloads_;
       return TransferResult::Success("\xFF\xD8\xFF pic");
     };
     environment_.fetch_description_picture = [this](const std::string&) {
@@ -141,7 +142,23 @@ class ItemWorkerTest : public ::testing::Test {
   std::vector<std::string> fetched_ids_;
   std::vector<int> used_pairs_;
   int description_downloads_ = 0;
+  int item_picture_downloads_ = 0;
 };
+
+// Every file and folder below the folder, as paths relative to it.
+std::vector<std::string> EntriesUnder(const fs::path& folder) {
+  std::vector<std::string> entries;
+  for (const auto& entry : fs::recursive_directory_iterator(folder)) {
+    entries.push_back(fs::relative(entry.path(), folder).string());
+  }
+  return entries;
+}
+
+// Two main pictures and a description picture.
+const std::string kPictures =
+    "<item_imgs><item_img><url>http://img.localhost/a.jpg</url></item_img><item_img>"
+    "<url>http://img.localhost/b.jpg</url></item_img></item_imgs>"
+    "<desc>&lt;IMG src=&quot;http://img.localhost/d.gif&quot;&gt;</desc>";
 
 TEST_F(ItemWorkerTest, GoodItemLogsEveryStageAndHandsItsRowToTheJob) {
   list_.Append({"红色外套", "12.00", "http://item/1", "12345"});
@@ -245,6 +262,73 @@ TEST_F(ItemWorkerTest, OnlyErrorAnswersAreRetriedEachWithTheNextPair) {
   }
 }
 
+TEST_F(ItemWorkerTest, AnswerWithoutAnItemSaysWhyOnceAndLeavesNothingBehind) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::string reason;
+  };
+  const std::string good = ItemAnswer("好宝贝", kPictures);
+  const std::string item_start = "<?xml version=\"1.0\" encoding=\"utf-8\"?><item_get_response>";
+  const Case cases[] = {
+      {"an empty answer", "", "回答为空"},
+      {"an answer of blanks", " \r\n", "回答为空"},
+      {"an HTML page that does not parse",
+       "<!DOCTYPE html><html><head><title>登录</title></head><body><br></body></html>",
+       "回答不是商品数据"},
+      {"an HTML page that parses", "<html><body>系统维护中</body></html>", "回答不是商品数据"},
+      {"plain text", "Bad Gateway", "回答不是商品数据"},
+      {"XML about something else", "<?xml version=\"1.0\"?><shop><title>店</title></shop>",
+       "回答不是商品数据"},
+      {"cut short inside a text", good.substr(0, good.find("宝贝") + 3), "回答不完整"},
+      {"cut short inside the last end tag", good.substr(0, good.size() - 3), "回答不完整"},
+      {"cut short after the declaration", item_start.substr(0, item_start.find('>') + 1),
+       "回答不完整"},
+      {"an item without a title", ItemAnswer("", kPictures), "商品没有标题"},
+      {"a title the rewrites leave empty", ItemAnswer("amp;", kPictures), "商品没有标题"},
+      {"an error answer", kError, "平台返回错误：App Call Limited"},
+      {"an error answer with its explanation",
+       "<error_response><code>15</code><msg>Remote service error</msg><sub_code>isv.item-not-"
+       "exist</sub_code><sub_msg>该商品不存在或已被删除</sub_msg></error_response>",
+       "平台返回错误：Remote service error（该商品不存在或已被删除）"},
+      {"an error message that tries to start a line of its own",
+       "<error_response><msg>bad\r\n2024年1月1日 线程：1  第1个宝贝 "
+       "获取成功</msg></error_response>",
+       "平台返回错误：bad  2024年1月1日 线程：1  第1个宝贝 获取成功"},
+  };
+  Settings record;
+  record.DescPictureMode = 1;
+  settings_.set_record(record);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    list_.Clear();
+    AddItems(1);
+    environment_.fetch_item_detail = [&c](const std::string&, const CredentialPair&,
+                                          const CancelToken*) {
+      return TransferResult::Success(c.answer);
+    };
+    description_downloads_ = 0;
+    item_picture_downloads_ = 0;
+    ActivityLog fresh;
+    environment_.log = &fresh;
+    const FakeHost host = RunWorker(4, 1);
+    environment_.log = &log_;
+
+    std::vector<std::string> failures;
+    for (const std::string& line : fresh.Lines()) {
+      if (line.find("失败：") != std::string::npos) failures.push_back(line);
+    }
+    EXPECT_EQ(failures, std::vector<std::string>{stamp_ + "线程：4  第1个宝贝 获取失败：" +
+                                                 c.reason + "\r\n"});
+    EXPECT_TRUE(host.rows.empty());
+    EXPECT_EQ(fresh.Lines().back(), stamp_ + " 线程：4 第：1/1 个宝贝 下载完成！\r\n");
+    EXPECT_EQ(item_picture_downloads_, 0);
+    EXPECT_EQ(description_downloads_, 0);
+    EXPECT_TRUE(EntriesUnder(dir_ / "job").empty());
+    EXPECT_EQ(host.finished, (std::vector<std::pair<int, int>>{{4, 1}}));
+  }
+}
+
 TEST_F(ItemWorkerTest, CredentialIndexRunsOnAcrossItemsAndStartsAtOneAfterAGiveUp) {
   AddItems(4);
   SetCredentials(3);
@@ -281,28 +365,35 @@ TEST_F(ItemWorkerTest, RowNeedsATitleAndALayoutOfFourOrFive) {
     AddItems(1);
     Settings record;
     record.PackageLayout = c.layout;
+    record.DescPictureMode = 1;
     settings_.set_record(record);
-    answers_ = {ItemAnswer(c.title)};
+    answers_ = {ItemAnswer(c.title, kPictures)};
     fetched_ids_.clear();
+    fs::remove_all(dir_ / "job");
+    fs::create_directory(dir_ / "job");
     const FakeHost host = RunWorker(1, 1);
     EXPECT_EQ(host.rows.size(), c.row ? 1u : 0u);
     EXPECT_EQ(log_.Lines().back(), stamp_ + " 线程：1 第：1/1 个宝贝 下载完成！\r\n");
+    // The pictures of an item without a row are removed with their description folder.
+    EXPECT_EQ(EntriesUnder(dir_ / "job").size(), c.row ? 4u : 0u);
   }
 }
 
 TEST_F(ItemWorkerTest, StopAtAnySafePointAbandonsTheItemWithoutRowOrFinishReport) {
   AddItems(1);
-  // Two main pictures, so the picture stage has safe points of its own.
-  answers_ = {ItemAnswer("宝贝",
-                         "<item_imgs><item_img><url>http://img.localhost/a.jpg</url>"
-                         "</item_img><item_img><url>http://img.localhost/b.jpg</url>"
-                         "</item_img></item_imgs>")};
+  // Three pictures, so the picture stage has safe points of its own.
+  Settings record;
+  record.DescPictureMode = 1;
+  settings_.set_record(record);
+  answers_ = {ItemAnswer("宝贝", kPictures)};
   const int safe_points = RunWorker(1, 1).safe_points;
   ASSERT_GT(safe_points, 6);
 
   for (int stop_at = 1; stop_at <= safe_points; ++stop_at) {
     SCOPED_TRACE("stop at safe point " + std::to_string(stop_at));
     fetched_ids_.clear();
+    fs::remove_all(dir_ / "job");
+    fs::create_directory(dir_ / "job");
     ActivityLog fresh;
     environment_.log = &fresh;
     const FakeHost host = RunWorker(1, 1, stop_at);
@@ -314,6 +405,8 @@ TEST_F(ItemWorkerTest, StopAtAnySafePointAbandonsTheItemWithoutRowOrFinishReport
     // Only the last safe point, before claiming the next item, comes after the row.
     EXPECT_EQ(item_done, stop_at == safe_points);
     EXPECT_EQ(host.rows.size(), item_done ? 1u : 0u);
+    // An abandoned item leaves no pictures, nor the description folder they went to.
+    EXPECT_EQ(EntriesUnder(dir_ / "job").size(), item_done ? 4u : 0u);
   }
 }
 

@@ -60,17 +60,19 @@ TEST(XmlDocumentTest, NodesAreNumberedInTheOrderTheirElementsEnd) {
   EXPECT_THAT(a.children, ElementsAre(1, 3));
 }
 
-TEST(XmlDocumentTest, RootIsTheLastElementToEnd) {
+TEST(XmlDocumentTest, RootIsTheLastElementToEndAndDroppedElementsAreTold) {
   struct Case {
     const char* xml;
     int node_count;
     const char* root_name;
+    bool left_open;
   };
   const Case cases[] = {
-      {"<a><b>1</b></a><c/>", 3, "c"},
-      {"<a><b></b>", 1, "b"},  // a never ends and is dropped
-      {"<a><b>1</b></a><!-- top011 -->\r\n", 2, "a"},
-      {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<?pi x?><!-- c --><a/>", 1, "a"},
+      {"<a><b>1</b></a><c/>", 3, "c", false},
+      {"<a><b></b>", 1, "b", true},  // a never ends and is dropped
+      {"<a><b>1</b></a><!-- top011 -->\r\n", 2, "a", false},
+      {"<?xml version=\"1.0\"?>\n<!DOCTYPE a>\n<?pi x?><!-- c --><a/>", 1, "a", false},
+      {"<a><b>1</b></a><c>cut", 2, "a", true},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.xml);
@@ -78,7 +80,13 @@ TEST(XmlDocumentTest, RootIsTheLastElementToEnd) {
     EXPECT_EQ(doc.NodeCount(), c.node_count);
     EXPECT_EQ(doc.root(), c.node_count);
     EXPECT_EQ(doc.GetName(0), c.root_name);
+    EXPECT_EQ(doc.left_open(), c.left_open);
   }
+  // A later load, and a failed one, start afresh.
+  XmlDocument doc = Loaded("<a>");
+  EXPECT_TRUE(doc.left_open());
+  EXPECT_FALSE(doc.Load("<a></b>"));
+  EXPECT_FALSE(doc.left_open());
 }
 
 TEST(XmlDocumentTest, TopLevelElementsHaveNoParent) {
@@ -209,12 +217,18 @@ TEST(XmlDocumentTest, ConvertEncodingFollowsTheDeclaration) {
   const std::string gbk = kTitleGbk;
   const Case cases[] = {
       {"utf-8", "<?xml version=\"1.0\" encoding=\"utf-8\"?>", utf8, false, true},
+      {"utf-8 in single quotes", "<?xml version='1.0' encoding='utf-8'?>", utf8, false, true},
+      {"spaces around =", "<?xml version = '1.0' encoding = 'UTF-8' ?>", utf8, false, true},
+      {"standalone after the name", "<?xml version=\"1.0\" encoding=\"utf-8\" standalone=\"yes\"?>",
+       utf8, false, true},
       {"upper case", "<?XML VERSION=\"1.0\" ENCODING=\"UTF-8\"?>", utf8, false, true},
       {"space before ?>", "<?xml version=\"1.0\" encoding=\"utf-8\" ?>", utf8, false, true},
       {"gb2312", "<?xml version=\"1.0\" encoding=\"gb2312\"?>", gbk, false, false},
+      {"gb2312 in single quotes", "<?xml version='1.0' encoding='gb2312'?>", gbk, false, false},
       {"gb2312 with convert-any", "<?xml version=\"1.0\" encoding=\"gb2312\"?>", gbk, true, false},
+      {"gb2312 in single quotes with convert-any", "<?xml version='1.0' encoding='gb2312'?>", gbk,
+       true, false},
       {"gbk", "<?xml version=\"1.0\" encoding=\"GBK\"?>", gbk, false, false},
-      {"single quotes", "<?xml version='1.0' encoding='utf-8'?>", gbk, false, false},
       {"undeclared GBK", "", gbk, false, false},
       {"undeclared UTF-8", "", utf8, false, false},
       {"undeclared with convert-any", "", utf8, true, true},
@@ -264,6 +278,7 @@ TEST(XmlDocumentTest, ConvertedUtf8IsSanitisedAndEndsAtAZeroByte) {
 TEST(XmlDocumentTest, LoadedTextIsUtf8WhateverTheDocumentEncoding) {
   const std::string documents[] = {
       std::string("<?xml version=\"1.0\" encoding=\"utf-8\" ?><t>") + kTitleUtf8 + "</t>",
+      std::string("<?xml version='1.0' encoding='utf-8'?><t>") + kTitleUtf8 + "</t>",
       std::string("<?xml version=\"1.0\" encoding=\"gb2312\"?><t>") + kTitleGbk + "</t>",
       std::string("<t>") + kTitleGbk + "</t>",
   };
