@@ -65,6 +65,11 @@ ApiAnswer Error(int code, std::string_view msg, std::string_view sub_code = {},
   return {RenderErrorAnswer(code, msg, sub_code, sub_msg), std::string(kUtf8Xml)};
 }
 
+ApiAnswer ItemNotFound() {
+  return Error(15, "Remote service error", "isv.item-get-service-error:ITEM_NOT_FOUND",
+               "该商品不存在或已被删除");
+}
+
 ApiAnswer Limited() {
   return Error(7, "App Call Limited", "accesscontrol.limited-by-app-access-count",
                "This ban will last for 1 more seconds");
@@ -114,13 +119,14 @@ std::string GatewaySignature(const FormPairs& pairs, std::string_view secret) {
 
 ItemApi::ItemApi(uint64_t seed, int port, std::vector<SandboxCredential> credentials,
                  std::set<std::string> limited_keys, std::set<std::string> missing_items,
-                 std::optional<PictureCounts> picture_counts)
+                 std::optional<PictureCounts> picture_counts, HostileItems hostile)
     : seed_(seed),
       port_(port),
       credentials_(std::move(credentials)),
       limited_keys_(std::move(limited_keys)),
       missing_items_(std::move(missing_items)),
-      picture_counts_(picture_counts) {}
+      picture_counts_(picture_counts),
+      hostile_(hostile) {}
 
 ApiAnswer ItemApi::Gateway(std::string_view query) const {
   const FormPairs pairs = ParseFormText(query);
@@ -186,13 +192,41 @@ ApiAnswer ItemApi::ItemAnswer(std::string_view num_iid) const {
     case ItemNumberStatus::kInvalid:
       return Error(41, "Invalid arguments:num_iid", "isv.invalid-parameter:num_iid");
     case ItemNumberStatus::kMissing:
-      return Error(15, "Remote service error", "isv.item-get-service-error:ITEM_NOT_FOUND",
-                   "该商品不存在或已被删除");
+      return ItemNotFound();
     case ItemNumberStatus::kKnown:
       break;
   }
-  const GeneratedItem item = GenerateItem(seed_, num_iid, port_, picture_counts_);
-  return {RenderItemAnswer(item), item.gbk_answer ? "text/xml;charset=GBK" : std::string(kUtf8Xml)};
+  const GeneratedItem item = GenerateItem(seed_, num_iid, port_, picture_counts_, hostile_);
+  ApiAnswer answer{RenderItemAnswer(item),
+                   item.gbk_answer ? "text/xml;charset=GBK" : std::string(kUtf8Xml)};
+  switch (hostile_.enabled ? HostileTraitOf(num_iid) : HostileTrait::kNone) {
+    case HostileTrait::kErrorAnswer:
+      return ItemNotFound();
+    case HostileTrait::kEmptyAnswer:
+      answer.body.clear();
+      break;
+    case HostileTrait::kCutAnswer:
+      answer.body.resize(answer.body.size() / 2);
+      break;
+    case HostileTrait::kSingleQuotedDeclaration: {
+      static constexpr std::string_view kDeclaration =
+          "<?xml version=\"1.0\" encoding=\"utf-8\" ?>";
+      if (answer.body.starts_with(kDeclaration)) {
+        answer.body.replace(0, kDeclaration.size(), "<?xml version='1.0' encoding='utf-8'?>");
+      }
+      break;
+    }
+    case HostileTrait::kHtmlAnswer:
+      // What a client meets when a login or verification page stands in front of the platform.
+      answer.body =
+          "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>访问受限</title></head>"
+          "<body><h1>亲，访问受限了</h1><p>您的访问过于频繁，请稍后再试。</p></body></html>";
+      answer.content_type = "text/html;charset=UTF-8";
+      break;
+    default:
+      break;
+  }
+  return answer;
 }
 
 }  // namespace corvane::sandbox

@@ -26,6 +26,11 @@
 // Proxy checks: _id missing 40 "Missing required arguments:_id"; _id not 5-15 digits 41; m not
 // the lower-case md5hex(GBK bytes of item number + app secret) of any credential whose app key
 // ends in "99" 25 "Invalid signature"; that credential limited 7; item missing 15.
+//
+// With hostile items, both answer an item with a trait (item_generator.h) in its form:
+// kErrorAnswer the missing item's error_response, kEmptyAnswer an empty body, kCutAnswer the
+// first half of the answer's bytes, kSingleQuotedDeclaration the UTF-8 answer declared
+// <?xml version='1.0' encoding='utf-8'?>, kHtmlAnswer an HTML page ("text/html;charset=UTF-8").
 
 #include <cstdint>
 #include <optional>
@@ -51,15 +56,16 @@ std::string GatewaySignature(const FormPairs& pairs, std::string_view secret);
 
 struct ApiAnswer {
   std::string body;          // the XML document as sent
-  std::string content_type;  // "text/xml;charset=UTF-8" or "text/xml;charset=GBK"
+  std::string content_type;  // "text/xml;charset=UTF-8" or "text/xml;charset=GBK" (or HTML)
 };
 
 class ItemApi {
  public:
-  // With picture_counts, every item has pictures of that shape.
+  // With picture_counts, every item has pictures of that shape; with hostile.enabled, items
+  // carry their number's trait.
   ItemApi(uint64_t seed, int port, std::vector<SandboxCredential> credentials,
           std::set<std::string> limited_keys, std::set<std::string> missing_items,
-          std::optional<PictureCounts> picture_counts = std::nullopt);
+          std::optional<PictureCounts> picture_counts = std::nullopt, HostileItems hostile = {});
 
   // The answer to GET "/router/rest?" + query (the raw query text after "?").
   ApiAnswer Gateway(std::string_view query) const;
@@ -76,6 +82,7 @@ class ItemApi {
   std::set<std::string> limited_keys_;
   std::set<std::string> missing_items_;
   std::optional<PictureCounts> picture_counts_;
+  HostileItems hostile_;
 };
 
 }  // namespace corvane::sandbox

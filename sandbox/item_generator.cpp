@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "base/encoding.h"
+#include "sandbox/picture_maker.h"
 #include "sandbox/seeded_random.h"
 
 namespace corvane::sandbox {
@@ -189,17 +190,19 @@ std::string MakeTitle(SeededRandom& random, const Category& category) {
   return title;
 }
 
-// Description HTML (before escaping) and the wireless description HTML.
-std::pair<std::string, std::string> MakeDescriptions(SeededRandom& random, int port) {
+// Description HTML (before escaping) and the wireless description HTML. With random_missing,
+// one item in ten has a description picture that answers 404.
+std::pair<std::string, std::string> MakeDescriptions(SeededRandom& random, int port,
+                                                     bool random_missing) {
   PictureAddresses pictures(random, port);
   static constexpr std::array<const char*, 4> kImgTags = {"IMG", "img", "Img", "IMG"};
   std::string html;
   const int pictures_in_desc = random.Between(1, 6);
-  const bool one_missing = random.Chance(0.1);
+  const bool one_missing = random.Chance(0.1) && random_missing;
   for (int i = 0; i < pictures_in_desc; ++i) {
     std::string url = pictures.Next("imgextra");
     if (one_missing && i == pictures_in_desc - 1) {
-      url.insert(url.find('/', 7), "/missing");
+      url.insert(url.find('/', 7) + 1, kMissingPictureFolder.substr(1));
     }
     if (random.Chance(0.25)) url += "?v=" + Digits(random, 2) + "&t=" + Digits(random, 6);
     const char* tag = Pick(random, kImgTags);
@@ -269,12 +272,34 @@ std::string XmlEscape(std::string_view text) {
 
 namespace {
 
-// The item as the seed makes it.
-GeneratedItem RandomItem(uint64_t seed, std::string_view num_iid, int port) {
+// What a trait needs of an item's sales properties.
+enum class SalesNeed { kAny, kTwoSkusOrMore, kNoSkus };
+
+SalesNeed SalesNeedOf(HostileTrait trait) {
+  switch (trait) {
+    case HostileTrait::kNonGbkTexts:   // SKU names and colour aliases carry such characters
+    case HostileTrait::kHtmlPictures:  // one property picture fails
+    case HostileTrait::kSkuQuantities:
+      return SalesNeed::kTwoSkusOrMore;
+    case HostileTrait::kNoSkus:
+      return SalesNeed::kNoSkus;
+    default:
+      return SalesNeed::kAny;
+  }
+}
+
+// The item as the seed makes it. An item with a trait gets the sales properties the trait needs
+// and no description picture that fails by chance (its trait names every failing picture); for
+// kNone every draw is the same as ever, so items without a trait never change.
+GeneratedItem RandomItem(uint64_t seed, std::string_view num_iid, int port, HostileTrait trait) {
   SeededRandom random(SeededRandom::Derive(seed, num_iid));
+  const SalesNeed need = SalesNeedOf(trait);
   GeneratedItem item;
   item.num_iid = std::string(num_iid);
-  const Category& category = Pick(random, kCategories);
+  const Category& picked = Pick(random, kCategories);
+  const Category& category = need == SalesNeed::kTwoSkusOrMore && picked.shape == SkuShape::kNone
+                                 ? kCategories[0]
+                                 : picked;
   item.cid = category.cid;
   item.title = MakeTitle(random, category);
   if (random.Chance(0.7)) {
@@ -294,8 +319,12 @@ GeneratedItem RandomItem(uint64_t seed, std::string_view num_iid, int port) {
   const PropertyValue* size_table = nullptr;
   const char* size_pid = nullptr;
   size_t size_count = 0;
-  if (category.shape != SkuShape::kNone && random.Chance(0.8)) {
-    colours = Choose(random, kColours.size(), static_cast<size_t>(random.Between(1, 5)));
+  const bool drawn_skus = category.shape != SkuShape::kNone && random.Chance(0.8);
+  const bool with_skus = need == SalesNeed::kAny ? drawn_skus : need == SalesNeed::kTwoSkusOrMore;
+  if (with_skus) {
+    const int least_colours = need == SalesNeed::kTwoSkusOrMore ? 2 : 1;
+    colours = Choose(random, kColours.size(),
+                     static_cast<size_t>(std::max(least_colours, random.Between(1, 5))));
     if (category.shape == SkuShape::kColourAndSize) {
       size_table = kSizes.data();
       size_count = kSizes.size();
@@ -409,7 +438,7 @@ GeneratedItem RandomItem(uint64_t seed, std::string_view num_iid, int port) {
     };
   }
 
-  auto [desc_html, wireless_html] = MakeDescriptions(random, port);
+  auto [desc_html, wireless_html] = MakeDescriptions(random, port, trait == HostileTrait::kNone);
   item.desc = XmlEscape(desc_html);
   item.wireless_desc = XmlEscape(wireless_html);
   item.gbk_answer = random.Chance(0.25);
@@ -440,12 +469,177 @@ void ShapePictures(uint64_t seed, int port, const PictureCounts& counts, Generat
   item->wireless_desc.clear();
 }
 
+// The characters of kNonGbkTexts, named so that a reader sees which one stands where.
+constexpr std::string_view kRegistered = "\u00AE";    // ®
+constexpr std::string_view kTradeMark = "\u2122";     // ™
+constexpr std::string_view kBullet = "\u2022";        // •
+constexpr std::string_view kOneHalf = "\u00BD";       // ½
+constexpr std::string_view kGrinning = "\U0001F600";  // an emoji
+constexpr std::string_view kZeroWidthJoiner = "\u200D";
+constexpr std::string_view kByteOrderMark = "\uFEFF";
+constexpr std::string_view kNoBreakSpace = "\u00A0";
+constexpr std::string_view kYen = "\u00A5";             // the half-width ¥
+constexpr std::string_view kOutsideBmp = "\U00020BB7";  // 𠮷
+constexpr std::string_view kFamily = "\U0001F468\u200D\U0001F469\u200D\U0001F467";
+
+std::string Concat(std::initializer_list<std::string_view> pieces) {
+  std::string text;
+  for (std::string_view piece : pieces) text += piece;
+  return text;
+}
+
+// A fixed picture address of a hostile item: scheme_and_host + ":" + port + "/" + path.
+std::string TraitAddress(std::string_view scheme_and_host, int port, std::string_view folder,
+                         std::string_view num_iid, std::string_view name) {
+  return std::string(scheme_and_host) + ":" + std::to_string(port) + "/" + std::string(folder) +
+         "/i1/" + std::string(num_iid) + "/" + std::string(name);
+}
+
+void AddDescPicture(std::string_view url, GeneratedItem* item) {
+  item->desc +=
+      XmlEscape("<P align=center><IMG align=absmiddle src=\"" + std::string(url) + "\"></P>\r\n");
+}
+
+// Adds HTML to the wireless description, which is made when the item has none.
+void AddToWireless(std::string_view html, GeneratedItem* item) {
+  static const std::string kEnd = XmlEscape("</wapDesc>");
+  const size_t end = item->wireless_desc.rfind(kEnd);
+  if (end == std::string::npos) {
+    item->wireless_desc = XmlEscape("<wapDesc>" + std::string(html) + "</wapDesc>");
+  } else {
+    item->wireless_desc.insert(end, XmlEscape(html));
+  }
+}
+
+// Replaces the last main picture by the address, keeping at least one good main picture.
+void FailLastMainPicture(std::string url, GeneratedItem* item) {
+  if (item->item_imgs.size() < 2) {
+    item->item_imgs.push_back(std::move(url));
+  } else {
+    item->item_imgs.back() = std::move(url);
+  }
+}
+
+void AddNonGbkTexts(GeneratedItem* item) {
+  item->title =
+      Concat({kRegistered, "正品", kTradeMark, "纯棉T恤", kBullet, "夏季", kOneHalf, "价"}) +
+      Concat({kGrinning, "亲子装", kFamily, kOutsideBmp, "祥", kZeroWidthJoiner, "同款"}) +
+      Concat({kByteOrderMark, "包邮", kNoBreakSpace, kYen, "59"});
+  item->desc = XmlEscape(Concat({"<P>全棉", kRegistered, "面料", kNoBreakSpace, "柔软", kBullet,
+                                 "亲肤", kGrinning, "原价", kYen, "199，现价", kOneHalf,
+                                 kByteOrderMark, "</P>\r\n"})) +
+               item->desc;
+  AddToWireless(Concat({"<txt>手机专享", kBullet, kGrinning, kYen, "99", kNoBreakSpace, kRegistered,
+                        kFamily, "</txt>"}),
+                item);
+  item->props += Concat({";13021751:货号", kRegistered, kNoBreakSpace, "A1"});
+  // The first colour's alias (an item with this trait has colours).
+  const std::string colour =
+      item->skus.front().properties.substr(0, item->skus.front().properties.find(';'));
+  const size_t other_aliases = item->property_alias.find(';');
+  item->property_alias =
+      colour + Concat({":限量款", kRegistered, kGrinning}) +
+      (other_aliases == std::string::npos ? std::string()
+                                          : item->property_alias.substr(other_aliases));
+  for (GeneratedSku& sku : item->skus) sku.properties_name += Concat({kRegistered, kGrinning});
+  item->input_pids = "20000";
+  item->input_str = Concat({"自制品牌", kRegistered, kNoBreakSpace, kYen});
+  item->features = Concat({"mall_quick_buy:1;tag:新品", kNoBreakSpace, "上市", kRegistered});
+  item->gbk_answer = false;
+}
+
+// Gives the item what its trait asks of its texts and pictures; ItemApi makes the answers of
+// kErrorAnswer to kHtmlAnswer.
+void ApplyTrait(HostileTrait trait, int port, int tls_port, GeneratedItem* item) {
+  const std::string plain = "http://" + std::string(kPictureHost);
+  const std::string& n = item->num_iid;
+  // "missing/" and "html/": the folders the picture hosts answer with 404 and an HTML page.
+  const std::string missing(kMissingPictureFolder.substr(1));
+  const std::string html(kHtmlPictureFolder.substr(1));
+  switch (trait) {
+    case HostileTrait::kNonGbkTexts:
+      AddNonGbkTexts(item);
+      break;
+    case HostileTrait::kSchemePictures: {
+      const std::string https = "https://" + std::string(kPictureHost);
+      const std::string relative = "//" + std::string(kPictureHost);
+      const int secure_port = tls_port != 0 ? tls_port : port;
+      AddDescPicture(TraitAddress(https, secure_port, "imgextra", n, "Thttps.jpg"), item);
+      AddDescPicture(TraitAddress(relative, port, "imgextra", n, "Trelative.jpg"), item);
+      AddToWireless("<img>" + TraitAddress(https, secure_port, "imgextra", n, "Thttps_wap.jpg") +
+                        "</img><img>" +
+                        TraitAddress(relative, port, "imgextra", n, "Trelative_wap.jpg") + "</img>",
+                    item);
+      break;
+    }
+    case HostileTrait::kSharedPrefixPictures: {
+      const std::string shorter = TraitAddress(plain, port, "imgextra", n, "pa.jpg");
+      const std::string longer = shorter + "_430x430q90.jpg";
+      for (const std::string* url : {&longer, &shorter, &longer}) AddDescPicture(*url, item);
+      break;
+    }
+    case HostileTrait::kMissingPictures:
+      FailLastMainPicture(TraitAddress(plain, port, missing + "bao/uploaded", n, "Tmissing.jpg"),
+                          item);
+      AddDescPicture(TraitAddress(plain, port, missing + "imgextra", n, "Tmissing.jpg"), item);
+      break;
+    case HostileTrait::kHtmlPictures: {
+      FailLastMainPicture(TraitAddress(plain, port, html + "bao/uploaded", n, "Tmain.jpg"), item);
+      std::string prop = TraitAddress(plain, port, html + "bao/uploaded", n, "Tprop.jpg");
+      if (item->prop_imgs.empty()) {
+        const std::string& pairs = item->skus.front().properties;
+        item->prop_imgs.push_back({pairs.substr(0, pairs.find(';')), std::move(prop)});
+      } else {
+        item->prop_imgs.back().url = std::move(prop);
+      }
+      AddDescPicture(TraitAddress(plain, port, html + "imgextra", n, "Tdesc.jpg"), item);
+      break;
+    }
+    case HostileTrait::kSingleQuotedDeclaration:
+      item->gbk_answer = false;
+      break;
+    case HostileTrait::kNoTitle:
+      item->title.clear();
+      break;
+    case HostileTrait::kNoSkus:
+      item->num = "37";
+      break;
+    case HostileTrait::kSkuQuantities: {
+      int total = 0;
+      for (size_t k = 0; k < item->skus.size(); ++k) {
+        const int quantity = 11 + 7 * static_cast<int>(k);
+        item->skus[k].quantity = std::to_string(quantity);
+        total += quantity;
+      }
+      item->num = std::to_string(total);
+      break;
+    }
+    default:
+      break;
+  }
+}
+
 }  // namespace
 
+HostileTrait HostileTraitOf(std::string_view num_iid) {
+  if (num_iid.size() < 2) return HostileTrait::kNone;
+  const char tens = num_iid[num_iid.size() - 2];
+  const char ones = num_iid.back();
+  if (tens < '0' || tens > '9' || ones < '0' || ones > '9') return HostileTrait::kNone;
+  const int value = (tens - '0') * 10 + (ones - '0');
+  if (value < 1 || value > static_cast<int>(HostileTrait::kSkuQuantities)) {
+    return HostileTrait::kNone;
+  }
+  return static_cast<HostileTrait>(value);
+}
+
 GeneratedItem GenerateItem(uint64_t seed, std::string_view num_iid, int port,
-                           const std::optional<PictureCounts>& counts) {
-  GeneratedItem item = RandomItem(seed, num_iid, port);
+                           const std::optional<PictureCounts>& counts,
+                           const HostileItems& hostile) {
+  const HostileTrait trait = hostile.enabled ? HostileTraitOf(num_iid) : HostileTrait::kNone;
+  GeneratedItem item = RandomItem(seed, num_iid, port, trait);
   if (counts) ShapePictures(seed, port, *counts, &item);
+  ApplyTrait(trait, port, hostile.tls_port, &item);
   return item;
 }
 

@@ -12,6 +12,10 @@
 //
 // Item numbers: any decimal number of 5 to 15 digits is a known item, unless it ends in "404"
 // or is one of the configured missing numbers.
+//
+// Hostile items: with HostileItems::enabled, an item number's last two digits give the item a
+// trait of what today's marketplace sends (HostileTraitOf); a client that expects only plain
+// answers loses data or misreports on each of them, so the tests and the demo meet them all.
 
 #include <cstdint>
 #include <optional>
@@ -95,11 +99,61 @@ struct PictureCounts {
   int description = 8;  // 0..50
 };
 
+// The traits of hostile items, numbered by the last two digits of the item number. P is the
+// sandbox's port, N the item number; every address below is on kPictureHost.
+enum class HostileTrait {
+  kNone = 0,
+  // Characters GBK cannot hold among ordinary Chinese: the title holds "®", "™", "•", "½", an
+  // emoji (U+1F600), a joined emoji (U+1F468 U+200D U+1F469 U+200D U+1F467), U+20BB7 (outside
+  // the Basic Multilingual Plane), a lone zero-width joiner, U+FEFF, a no-break space and the
+  // half-width "¥"; desc and wireless_desc hold several of them in text between tags; props,
+  // property_alias, every SKU's properties_name, input_str and features hold some ("®", the
+  // emoji, the no-break space, "¥"). The item has two SKUs or more; the answer is UTF-8.
+  kNonGbkTexts = 1,
+  // desc holds "https://img.localhost:T/imgextra/i1/N/Thttps.jpg" (T: the HTTPS port, the plain
+  // port without one) and "//img.localhost:P/imgextra/i1/N/Trelative.jpg"; wireless_desc holds
+  // ".../Thttps_wap.jpg" and ".../Trelative_wap.jpg" of the same forms.
+  kSchemePictures = 2,
+  // desc holds "http://img.localhost:P/imgextra/i1/N/pa.jpg_430x430q90.jpg", then
+  // ".../pa.jpg", then the longer one again: two pictures whose addresses share a beginning.
+  kSharedPrefixPictures = 3,
+  // The last main picture (an item has two or more) is
+  // "http://img.localhost:P/missing/bao/uploaded/i1/N/Tmissing.jpg" and desc holds
+  // "http://img.localhost:P/missing/imgextra/i1/N/Tmissing.jpg": both answer 404.
+  kMissingPictures = 4,
+  // The last main picture (of two or more) is
+  // "http://img.localhost:P/html/bao/uploaded/i1/N/Tmain.jpg", the last property picture
+  // ".../html/bao/uploaded/i1/N/Tprop.jpg", and desc holds
+  // "http://img.localhost:P/html/imgextra/i1/N/Tdesc.jpg": all three answer an HTML page.
+  kHtmlPictures = 5,
+  kErrorAnswer = 6,  // an error_response: code 15, sub_msg "该商品不存在或已被删除"
+  kEmptyAnswer = 7,  // status 200 and an empty body
+  kCutAnswer = 8,    // the first half of the answer's bytes
+  kSingleQuotedDeclaration = 9,  // <?xml version='1.0' encoding='utf-8'?> over UTF-8
+  kHtmlAnswer = 10,              // an HTML page (text/html) instead of XML
+  kNoTitle = 11,                 // a good answer without a title element
+  kNoSkus = 12,                  // no SKUs, num "37"
+  kSkuQuantities = 13,           // two SKUs or more, each quantity other than num (their sum)
+};
+
+// The trait of the item number when hostile items are on: the last two digits 01 to 13 name
+// one; anything else has none.
+HostileTrait HostileTraitOf(std::string_view num_iid);
+
+// Whether items carry their number's trait, and the HTTPS port their https addresses name.
+struct HostileItems {
+  bool enabled = false;
+  int tls_port = 0;  // 0: no HTTPS listener; https addresses name the plain port
+};
+
 // The item of the seed for the item number; picture addresses point at the sandbox's port.
 // Deterministic: the same arguments always give the same item. The number is not checked.
-// With counts, the item's pictures are replaced by ones of that shape.
+// With counts, the item's pictures are replaced by ones of that shape. With hostile items
+// enabled, an item with a trait is made for it (ItemApi gives its answer its form); without,
+// or for a number without a trait, the item is the same as with hostile items off.
 GeneratedItem GenerateItem(uint64_t seed, std::string_view num_iid, int port,
-                           const std::optional<PictureCounts>& counts = std::nullopt);
+                           const std::optional<PictureCounts>& counts = std::nullopt,
+                           const HostileItems& hostile = {});
 
 enum class ItemNumberStatus {
   kKnown,

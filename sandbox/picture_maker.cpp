@@ -213,8 +213,15 @@ std::string MakeGif(uint64_t seed, size_t size) {
   return gif;
 }
 
-std::optional<Picture> MakePicture(uint64_t seed, std::string_view path, size_t fixed_size) {
-  if (path.find("/missing/") != std::string_view::npos) return std::nullopt;
+std::optional<Picture> MakePicture(uint64_t seed, std::string_view path, size_t fixed_size,
+                                   bool html_pages) {
+  if (path.find(kMissingPictureFolder) != std::string_view::npos) return std::nullopt;
+  if (html_pages && path.find(kHtmlPictureFolder) != std::string_view::npos) {
+    return Picture{
+        "<!DOCTYPE html><html><head><meta charset=\"utf-8\"><title>访问受限</title></head><body>"
+        "<p>图片暂时无法访问，请稍后再试。</p></body></html>",
+        "text/html"};
+  }
   const size_t slash = path.rfind('/');
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind('.');

@@ -143,8 +143,9 @@ struct Sandbox::Impl {
     return std::nullopt;
   }
 
-  // The HTTPS listener over the same routes; false with *error set when it cannot start.
-  bool StartTls(std::string* error) {
+  // Makes the HTTPS listener over the same routes and binds its port (so the items can name
+  // it); false with *error set when it cannot.
+  bool BindTls(std::string* error) {
     auto fail = [error](std::string message) {
       if (error != nullptr) *error = std::move(message);
       return false;
@@ -160,6 +161,12 @@ struct Sandbox::Impl {
     } else if (!tls_server->bind_to_port("127.0.0.1", options.tls_port)) {
       return fail("cannot bind 127.0.0.1:" + std::to_string(options.tls_port));
     }
+    tls_bound = true;
+    return true;
+  }
+
+  // Serves the bound HTTPS listener; false with *error set when it stops at once.
+  bool ListenTls(std::string* error) {
     tls_thread = std::thread([this] {
       tls_server->listen_after_bind();
       tls_listen_ended = true;
@@ -167,7 +174,10 @@ struct Sandbox::Impl {
     while (!tls_server->is_running() && !tls_listen_ended) {
       std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
-    if (!tls_server->is_running()) return fail("the https server stopped at once");
+    if (!tls_server->is_running()) {
+      if (error != nullptr) *error = "the https server stopped at once";
+      return false;
+    }
     return true;
   }
 
@@ -194,6 +204,9 @@ struct Sandbox::Impl {
   }
 
   void Count(Fault fault) { ++fault_counts[static_cast<size_t>(fault)]; }
+
+  // Whether items carry their traits, and the HTTPS port once it is bound.
+  HostileItems Hostile() const { return {options.hostile_items, tls_bound ? options.tls_port : 0}; }
 
   void ServeGateway(const httplib::Request& request, httplib::Response& response) {
     if (request.method != "GET" || request.path != "/router/rest") return;
@@ -224,7 +237,8 @@ struct Sandbox::Impl {
 
   void ServePicture(const httplib::Request& request, httplib::Response& response) {
     if (request.method != "GET") return;
-    std::optional<Picture> picture = MakePicture(options.seed, request.path, options.picture_bytes);
+    std::optional<Picture> picture =
+        MakePicture(options.seed, request.path, options.picture_bytes, options.hostile_items);
     if (!picture) return;
     response.status = 200;
     response.body = std::move(picture->bytes);
@@ -383,6 +397,7 @@ struct Sandbox::Impl {
   std::unique_ptr<httplib::Server> tls_server;  // only with a certificate
   std::thread tls_thread;
   std::atomic<bool> tls_listen_ended{false};
+  bool tls_bound = false;  // the HTTPS port is bound; set by Start
   bool started = false;
   std::mutex lifecycle_mutex;  // serialises Start and Stop
 };
@@ -415,9 +430,14 @@ bool Sandbox::Start(std::string* error) {
   } else if (!d.server.bind_to_port("127.0.0.1", d.options.port)) {
     return fail("cannot bind 127.0.0.1:" + std::to_string(d.options.port));
   }
+  // Both ports are bound before anything is served: the items' https addresses name the HTTPS
+  // port. A listener that cannot be made leaves the plain one serving, as Stop expects.
+  const bool tls = !d.options.tls_cert_file.empty();
+  std::string tls_error;
+  const bool tls_ready = tls && d.BindTls(&tls_error);
   d.item_api = std::make_unique<ItemApi>(
       d.options.seed, d.options.port, d.credential_service->credentials(), d.options.limited_keys,
-      d.options.missing_items, d.options.picture_counts);
+      d.options.missing_items, d.options.picture_counts, d.Hostile());
   d.thread = std::thread([&d] {
     d.server.listen_after_bind();
     d.listen_ended = true;
@@ -426,8 +446,9 @@ bool Sandbox::Start(std::string* error) {
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   if (!d.server.is_running()) return fail("the server stopped at once");
-  if (!d.options.tls_cert_file.empty()) return d.StartTls(error);
-  return true;
+  if (!tls) return true;
+  if (!tls_ready) return fail(tls_error);
+  return d.ListenTls(error);
 }
 
 void Sandbox::Stop() {
@@ -463,7 +484,7 @@ const std::vector<SandboxCredential>& Sandbox::Credentials() const {
 
 GeneratedItem Sandbox::Item(std::string_view num_iid) const {
   return GenerateItem(impl_->options.seed, num_iid, impl_->options.port,
-                      impl_->options.picture_counts);
+                      impl_->options.picture_counts, impl_->Hostile());
 }
 
 int Sandbox::ServedCount(std::string_view host) const {

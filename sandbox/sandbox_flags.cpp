@@ -119,6 +119,7 @@ bool ParseSandboxFlags(const std::vector<std::string>& args, SandboxCommandLine&
       {"--print-config", &out.print_config},
       {"--help", &out.help},
       {"--spare-credentials", &f.spare_credentials},
+      {"--hostile-items", &o.hostile_items},
   };
 
   for (size_t i = 0; i < args.size(); ++i) {
@@ -189,6 +190,16 @@ to shop8.localhost), all on one port. Runs until SIGINT or SIGTERM.
   --picture-bytes N         every picture about N bytes (>= 2048; 0 = realistic sizes)
   --shop-items N            items of each shop, 10 to a listing page (default 30)
   --spare-credentials       no latency or faults for the credential service
+  --hostile-items           items whose numbers end in 01 to 13 come as today's marketplace
+                            sends them: 01 texts GBK cannot hold (emoji, U+00AE, U+00A5,
+                            no-break space), 02 https:// and //host description pictures,
+                            03 description pictures whose addresses share a beginning, 04 a
+                            main and a description picture answering 404, 05 a main, a
+                            property and a description picture answering an HTML page, 06 an
+                            error answer (item deleted), 07 an empty answer, 08 an answer cut
+                            in half, 09 a single-quoted XML declaration, 10 an HTML page
+                            instead of the answer, 11 no title, 12 no SKUs and num 37, 13 SKU
+                            quantities that differ from num
   --print-config            print the [SERVICE] section for --port and exit
   --config-out FILE         write the [SERVICE] section to FILE once listening
   --help                    this text

@@ -62,6 +62,10 @@ struct SandboxOptions {
   std::string tls_cert_file;
   std::string tls_key_file;
   int tls_port = 0;
+  // Items whose numbers end in 01 to 13 carry a trait of what today's marketplace sends
+  // (HostileTrait in item_generator.h): texts GBK cannot hold, failing or unusual pictures,
+  // broken or unusual answers, stock shapes. Off: every answer, picture and page is as without it.
+  bool hostile_items = false;
 };
 
 }  // namespace corvane::sandbox

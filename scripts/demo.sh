@@ -2,7 +2,9 @@
 # The main job on the simulated marketplace: starts corvane-sandbox on a free loopback port,
 # collects a shop's items into a list with `corvane-cli list`, and runs `corvane-cli copy` over
 # it with a home folder whose options.ini points at the sandbox. Leaves the package in
-# build/demo/out/.
+# build/demo/out/. The shop holds the items today's marketplace sends (--hostile-items), some of
+# whose answers or pictures fail on purpose, so the copy's status 3 (some entries or pictures
+# failed, the package written) is the demo's success.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 bin=${BIN_DIR:-$root/build/dev}
@@ -12,7 +14,7 @@ shop=${DEMO_SHOP:-1}
 rm -rf "$work"
 mkdir -p "$work/home/options" "$work/out"
 
-"$bin/sandbox/corvane-sandbox" --port 0 --config-out "$work/service.ini" 2> "$work/sandbox.log" &
+"$bin/sandbox/corvane-sandbox" --port 0 --hostile-items --config-out "$work/service.ini" 2> "$work/sandbox.log" &
 sandbox=$!
 trap 'kill $sandbox 2>/dev/null; wait $sandbox 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -37,4 +39,8 @@ echo "demo: item list     $work/list.txt (and $work/list.xlsx)"
 echo "demo: data package  $work/out/demo.csv"
 echo "demo: pictures      $work/out/demo/"
 echo "demo: activity log  $work/activity.log"
+if [ $status = 3 ] && [ -s "$work/out/demo.csv" ]; then
+  echo "demo: the simulated shop holds items whose answers or pictures fail on purpose (status 3)"
+  status=0
+fi
 exit $status

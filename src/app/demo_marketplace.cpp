@@ -11,6 +11,12 @@ namespace corvane::app {
 DemoMarketplace::DemoMarketplace() = default;
 DemoMarketplace::~DemoMarketplace() = default;
 
+sandbox::SandboxOptions DemoMarketplace::SellerOptions() {
+  sandbox::SandboxOptions options;
+  options.hostile_items = true;
+  return options;
+}
+
 bool DemoMarketplace::Start(std::string* error, sandbox::SandboxOptions options) {
   options.port = 0;
   sandbox_ = std::make_unique<sandbox::Sandbox>(options);

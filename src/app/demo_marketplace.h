@@ -36,9 +36,13 @@ class DemoMarketplace {
   DemoMarketplace(const DemoMarketplace&) = delete;
   DemoMarketplace& operator=(const DemoMarketplace&) = delete;
 
+  // The simulator a seller tries: its shops hold the items today's marketplace sends
+  // (hostile_items), so the demo also shows how failing answers and pictures are reported.
+  static sandbox::SandboxOptions SellerOptions();
+
   // Starts the simulator on a free port of 127.0.0.1 (whatever port the options name). False
   // with the reason in *error.
-  bool Start(std::string* error, sandbox::SandboxOptions options = {});
+  bool Start(std::string* error, sandbox::SandboxOptions options = SellerOptions());
   int port() const;
   sandbox::Sandbox* simulator() { return sandbox_.get(); }
 

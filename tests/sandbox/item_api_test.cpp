@@ -190,6 +190,22 @@ TEST_F(ItemApiTest, ProxyAcceptsTheDigestOfAProxyCredentialOnly) {
   }
 }
 
+// A client meets an item's trait whichever of the two it asks.
+TEST_F(ItemApiTest, GatewayAndProxyAnswerEveryHostileItemAlike) {
+  const ItemApi hostile(kSeed, kPort, credentials_, {}, {}, std::nullopt, HostileItems{true, 0});
+  for (int digits = 0; digits <= 14; ++digits) {
+    const std::string number = std::to_string(87654300 + digits);
+    SCOPED_TRACE(number);
+    const ApiAnswer gateway =
+        hostile.Gateway(SignedQuery(gateway_pair().app_key, gateway_pair().app_secret, number));
+    const ApiAnswer proxy = hostile.Proxy(ProxyBody(proxy_pair(), number));
+    EXPECT_EQ(gateway.body, proxy.body);
+    EXPECT_EQ(gateway.content_type, proxy.content_type);
+    EXPECT_EQ(gateway.body == api_.Proxy(ProxyBody(proxy_pair(), number)).body,
+              HostileTraitOf(number) == HostileTrait::kNone);
+  }
+}
+
 TEST(FormTextTest, DecodesEscapesKeepsMalformedOnesAndSplitsAtTheFirstEquals) {
   const FormPairs pairs = ParseFormText("a=1%2C2&b=x%zz&c==d&e&%E6%B7%98=%e5%ae%9d");
   const FormPairs expected = {{"a", "1,2"}, {"b", "x%zz"}, {"c", "=d"}, {"e", ""}, {"淘", "宝"}};

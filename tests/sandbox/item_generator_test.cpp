@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "base/encoding.h"
@@ -108,6 +109,77 @@ TEST(ItemGeneratorTest, ItemsStayInTheirRangesAndCoverEveryFeatureTheCopyJobMeet
   EXPECT_TRUE(gbk && utf8 && food && no_skus && many_skus);
   EXPECT_TRUE(comma && quote && ampersand);
   EXPECT_TRUE(taobao && other_host && background && wireless && upper_img && lower_img && gif);
+}
+
+size_t Occurrences(const std::string& text, std::string_view piece) {
+  size_t count = 0;
+  for (size_t at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1)) {
+    ++count;
+  }
+  return count;
+}
+
+// Whatever the seed draws for a number, its trait's promises hold, with realistic pictures and
+// with pictures of a fixed shape, and the answer stays a document Corvane's reader loads.
+TEST(ItemGeneratorTest, HostileItemsKeepTheirTraitForEveryNumber) {
+  for (int i = 0; i < 60; ++i) {
+    for (int t = 1; t <= 13; ++t) {
+      const std::string number =
+          std::to_string(5200000 + i) + (t < 10 ? "0" : "") + std::to_string(t);
+      const HostileTrait trait = HostileTraitOf(number);
+      ASSERT_EQ(static_cast<int>(trait), t);
+      const std::optional<PictureCounts> shapes[] = {std::nullopt, PictureCounts{2, 0, 1}};
+      for (const std::optional<PictureCounts>& shape : shapes) {
+        const GeneratedItem item = GenerateItem(kSeed, number, kPort, shape, {true, 0});
+        SCOPED_TRACE(number + (shape ? " shaped" : ""));
+        XmlPath xml;
+        ASSERT_TRUE(xml.Load(RenderItemAnswer(item)));
+        EXPECT_EQ(item.desc.find_first_of("<>"), std::string::npos);
+        EXPECT_EQ(item.wireless_desc.find_first_of("<>"), std::string::npos);
+        // Only the trait's own pictures fail.
+        EXPECT_EQ(Occurrences(item.desc, "/missing/"),
+                  trait == HostileTrait::kMissingPictures ? 1u : 0u);
+        const std::string folder = "/i1/" + number + "/";
+        const std::string picture_base = "http://img.localhost:18000/";
+        switch (trait) {
+          case HostileTrait::kNonGbkTexts:
+            EXPECT_GE(item.skus.size(), 2u);
+            EXPECT_FALSE(item.gbk_answer);
+            break;
+          case HostileTrait::kSingleQuotedDeclaration:
+            EXPECT_FALSE(item.gbk_answer);
+            break;
+          case HostileTrait::kMissingPictures:
+          case HostileTrait::kHtmlPictures: {
+            const std::string failing =
+                picture_base + (trait == HostileTrait::kHtmlPictures ? "html" : "missing");
+            ASSERT_GE(item.item_imgs.size(), 2u);
+            EXPECT_TRUE(item.item_imgs.back().starts_with(failing + "/bao/uploaded" + folder));
+            EXPECT_FALSE(item.item_imgs.front().starts_with(failing));
+            if (trait == HostileTrait::kHtmlPictures) {
+              // The shaped item has no property picture of its own: the trait adds one, for a
+              // colour the item has.
+              ASSERT_FALSE(item.prop_imgs.empty());
+              EXPECT_TRUE(
+                  item.prop_imgs.back().url.starts_with(failing + "/bao/uploaded" + folder));
+              EXPECT_NE(item.props.find(item.prop_imgs.back().properties), std::string::npos);
+            }
+            break;
+          }
+          case HostileTrait::kNoSkus:
+            EXPECT_TRUE(item.skus.empty());
+            EXPECT_EQ(item.num, "37");
+            break;
+          case HostileTrait::kSkuQuantities:
+            ASSERT_GE(item.skus.size(), 2u);
+            for (const GeneratedSku& sku : item.skus) EXPECT_NE(sku.quantity, item.num);
+            break;
+          default:
+            break;
+        }
+      }
+    }
+  }
 }
 
 TEST(ItemGeneratorTest, Gb2312AnswersAreGbkBytesOfTheUtf8Document) {

@@ -126,6 +126,7 @@ TEST(SandboxFlagsTest, FlagsFillTheOptions) {
                                  "--malformed-share",
                                  "0",
                                  "--spare-credentials",
+                                 "--hostile-items",
                                  "--config-out",
                                  "x.ini"},
                                 command, &error))
@@ -144,6 +145,7 @@ TEST(SandboxFlagsTest, FlagsFillTheOptions) {
   EXPECT_DOUBLE_EQ(o.faults.error500_share, 0.3);
   EXPECT_DOUBLE_EQ(o.faults.truncate_share, 0.05);
   EXPECT_TRUE(o.faults.spare_credentials);
+  EXPECT_TRUE(o.hostile_items);
   EXPECT_EQ(command.config_out, "x.ini");
   EXPECT_FALSE(command.print_config);
 }
