@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <regex>
 #include <set>
 #include <string>
 #include <thread>
@@ -22,6 +23,8 @@
 #include "collect/list_file.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/unfinished_jobs.h"
+#include "net/picture_type.h"
+#include "sandbox/item_generator.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/sandbox.h"
 #include "settings/service_config.h"
@@ -763,6 +766,221 @@ TEST_F(CopyCommandTest, ListFromStandardInput) {
   ChildProcess child(CORVANE_CLI_PATH, args, *ReadWholeFile(dir_ / "list.txt"));
   EXPECT_EQ(child.Wait(), 0) << child.err();
   EXPECT_EQ(PackageRows(3).size(), 2u);
+}
+
+// HTML text as a browser reads it: numeric character references, "&quot;" and "&amp;".
+std::string UnescapeHtml(const std::string& html) {
+  std::string out;
+  for (size_t i = 0; i < html.size();) {
+    if (html.compare(i, 2, "&#") == 0) {
+      const size_t end = html.find(';', i);
+      const uint32_t cp = static_cast<uint32_t>(std::stoul(html.substr(i + 2, end - i - 2)));
+      if (cp < 0x80) {
+        out += static_cast<char>(cp);
+      } else if (cp < 0x800) {
+        out += static_cast<char>(0xC0 | (cp >> 6));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      } else if (cp < 0x10000) {
+        out += static_cast<char>(0xE0 | (cp >> 12));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      } else {
+        out += static_cast<char>(0xF0 | (cp >> 18));
+        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+        out += static_cast<char>(0x80 | (cp & 0x3F));
+      }
+      i = end + 1;
+    } else if (html.compare(i, 6, "&quot;") == 0) {
+      out += '"';
+      i += 6;
+    } else if (html.compare(i, 5, "&amp;") == 0) {
+      out += '&';
+      i += 5;
+    } else {
+      out += html[i++];
+    }
+  }
+  return out;
+}
+
+TEST_F(CopyCommandTest, ThePackageHoldsWhatTheSellerSawOrSaysWhatItLost) {
+  SandboxOptions options;
+  options.hostile_items = true;
+  StartSandbox(options);
+  // One item of each kind today's marketplace sends (the number's last two digits).
+  const std::map<std::string, sandbox::HostileTrait> traits = {
+      {"5210000101", sandbox::HostileTrait::kNonGbkTexts},
+      {"5210000102", sandbox::HostileTrait::kSchemePictures},
+      {"5210000103", sandbox::HostileTrait::kSharedPrefixPictures},
+      {"5210000104", sandbox::HostileTrait::kMissingPictures},
+      {"5210000105", sandbox::HostileTrait::kHtmlPictures},
+      {"5210000106", sandbox::HostileTrait::kErrorAnswer},
+      {"5210000107", sandbox::HostileTrait::kEmptyAnswer},
+      {"5210000108", sandbox::HostileTrait::kCutAnswer},
+      {"5210000109", sandbox::HostileTrait::kSingleQuotedDeclaration},
+      {"5210000110", sandbox::HostileTrait::kHtmlAnswer},
+      {"5210000111", sandbox::HostileTrait::kNoTitle},
+  };
+  std::vector<ItemRow> entries;
+  for (const auto& [id, trait] : traits) {
+    ASSERT_EQ(sandbox::HostileTraitOf(id), trait) << id;
+    entries.push_back({"宝贝" + id, "", "http://" + Host("item") + "/item.htm?id=" + id, id});
+  }
+  ASSERT_TRUE(WriteListFile(dir_ / "list.txt", entries));
+  // The package folder's name holds characters GBK lacks, a no-break space and, where the
+  // system allows one in a name, a double quote.
+  std::string folder = "out\xC2\xAE\xC2\xA5\xC2\xA0x";
+  if (kPathSeparator == '/') folder += "\"q";
+  fs::create_directories(dir_ / PathFromUtf8(folder));
+  const std::string package = PathToUtf8(dir_ / PathFromUtf8(folder) / "pack.csv");
+  std::vector<std::string> args = BaseArgs();
+  args[4] = package;  // --out
+  for (const char* extra : {"--layout", "5", "--desc-pictures", "all", "--picture-failure", "keep",
+                            "--log", "activity.log"}) {
+    args.push_back(extra);
+  }
+  args.back() = PathToUtf8(dir_ / "activity.log");
+  ChildProcess child(CORVANE_CLI_PATH, args);
+  const int status = child.Wait();
+  const std::string out = child.out();
+  const std::string log = ReadWholeFile(dir_ / "activity.log").value_or("");
+
+  // Five answers hold no item; each says why in one line, and the summary and status agree.
+  EXPECT_EQ(status, 3) << child.err();
+  EXPECT_NE(out.find("成功下载： 6"), std::string::npos) << out;
+  EXPECT_NE(out.find("下载失败： 5"), std::string::npos) << out;
+  for (const char* reason : {"第6个宝贝 获取失败：", "该商品不存在或已被删除", "回答为空",
+                             "回答不完整", "回答不是商品数据", "商品没有标题"}) {
+    EXPECT_NE(log.find(reason), std::string::npos) << reason;
+  }
+  // Every picture that brought no picture is named with its reason and counted: the https
+  // pictures (no HTTPS listener here), the two that answer 404 and the three HTML pages.
+  const size_t shown = out.find("图片下载失败： ");
+  ASSERT_NE(shown, std::string::npos) << out;
+  const int failed_pictures = std::stoi(out.substr(shown + std::string("图片下载失败： ").size()));
+  EXPECT_GE(failed_pictures, 7);
+  const std::regex picture_failure("(描述图片 [0-9]+/[0-9]+|张 [^ ]+) 下载失败：");
+  EXPECT_EQ(std::distance(std::sregex_iterator(log.begin(), log.end(), picture_failure),
+                          std::sregex_iterator()),
+            failed_pictures);
+  EXPECT_NE(log.find("宝贝主图数据 下载失败：HTTP 404"), std::string::npos);
+  EXPECT_NE(log.find("宝贝主图数据 下载失败：回答不是图片"), std::string::npos);
+  EXPECT_NE(log.find("销售属性图片数据 下载失败：回答不是图片"), std::string::npos);
+  EXPECT_NE(log.find("第1个宝贝 有"), std::string::npos);
+  EXPECT_NE(log.find("个字符无法写入数据包（宝贝名称、"), std::string::npos) << log;
+
+  const std::optional<std::string> bytes = ReadWholeFile(PathFromUtf8(package));
+  ASSERT_TRUE(bytes.has_value());
+  const auto rows = testing_support::ParseCsv(GbkToUtf8(*bytes));
+  ASSERT_EQ(rows.size(), 3u + 6u);
+  const std::vector<std::string>& names = rows[1];
+  const auto column = [&](const char* name) {
+    return static_cast<size_t>(std::find(names.begin(), names.end(), name) - names.begin());
+  };
+  const std::string picture_folder = PathToUtf8(dir_ / PathFromUtf8(folder) / "pack");
+  const std::regex file_reference("file://(/?)([^\"]*)");
+  const std::regex wireless_reference("<img>([^<]*)</img>");
+  for (size_t r = 3; r < rows.size(); ++r) {
+    const std::vector<std::string>& row = rows[r];
+    ASSERT_EQ(row.size(), names.size());
+    const std::string id = row[column("num_id")];
+    SCOPED_TRACE(id);
+    const sandbox::GeneratedItem item = sandbox_->Item(id);
+    // No "?" the item did not have, in any column but the two descriptions' addresses.
+    for (size_t c = 0; c < row.size(); ++c) {
+      if (c == column("description") || c == column("wireless_desc")) continue;
+      EXPECT_EQ(row[c].find('?'), std::string::npos) << names[c] << ": " << row[c];
+    }
+    const std::string& raw_desc = row[column("description")];
+    const std::string& raw_wireless = row[column("wireless_desc")];
+    const std::string desc = UnescapeHtml(raw_desc);
+    // Every local reference names a file that holds a picture: the path is read from the HTML
+    // the package holds, then decoded as a browser decodes it.
+    std::vector<std::string> references;
+    for (auto m = std::sregex_iterator(raw_desc.begin(), raw_desc.end(), file_reference);
+         m != std::sregex_iterator(); ++m) {
+      const std::string path = (*m)[2].str();
+      // "file://" + "/tmp/..." here, "file:///" + "C:\..." on Windows.
+      const bool drive = path.size() > 1 && path[1] == ':';
+      references.push_back(UnescapeHtml(drive ? path : (*m)[1].str() + path));
+    }
+    for (auto m =
+             std::sregex_iterator(raw_wireless.begin(), raw_wireless.end(), wireless_reference);
+         m != std::sregex_iterator(); ++m) {
+      const std::string path = UnescapeHtml((*m)[1].str());
+      if (path.starts_with(picture_folder)) references.push_back(path);
+    }
+    for (const std::string& reference : references) {
+      ASSERT_TRUE(reference.starts_with(picture_folder)) << reference;
+      const std::optional<std::string> picture = ReadWholeFile(PathFromUtf8(reference));
+      ASSERT_TRUE(picture.has_value()) << reference;
+      EXPECT_TRUE(IsPicture(*picture)) << reference;
+    }
+    // Every picture of 新图片 is there and is a picture.
+    const std::string list = row[column("picture")];
+    for (size_t at = 0; at < list.size();) {
+      const size_t end = list.find("|;", at);
+      const std::string name = list.substr(at, list.find(':', at) - at);
+      const std::optional<std::string> tbi =
+          ReadWholeFile(PathFromUtf8(picture_folder) / (name + ".tbi"));
+      ASSERT_TRUE(tbi.has_value()) << name;
+      EXPECT_TRUE(IsPicture(*tbi)) << name;
+      at = end + 2;
+    }
+    switch (traits.at(id)) {
+      case sandbox::HostileTrait::kNonGbkTexts:
+        // The descriptions keep every character; the title lost them to spaces only.
+        for (const char* kept :
+             {"\xC2\xAE", "\xF0\x9F\x98\x80", "\xE2\x80\xA2", "\xC2\xBD", "\xEF\xBB\xBF"}) {
+          EXPECT_NE(desc.find(kept), std::string::npos) << kept;
+        }
+        // The joined emoji keeps its joiners.
+        EXPECT_NE(UnescapeHtml(raw_wireless)
+                      .find("\xF0\x9F\x91\xA8\xE2\x80\x8D\xF0\x9F\x91\xA9\xE2\x80\x8D"
+                            "\xF0\x9F\x91\xA7"),
+                  std::string::npos)
+            << raw_wireless;
+        break;
+      case sandbox::HostileTrait::kSharedPrefixPictures: {
+        // ".../pa.jpg_430x430q90.jpg", ".../pa.jpg", the longer again: each occurrence points at
+        // its own picture, and no piece of either address is left behind.
+        EXPECT_EQ(desc.find("pa.jpg"), std::string::npos) << desc;
+        const std::string base = "/imgextra/i1/" + id + "/pa.jpg";
+        const std::string shorter = sandbox::MakePicture(sandbox_->options().seed, base)->bytes;
+        const std::string longer =
+            sandbox::MakePicture(sandbox_->options().seed, base + "_430x430q90.jpg")->bytes;
+        int shorter_refs = 0, longer_refs = 0;
+        for (const std::string& reference : references) {
+          const std::string held = ReadWholeFile(PathFromUtf8(reference)).value_or("");
+          shorter_refs += held == shorter;
+          longer_refs += held == longer;
+        }
+        EXPECT_EQ(shorter_refs, 1);
+        EXPECT_EQ(longer_refs, 2);
+        break;
+      }
+      case sandbox::HostileTrait::kMissingPictures:
+      case sandbox::HostileTrait::kHtmlPictures: {
+        // The failed main picture is not listed; the others are.
+        size_t listed = 0;
+        for (size_t at = list.find("|;"); at != std::string::npos; at = list.find("|;", at + 2)) {
+          ++listed;
+        }
+        const size_t failed = traits.at(id) == sandbox::HostileTrait::kMissingPictures ? 1 : 2;
+        EXPECT_EQ(listed, item.item_imgs.size() + item.prop_imgs.size() - failed) << list;
+        break;
+      }
+      case sandbox::HostileTrait::kSingleQuotedDeclaration:
+        // Read as UTF-8: the Chinese title arrives whole.
+        EXPECT_EQ(row[column("title")].find("\xEF\xBF\xBD"), std::string::npos);
+        EXPECT_NE(row[column("title")].find(item.title.substr(0, 6)), std::string::npos)
+            << row[column("title")];
+        break;
+      default:
+        break;
+    }
+  }
 }
 
 }  // namespace
