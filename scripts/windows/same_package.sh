@@ -31,8 +31,10 @@ fi
 rm -rf "$work"
 mkdir -p "$work/home/options" "$work/linux" "$work/windows/数据包"
 
-"$linux/sandbox/corvane-sandbox" --port 0 --seed 17 --config-out "$work/service.ini" \
-  2>"$work/sandbox.log" &
+# With the items today's marketplace sends (texts GBK cannot hold, failing and unusual pictures,
+# failing answers): both platforms must fit, name and count them alike.
+"$linux/sandbox/corvane-sandbox" --port 0 --seed 17 --hostile-items \
+  --config-out "$work/service.ini" 2>"$work/sandbox.log" &
 sandbox=$!
 trap 'kill $sandbox 2>/dev/null; wait $sandbox 2>/dev/null || true' EXIT
 for _ in $(seq 100); do
@@ -45,6 +47,11 @@ port=$(sed -n 's/^gateway_host=gw\.localhost:\([0-9]*\).*/\1/p' "$work/service.i
 
 "$linux/src/cli/corvane-cli" list --mode shop --out "$work/list.txt" --home "$work/home" \
   "http://shop2.localhost:$port/" 2>"$work/list.log"
+# One item of each hostile kind (the number's last two digits), after the shop's items.
+for trait in 01 02 03 04 05 06 07 08 09 10 11 12 13; do
+  printf '%s||52177000%s||1.00||http://item.localhost:%s/item.htm?id=52177000%s\r\n' \
+    "hostile$trait" "$trait" "$port" "$trait" >>"$work/list.txt"
+done
 
 # The same settings for both runs; each run gets its own copy of the home folder.
 settings=(--layout 5 --desc-pictures all --install-id same-package-check)
