@@ -47,7 +47,9 @@ port=$(sed -n 's/^gateway_host=gw\.localhost:\([0-9]*\).*/\1/p' "$work/service.i
 
 "$linux/src/cli/corvane-cli" list --mode shop --out "$work/list.txt" --home "$work/home" \
   "http://shop2.localhost:$port/" 2>"$work/list.log"
-# One item of each hostile kind (the number's last two digits), after the shop's items.
+# One item of each hostile kind (the number's last two digits), after the shop's items (the list
+# file ends without a line break).
+[[ $(tail -c 1 "$work/list.txt" | od -An -c | tr -d ' ') == '\n' ]] || printf '\r\n' >>"$work/list.txt"
 for trait in 01 02 03 04 05 06 07 08 09 10 11 12 13; do
   printf '%s||52177000%s||1.00||http://item.localhost:%s/item.htm?id=52177000%s\r\n' \
     "hostile$trait" "$trait" "$port" "$trait" >>"$work/list.txt"
