@@ -206,9 +206,15 @@ TEST_F(DescPicturesTest, TodaysAddressFormsAreLocalisedAndSharedBeginningsStayAp
 }
 
 TEST_F(DescPicturesTest, ReferencesNameTheirFilesWhateverThePackageFolderHolds) {
-  // The package folder's path holds characters GBK lacks, a quote and "&": the reference is
-  // HTML text that GBK holds, and decoding it gives the path of the file written.
-  context_.picture_folder = (dir_ / "p").string() + "\xC2\xAE\xC2\xA5\xC2\xA0\"&";
+  // The package folder's path holds characters GBK lacks, "&" and, where the system allows one
+  // in a name, a double quote: the reference is HTML text that GBK holds, and decoding it gives
+  // the path of the file written.
+  const bool quotes_allowed = kPathSeparator == '/';
+  const std::string odd = "\xC2\xAE\xC2\xA5\xC2\xA0" + std::string(quotes_allowed ? "\"&" : "&");
+  const std::string escaped_odd =
+      "&#174;&#165;&#160;" + std::string(quotes_allowed ? "&quot;&amp;" : "&amp;");
+  const std::string base = context_.picture_folder;
+  context_.picture_folder = base + odd;
   fs::create_directories(PathFromUtf8(context_.picture_folder));
   host_.bytes["http://x/a.jpg"] = kJpeg;
   record_.desc = "<IMG src=\"\"http://x/a.jpg\"\">";
@@ -218,8 +224,7 @@ TEST_F(DescPicturesTest, ReferencesNameTheirFilesWhateverThePackageFolderHolds) 
 
   const std::string path = PicturePath("x/a.jpg", "jpg");
   EXPECT_EQ(ReadWholeFile(PathFromUtf8(path)), kJpeg);
-  const std::string escaped = (dir_ / "p").string() + "&#174;&#165;&#160;&quot;&amp;" +
-                              path.substr(context_.picture_folder.size());
+  const std::string escaped = base + escaped_odd + path.substr(context_.picture_folder.size());
   EXPECT_EQ(record_.desc, "<IMG src=\"\"" + FileReference(escaped) + "\"\">");
   EXPECT_EQ(record_.wireless_desc, "<img>" + escaped + "</img>");
   EXPECT_EQ(Utf8ToGbk(record_.desc).find('?'), std::string::npos);
