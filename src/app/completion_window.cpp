@@ -25,6 +25,11 @@ CompletionWindow::CompletionWindow(const JobOutcome& outcome, QUrl failure_help,
   if (outcome.failed_picture_writes > 0) {
     lines << FromUtf8("图片写入失败： ") + QString::number(outcome.failed_picture_writes);
   }
+  // The log says why; a journal left behind would offer this finished job again.
+  if (outcome.journal_write_failures > 0) {
+    lines << FromUtf8("任务记录写入失败： ") + QString::number(outcome.journal_write_failures);
+  }
+  if (outcome.journal_left) lines << FromUtf8("任务记录未能删除");
   int top = 32;
   for (int i = 0; i < lines.size(); ++i, top += 24) {
     auto* label = new QLabel(lines[i], this);

@@ -48,7 +48,18 @@ struct JobOutcome {
   // whose file could not be written: the package refers to files that are not there.
   int failed_pictures = 0, failed_picture_writes = 0;
 
+  // The journal that lets a killed job resume (JobJournal). Its writes that failed (its start,
+  // then one per finished row; the first is logged with its reason): a job killed after such a
+  // failure copies the unrecorded rows again. A journal that could not be removed at the end
+  // (journal_remove_error says why) lies beside the package and would offer the ended job for a
+  // resume. Both are failures the front ends show.
+  int journal_write_failures = 0;
+  bool journal_left = false;
+  std::string journal_remove_error;
+
   bool written() const { return package == Package::kWritten; }
+  // True when the journal did everything the job asked of it.
+  bool journal_sound() const { return journal_write_failures == 0 && !journal_left; }
   // What the completion summary shows; only meaningful when a package was written or attempted.
   CompletionSummary Summary() const { return {total, copied, failed}; }
 };
