@@ -20,7 +20,8 @@ CompletionWindow::CompletionWindow(const JobOutcome& outcome, QUrl failure_help,
   auto* heading = new QLabel(FromUtf8("复制已经完成："), this);
   heading->setGeometry(8, 8, 180, 24);
   QStringList lines;
-  // Pictures missing from the package are named too: the seller must know before importing.
+  // Pictures missing from the package and a journal that failed are named too: the seller must
+  // know before importing.
   for (const std::string& line : outcome.SummaryLines()) lines << FromUtf8(line);
   int top = 32;
   for (int i = 0; i < lines.size(); ++i, top += 24) {

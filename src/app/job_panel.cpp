@@ -201,11 +201,16 @@ void JobPanel::JobEnded(int generation, const JobOutcome& outcome) {
       break;
     }
     case JobOutcome::Package::kWriteFailed:
+      // Only a journal that recorded every row lets the next start keep them all.
       ShowEndMessage(FromUtf8("数据包没有写成：\n") + path + FromUtf8("\n原因：") +
                      FromUtf8(outcome.write_error) + FromUtf8("\n\n复制好的 ") +
                      QString::number(outcome.copied) +
-                     FromUtf8(" 个宝贝仍在列表中，任务记录也已保留。请用“更改”换一个可以写入的"
-                              "保存路径，或处理好上面的原因后，再点“生成数据包”继续。"));
+                     FromUtf8(outcome.journal_write_failures == 0
+                                  ? " 个宝贝仍在列表中，任务记录也已保留。"
+                                  : " 个宝贝仍在列表中；任务记录没有写全，继续时没有记下的宝贝会"
+                                    "重新复制。") +
+                     FromUtf8("请用“更改”换一个可以写入的保存路径，或处理好上面的原因后，再点"
+                              "“生成数据包”继续。"));
       break;
     case JobOutcome::Package::kNothingCopied:
       ShowEndMessage(FromUtf8(outcome.existing_package_kept

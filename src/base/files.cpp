@@ -3,7 +3,6 @@
 #include <atomic>
 #include <cstdint>
 #include <cstring>
-#include <fstream>
 
 #include "base/file_calls.h"
 #include "base/utf8_path.h"
@@ -37,7 +36,9 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string_view b
   }
   ok = ok && file_calls::RenameReplacing(temp, path, /*write_through=*/durable, &failure);
   if (!ok) {
-    file_calls::Remove(temp);
+    // The failure above is what the caller reports; a fresh file that will not go is only litter.
+    file_calls::CallError ignored;
+    file_calls::Remove(temp, &ignored);
     if (error != nullptr) *error = failure.text;
   }
   return ok;
@@ -46,14 +47,17 @@ bool WriteThroughTemporary(const std::filesystem::path& path, std::string_view b
 }  // namespace
 
 std::optional<std::string> ReadWholeFile(const std::filesystem::path& path) {
-  std::ifstream in(path, std::ios::binary);
-  if (!in) return std::nullopt;
+  file_calls::CallError failure;
+  const int fd = file_calls::OpenForReading(path, &failure);
+  if (fd < 0) return std::nullopt;
   std::string data;
   char buffer[65536];
-  while (in.read(buffer, sizeof(buffer)) || in.gcount() > 0) {
-    data.append(buffer, static_cast<size_t>(in.gcount()));
+  long long n = 0;
+  while ((n = file_calls::ReadSome(fd, buffer, sizeof(buffer), &failure)) > 0) {
+    data.append(buffer, static_cast<size_t>(n));
   }
-  if (in.bad()) return std::nullopt;
+  file_calls::Close(fd, &failure);
+  if (n < 0) return std::nullopt;
   return data;
 }
 
@@ -64,6 +68,13 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 
 bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes, std::string* error) {
   return WriteThroughTemporary(path, bytes, /*durable=*/false, error);
+}
+
+bool RemoveFile(const std::filesystem::path& path, std::string* error) {
+  file_calls::CallError failure;
+  if (file_calls::Remove(path, &failure)) return true;
+  if (error != nullptr) *error = failure.text;
+  return false;
 }
 
 bool MakeFolderAndParents(const std::filesystem::path& path, std::string* error) {

@@ -1,9 +1,12 @@
 #pragma once
 
-// Whole-file reading, atomic replacement, folder creation and safe file names.
+// Whole-file reading, atomic replacement, removal, folder creation and safe file names.
 // Plain functions over the C++ standard library and the system's file calls (files_posix.cpp,
 // files_win.cpp); safe from any thread (two threads replacing the same file both succeed, the
 // last rename wins). A path held as UTF-8 text becomes a path through PathFromUtf8.
+// Files are opened so that another program (a virus scanner, a backup tool, a search indexer)
+// may read, replace or remove them meanwhile, and such a program's own open of a file delays a
+// replacement or a removal by at most about two seconds before it fails (file_calls.h).
 
 #include <cstdio>
 #include <filesystem>
@@ -29,6 +32,10 @@ bool ReplaceFileAtomically(const std::filesystem::path& path, std::string_view b
 bool WriteFileWhole(const std::filesystem::path& path, std::string_view bytes,
                     std::string* error = nullptr);
 
+// Removes the file. True when it is gone, also when it was never there; otherwise false and
+// *error (when given) says why.
+bool RemoveFile(const std::filesystem::path& path, std::string* error = nullptr);
+
 // Creates the folder when it does not exist; its parent must exist (one level only). True when
 // the folder exists afterwards.
 bool MakeFolder(const std::filesystem::path& path, std::string* error = nullptr);
@@ -43,8 +50,9 @@ bool MakeFolderAndParents(const std::filesystem::path& path, std::string* error 
 bool SyncFileData(std::FILE* file, std::string* error = nullptr);
 
 // Opens the file as a C stream with fopen's mode ("ab", say; give "b": Windows would otherwise
-// translate line ends). nullptr, with errno saying why, when it cannot be opened.
-std::FILE* OpenFile(const std::filesystem::path& path, const char* mode);
+// translate line ends). nullptr, with *error (when given) saying why, when it cannot be opened.
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode,
+                    std::string* error = nullptr);
 
 // The existing file's path in the form a C library's own fopen takes (libxlsxwriter's, say): the
 // path as it is on Linux; on Windows, where such a library reads the path in the ANSI code page,

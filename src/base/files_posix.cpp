@@ -38,6 +38,21 @@ int OpenOrCreate(const std::filesystem::path& path, CallError* error) {
   return OpenWith(path, O_RDWR | O_CREAT, error);
 }
 
+int OpenForReading(const std::filesystem::path& path, CallError* error) {
+  return OpenWith(path, O_RDONLY, error);
+}
+
+long long ReadSome(int fd, char* buffer, size_t size, CallError* error) {
+  while (true) {
+    const ssize_t n = ::read(fd, buffer, size);
+    if (n >= 0) return n;
+    if (errno != EINTR) {
+      Fail(error, errno);
+      return -1;
+    }
+  }
+}
+
 void KeepPermissions(int fd, const std::filesystem::path& replaced) {
   struct stat old_stat;
   if (::stat(replaced.c_str(), &old_stat) == 0) ::fchmod(fd, old_stat.st_mode & 07777);
@@ -64,7 +79,10 @@ bool RenameReplacing(const std::filesystem::path& from, const std::filesystem::p
   return ::rename(from.c_str(), to.c_str()) == 0 || Fail(error, errno);
 }
 
-void Remove(const std::filesystem::path& path) { ::unlink(path.c_str()); }
+// POSIX lets a file be renamed over or removed whoever has it open: nothing to wait for.
+bool Remove(const std::filesystem::path& path, CallError* error) {
+  return ::unlink(path.c_str()) == 0 || errno == ENOENT || Fail(error, errno);
+}
 
 bool TryLockExclusive(int fd, CallError* error) {
   return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || Fail(error, errno);
@@ -91,8 +109,10 @@ bool SyncFileData(std::FILE* file, std::string* error) {
   return true;
 }
 
-std::FILE* OpenFile(const std::filesystem::path& path, const char* mode) {
-  return std::fopen(path.c_str(), mode);
+std::FILE* OpenFile(const std::filesystem::path& path, const char* mode, std::string* error) {
+  std::FILE* file = std::fopen(path.c_str(), mode);
+  if (file == nullptr && error != nullptr) *error = std::strerror(errno);
+  return file;
 }
 
 std::optional<std::string> PathForCLibraries(const std::filesystem::path& path) {

@@ -74,7 +74,9 @@ bool TemporaryFile::CommitAs(const std::filesystem::path& path, std::string* err
   const bool ok = file_calls::Close(std::exchange(fd_, -1), &failure) &&
                   file_calls::RenameReplacing(path_, path, /*write_through=*/false, &failure);
   if (!ok) {
-    file_calls::Remove(path_);
+    // The failure above is the one to report; a part that will not go is only litter.
+    file_calls::CallError ignored;
+    file_calls::Remove(path_, &ignored);
     Failed(error, failure);
   }
   path_.clear();
@@ -84,7 +86,7 @@ bool TemporaryFile::CommitAs(const std::filesystem::path& path, std::string* err
 void TemporaryFile::Discard() {
   file_calls::CallError ignored;
   if (fd_ >= 0) file_calls::Close(std::exchange(fd_, -1), &ignored);
-  if (!path_.empty()) file_calls::Remove(path_);
+  if (!path_.empty()) file_calls::Remove(path_, &ignored);
   path_.clear();
 }
 

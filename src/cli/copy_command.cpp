@@ -20,6 +20,7 @@
 #include "collect/list_file.h"
 #include "collect/output_path.h"
 #include "copyjob/copy_job.h"
+#include "copyjob/job_journal.h"
 #include "copyjob/job_outcome.h"
 #include "settings/settings.h"
 #include "startup/session.h"
@@ -63,6 +64,18 @@ void ApplyOverrides(const CopyArguments& args, SettingsStore* store) {
   store->set_page(std::move(page));
   store->set_record(record);
   store->set_transfer(transfer);
+}
+
+// The journal's failures, which the log told with their reasons: writes that did not reach it
+// (a job killed after one copies those rows again) and a journal left beside the package.
+void PrintJournalFailures(const JobOutcome& outcome, std::ostream& out) {
+  if (outcome.journal_write_failures > 0) {
+    out << "任务记录写入失败： " << outcome.journal_write_failures << "\n";
+  }
+  if (outcome.journal_left) {
+    out << "任务记录无法删除：" << JobJournal::PathFor(outcome.package_path) << "："
+        << outcome.journal_remove_error << "\n";
+  }
 }
 
 // Reads the list, telling on `err` about every line that gives no entry. nullopt, with the reason
@@ -282,11 +295,18 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   if (!outcome || outcome->ending == JobOutcome::Ending::kStoppedNo) {
     // Stopped without a package ("否"): nothing was written.
     err << "已中止，未生成数据包\n";
+    // A resume would copy again what the journal could not record.
+    if (outcome) PrintJournalFailures(*outcome, err);
     return kExitCouldNotStart;
   }
   // The summary names everything that makes the exit status other than 0.
   std::ostream& out = *io.out;
   for (const std::string& line : outcome->SummaryLines()) out << line << "\n";
+  // Where the journal that could not be removed lies, and why.
+  if (outcome->journal_left) {
+    out << "任务记录无法删除：" << JobJournal::PathFor(outcome->package_path) << "："
+        << outcome->journal_remove_error << "\n";
+  }
   if (bad_lines) out << "列表无法使用的行： " << list_file->bad_lines << "\n";
   switch (outcome->package) {
     case JobOutcome::Package::kNothingCopied:

@@ -189,8 +189,8 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
     package_rows_.clear();
     for (const JournalRecord& record : kept) package_rows_ += record.row;
     copied_ = std::move(resumed);
-    journal_failed_ = false;
   }
+  journal_write_failures_ = 0;
 
   // A folder that cannot be made makes the later picture writes fail; each is logged and counted.
   const std::string picture_folder = environment_.output.PictureFolder();
@@ -201,7 +201,7 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   }
   const std::string journal_path = JournalPath();
   if (!journal_.Open(journal_path, layout, journal_entries, kept, &error)) {
-    LogJournalFailure(error);
+    JournalWriteFailed(error);
   }
 
   {
@@ -462,17 +462,13 @@ void CopyJob::AddFinishedRow(const std::string& row, int item,
     copied_.push_back(entry);
   }
   std::string error;
-  if (!journal_.Append(record, &error)) LogJournalFailure(error);
+  if (!journal_.Append(record, &error)) JournalWriteFailed(error);
   // Marked outside the job's lock: the list's subscribers may read the job.
   environment_.list->SelectEntry(entry);
 }
 
-void CopyJob::LogJournalFailure(const std::string& reason) {
-  {
-    std::scoped_lock lock(job_lock_);
-    if (journal_failed_) return;
-    journal_failed_ = true;
-  }
+void CopyJob::JournalWriteFailed(const std::string& reason) {
+  if (journal_write_failures_.fetch_add(1) > 0) return;
   environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法写入（中断后将无法继续）：" +
                            JournalPath() + "：" + reason + "\r\n");
 }
@@ -520,6 +516,7 @@ JobOutcome CopyJob::CountedOutcome(JobOutcome::Ending ending) const {
   outcome.failed = outcome.total - outcome.copied;
   outcome.failed_pictures = failed_picture_count_.load();
   outcome.failed_picture_writes = failed_picture_write_count_.load();
+  outcome.journal_write_failures = journal_write_failures_.load();
   return outcome;
 }
 
@@ -537,7 +534,7 @@ JobOutcome CopyJob::FinishJob(JobOutcome::Ending ending) {
                                   ? "  没有复制到任何宝贝，已有的数据包未改动："
                                   : "  没有复制到任何宝贝，未写数据包：") +
                              outcome.package_path + "\r\n");
-    RemoveJournal();
+    RemoveJournal(&outcome);
     return outcome;
   }
   // WritePackage logs the outcome itself. Only a written package takes its entries off the list
@@ -553,19 +550,20 @@ JobOutcome CopyJob::FinishJob(JobOutcome::Ending ending) {
       copied = copied_;
     }
     environment_.list->DeleteEntries(copied);
-    RemoveJournal();
+    RemoveJournal(&outcome);
   } else {
     journal_.Close();
   }
   return outcome;
 }
 
-void CopyJob::RemoveJournal() {
+void CopyJob::RemoveJournal(JobOutcome* outcome) {
   std::string error;
-  if (!journal_.Remove(&error)) {
-    environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" + JournalPath() + "：" +
-                             error + "\r\n");
-  }
+  if (journal_.Remove(&error)) return;
+  outcome->journal_left = true;
+  outcome->journal_remove_error = error;
+  environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" + JournalPath() + "：" +
+                           error + "\r\n");
 }
 
 void CopyJob::EndJob(const JobOutcome& outcome) {

@@ -188,14 +188,16 @@ class CopyJob : private ItemWorkerHost {
   JobOutcome FinishJob(JobOutcome::Ending ending);
   // The counts of the job as they stand, in an outcome of the ending.
   JobOutcome CountedOutcome(JobOutcome::Ending ending) const;
-  // Deletes the journal of a job whose end needs it no more; a failure is logged.
-  void RemoveJournal();
+  // Deletes the journal of a job whose end needs it no more; a failure is logged and noted in
+  // the outcome.
+  void RemoveJournal(JobOutcome* outcome);
   // Releases the package's lock, delivers the end callback, then becomes idle.
   void EndJob(const JobOutcome& outcome);
   void JoinWorkers();
   // Joins the workers and the stop helper of a job that has ended.
   void JoinThreads();
-  void LogJournalFailure(const std::string& reason);
+  // Counts a failed journal write; the first of a job is logged with its reason.
+  void JournalWriteFailed(const std::string& reason);
   // The journal beside this job's package.
   std::string JournalPath() const;
 
@@ -213,6 +215,7 @@ class CopyJob : private ItemWorkerHost {
   std::atomic<int> failed_picture_count_{0};
   std::atomic<int> failed_picture_write_count_{0};
   std::atomic<int> resumed_count_{0};
+  std::atomic<int> journal_write_failures_{0};
 
   // The entries of the job, item k at k − 1, with the item number they had at the start; written
   // by Start before the workers exist, read-only while they run.
@@ -228,7 +231,6 @@ class CopyJob : private ItemWorkerHost {
   mutable std::mutex job_lock_;
   std::string package_rows_;     // protected by job_lock_
   std::vector<EntryId> copied_;  // protected by job_lock_; entries that have a row
-  bool journal_failed_ = false;  // protected by job_lock_; its failure was logged once
   JobJournal journal_;
 
   mutable std::mutex control_mutex_;

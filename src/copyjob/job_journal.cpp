@@ -219,19 +219,20 @@ std::optional<JournalContents> JobJournal::Read(const std::string& path, std::st
 bool JobJournal::Open(const std::string& path, int layout, const std::vector<ItemRow>& entries,
                       const std::vector<JournalRecord>& keep, std::string* error) {
   Close();
+  {
+    // Whatever happens below, the journal at this path is this job's to remove.
+    std::scoped_lock lock(mutex_);
+    path_ = path;
+  }
   std::string text = std::string(kMagic) + std::to_string(layout) + "\n";
   text += Frame('E', EntriesPayload(entries));
   for (const JournalRecord& record : keep) text += Frame('R', Payload(record));
   // The kept records reach the disk whole before the old journal is replaced.
   if (!ReplaceFileAtomically(PathFromUtf8(path), text, error)) return false;
-  std::FILE* file = OpenFile(PathFromUtf8(path), "ab");
-  if (file == nullptr) {
-    if (error != nullptr) *error = Reason(errno);
-    return false;
-  }
+  std::FILE* file = OpenFile(PathFromUtf8(path), "ab", error);
+  if (file == nullptr) return false;
   std::scoped_lock lock(mutex_);
   file_ = file;
-  path_ = path;
   return true;
 }
 
@@ -246,19 +247,11 @@ bool JobJournal::Append(const JournalRecord& record, std::string* error) {
 }
 
 bool JobJournal::Remove(std::string* error) {
-  std::string path;
-  {
-    std::scoped_lock lock(mutex_);
-    path = path_;
-  }
   Close();
-  if (path.empty()) return true;
-  std::error_code ec;
-  std::filesystem::remove(PathFromUtf8(path), ec);  // a journal already gone is no failure
-  if (ec) {
-    if (error != nullptr) *error = ec.message();
-    return false;
-  }
+  std::scoped_lock lock(mutex_);
+  // A journal already gone is no failure; one that stays is removed by the next call.
+  if (!path_.empty() && !RemoveFile(PathFromUtf8(path_), error)) return false;
+  path_.clear();
   return true;
 }
 

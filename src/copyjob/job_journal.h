@@ -59,7 +59,9 @@ class JobJournal {
 
   // Starts a new journal at the path for rows of the layout, replacing any old one: the job's
   // entries, then the given records (the rows a resumed job keeps), all on disk before it
-  // returns. False with *error on failure; the journal is then closed and Append does nothing.
+  // returns. False with *error on failure; the journal is then closed and Append fails, while
+  // Remove still removes whatever lies at the path (an old journal that could not be replaced
+  // must not outlive the package it would offer to resume).
   bool Open(const std::string& path, int layout, const std::vector<ItemRow>& entries,
             const std::vector<JournalRecord>& keep, std::string* error);
 
@@ -68,7 +70,8 @@ class JobJournal {
   bool Append(const JournalRecord& record, std::string* error);
 
   // Closes the journal and deletes its file (the package it stood for has been written).
-  // False with *error when the file could not be removed.
+  // False with *error when the file could not be removed (another program holding it for
+  // longer than base's files wait, say); a later call tries again.
   bool Remove(std::string* error);
 
   // Closes the file and keeps it (the job stopped without a package, or the package failed).

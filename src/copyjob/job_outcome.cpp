@@ -15,6 +15,10 @@ std::vector<std::string> JobOutcome::SummaryLines() const {
   if (failed_picture_writes > 0) {
     lines.push_back("图片写入失败： " + std::to_string(failed_picture_writes));
   }
+  if (journal_write_failures > 0) {
+    lines.push_back("任务记录写入失败： " + std::to_string(journal_write_failures));
+  }
+  if (journal_left) lines.push_back("任务记录未能删除");
   return lines;
 }
 

@@ -49,16 +49,27 @@ struct JobOutcome {
   // whose file could not be written: the package refers to files that are not there.
   int failed_pictures = 0, failed_picture_writes = 0;
 
+  // The journal that lets a killed job resume (JobJournal). Its writes that failed (its start,
+  // then one per finished row; the first is logged with its reason): a job killed after such a
+  // failure copies the unrecorded rows again. A journal that could not be removed at the end
+  // (journal_remove_error says why) lies beside the package and would offer the ended job for a
+  // resume. Both are failures the front ends show.
+  int journal_write_failures = 0;
+  bool journal_left = false;
+  std::string journal_remove_error;
+
   bool written() const { return package == Package::kWritten; }
+  // True when the journal did everything the job asked of it.
+  bool journal_sound() const { return journal_write_failures == 0 && !journal_left; }
   // What the completion summary shows; only meaningful when a package was written or attempted.
   CompletionSummary Summary() const { return {total, copied, failed}; }
   // Every line of the completion summary, as both front ends show it: the three counters, then
   // "图片下载失败： " + the pictures that brought no picture and "图片写入失败： " + those whose
   // file could not be written, each only when it is not 0.
   std::vector<std::string> SummaryLines() const;
-  // Something the summary names went wrong: an item gave no row or a picture is missing from the
-  // package. Shows the failure help and makes corvane-cli's exit status 3.
-  bool AnyFailure() const { return failed > 0 || failed_pictures > 0; }
+  // Something the summary names went wrong: an item gave no row, a picture is missing from the
+  // package or the journal failed. Shows the failure help and makes corvane-cli's exit status 3.
+  bool AnyFailure() const { return failed > 0 || failed_pictures > 0 || !journal_sound(); }
 };
 
 }  // namespace corvane

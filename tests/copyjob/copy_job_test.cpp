@@ -443,6 +443,37 @@ TEST_F(CopyJobTest, AFailedPackageWriteIsTheOutcomeWithItsReason) {
   EXPECT_TRUE(fs::exists(dir_ / "job.csv.journal"));
 }
 
+TEST_F(CopyJobTest, AJournalThatCannotBeWrittenOrRemovedIsAFailureOfTheOutcome) {
+  AddItems(3);
+  // A folder where the journal belongs: it can be neither started, nor added to, nor removed.
+  const fs::path journal = dir_ / "job.csv.journal";
+  fs::create_directories(journal / "in the way");
+  auto job = MakeJob();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+  const std::optional<JobOutcome> outcome = job->LastOutcome();
+  ASSERT_TRUE(outcome.has_value());
+  EXPECT_TRUE(outcome->written());
+  EXPECT_EQ(outcome->copied, 3);
+  // Its start and each of the three rows.
+  EXPECT_EQ(outcome->journal_write_failures, 4);
+  EXPECT_TRUE(outcome->journal_left);
+  EXPECT_FALSE(outcome->journal_remove_error.empty());
+  EXPECT_FALSE(outcome->journal_sound());
+  // Each failure once in the log, with its reason.
+  const std::vector<std::string> lines = log_.Lines();
+  for (const std::string& tail :
+       {"任务记录无法写入（中断后将无法继续）：" + journal.string() + "：<reason>\r\n",
+        "任务记录无法删除：" + journal.string() + "：<reason>\r\n"}) {
+    EXPECT_EQ(std::count_if(lines.begin(), lines.end(),
+                            [&](const std::string& line) {
+                              return ReasonShown(line) == stamp_ + "  " + tail;
+                            }),
+              1)
+        << tail;
+  }
+}
+
 TEST_F(CopyJobTest, JobDoneLineNamesTheLastWorkerAndItsOwnLastItem) {
   AddItems(1);
   auto job = MakeJob();

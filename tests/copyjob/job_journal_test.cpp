@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "base/files.h"
+#include "support/held_file.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -115,6 +118,85 @@ TEST_F(JobJournalTest, AJournalWithoutEntriesIsStillReadWithItsRows) {
   ASSERT_TRUE(ReplaceFileAtomically(path_, damaged));
   EXPECT_TRUE(JobJournal::Read(path_)->damaged_tail);
   EXPECT_TRUE(JobJournal::Read(path_)->records.empty());
+}
+
+// A virus scanner, a backup tool or a search indexer reads a file the moment it changes, and a
+// program that shows a job's progress reads the journal over and over; for the moment they have
+// it open, Windows refuses to rename over it and to delete it.
+TEST_F(JobJournalTest, AnotherProgramReadingTheJournalForAMomentDelaysNoneOfItsWrites) {
+  const std::vector<JournalRecord> records = Records();
+  JobJournal journal;
+  std::string error;
+  ASSERT_TRUE(journal.Open(path_, 4, Entries(), {records[0]}, &error)) << error;
+  // A row is added, a new job's journal replaces this one and is then deleted, each while
+  // another program has the journal open and lets go of it a moment later.
+  enum class Step { kAppend, kReplace, kRemove };
+  for (const Step step : {Step::kAppend, Step::kReplace, Step::kRemove}) {
+    SCOPED_TRACE(static_cast<int>(step));
+    testing_support::HeldFile reader(path_);
+    ASSERT_TRUE(reader.is_open());
+    std::thread lets_go([&reader] {
+      std::this_thread::sleep_for(std::chrono::milliseconds(50));
+      reader.Release();
+    });
+    bool done = false;
+    switch (step) {
+      case Step::kAppend:
+        done = journal.Append(records[1], &error);
+        break;
+      case Step::kReplace:
+        done = journal.Open(path_, 5, Entries(), {records[2]}, &error);
+        break;
+      case Step::kRemove:
+        done = journal.Remove(&error);
+        break;
+    }
+    lets_go.join();
+    EXPECT_TRUE(done) << error;
+    if (step != Step::kRemove) {
+      const std::vector<JournalRecord> expected =
+          step == Step::kAppend ? std::vector<JournalRecord>{records[0], records[1]}
+                                : std::vector<JournalRecord>{records[2]};
+      EXPECT_EQ(JobJournal::Read(path_)->records, expected);
+    }
+  }
+  EXPECT_FALSE(fs::exists(path_));
+}
+
+// A reader that does not let go: replacing or deleting the journal fails with the system's reason
+// after a short wait, nothing half-written is left, and the journal the job could not replace is
+// still removed once the reader is gone, so that it never offers a job that has ended.
+TEST_F(JobJournalTest, AJournalHeldOpenThroughoutFailsWithAReasonAndIsRemovedWhenReleased) {
+  const std::vector<JournalRecord> records = Records();
+  JobJournal old_job;
+  std::string error;
+  ASSERT_TRUE(old_job.Open(path_, 4, Entries(), {records[0]}, &error)) << error;
+  old_job.Close();
+  const std::string old_bytes = *ReadWholeFile(path_);
+
+  testing_support::HeldFile reader(path_);
+  ASSERT_TRUE(reader.is_open());
+  JobJournal journal;
+  error.clear();
+  const bool opened = journal.Open(path_, 4, Entries(), {}, &error);
+  std::string remove_error;
+  const bool removed = journal.Remove(&remove_error);
+  if (testing_support::HeldFile::RefusesReplacement()) {
+    EXPECT_FALSE(opened);
+    EXPECT_FALSE(error.empty());
+    EXPECT_FALSE(journal.Append(records[1], &error));
+    EXPECT_FALSE(removed);
+    EXPECT_FALSE(remove_error.empty());
+    EXPECT_EQ(ReadWholeFile(path_), old_bytes);
+  } else {
+    EXPECT_TRUE(opened) << error;
+    EXPECT_TRUE(removed) << remove_error;
+  }
+  reader.Release();
+  EXPECT_TRUE(journal.Remove(&remove_error)) << remove_error;
+  EXPECT_FALSE(fs::exists(path_));
+  // No temporary file of the refused replacement stays behind.
+  EXPECT_TRUE(fs::is_empty(dir_));
 }
 
 TEST_F(JobJournalTest, OtherFilesAreNoJournal) {

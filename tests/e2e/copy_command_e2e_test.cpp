@@ -629,17 +629,40 @@ TEST_F(CopyCommandTest, AnEndlessListIsRefusedWithoutExhaustingMemory) {
   EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
 }
 
-TEST_F(CopyCommandTest, FailedPictureWritesMakeTheStatusThree) {
+TEST_F(CopyCommandTest, FailedPictureOrJournalWritesMakeTheStatusThree) {
   StartSandbox();
   WriteList(2);
-  // A file where the picture folder belongs: every picture write fails.
-  ASSERT_TRUE(WriteFileWhole(dir_ / "pack", "in the way"));
-  std::string err, out;
-  EXPECT_EQ(Run({"--desc-pictures", "none"}, &err, &out), 3) << err;
-  EXPECT_NE(err.find((dir_ / "pack").string()), std::string::npos) << err;
-  EXPECT_NE(out.find("图片写入失败： "), std::string::npos) << out;
-  EXPECT_NE(out.find("下载失败： 0"), std::string::npos) << out;
-  EXPECT_EQ(PackageRows(3).size(), 2u);
+  const fs::path journal = dir_ / "pack.csv.journal";
+  struct Case {
+    fs::path blocked;  // where the run must write
+    bool folder;       // a folder stands there, else a file
+    std::vector<std::string> summary;
+  } cases[] = {
+      // A file where the picture folder belongs: every picture write fails.
+      {dir_ / "pack", false, {"图片写入失败： "}},
+      // A folder where the journal belongs: it can be neither started (one failure), nor added
+      // to (two rows), nor removed.
+      {journal, true, {"任务记录写入失败： 3\n", "任务记录无法删除：" + journal.string() + "："}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.blocked.string());
+    if (c.folder) {
+      fs::create_directories(c.blocked / "in the way");
+    } else {
+      ASSERT_TRUE(WriteFileWhole(c.blocked, "in the way"));
+    }
+    std::string err, out;
+    EXPECT_EQ(Run({"--desc-pictures", "none"}, &err, &out), 3) << err;
+    EXPECT_NE(err.find(c.blocked.string()), std::string::npos) << err;
+    for (const std::string& line : c.summary) {
+      EXPECT_NE(out.find(line), std::string::npos) << out;
+    }
+    EXPECT_NE(out.find("下载失败： 0"), std::string::npos) << out;
+    EXPECT_EQ(PackageRows(3).size(), 2u);
+    fs::remove_all(c.blocked);
+    fs::remove_all(dir_ / "pack");
+    fs::remove(dir_ / "pack.csv");
+  }
 }
 
 TEST_F(CopyCommandTest, AnUnwrittenPackageIsNamedInTheSummary) {

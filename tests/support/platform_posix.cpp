@@ -1,7 +1,9 @@
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include "base/files.h"
+#include "support/held_file.h"
 #include "support/permissions.h"
 #include "support/user_folders.h"
 
@@ -57,5 +59,19 @@ std::vector<std::filesystem::path> InstalledProgramFolders() {
 }
 
 bool PermissionBitsApply() { return ::geteuid() != 0; }
+
+HeldFile::HeldFile(const std::filesystem::path& path)
+    : handle_(::open(path.c_str(), O_RDONLY | O_CLOEXEC)) {}
+
+HeldFile::~HeldFile() { Release(); }
+
+bool HeldFile::is_open() const { return handle_.load() >= 0; }
+
+void HeldFile::Release() {
+  const long long fd = handle_.exchange(-1);
+  if (fd >= 0) ::close(static_cast<int>(fd));
+}
+
+bool HeldFile::RefusesReplacement() { return false; }
 
 }  // namespace corvane::testing_support

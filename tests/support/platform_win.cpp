@@ -3,6 +3,7 @@
 #include <cstdlib>
 
 #include "base/utf8_path.h"
+#include "support/held_file.h"
 #include "support/permissions.h"
 #include "support/user_folders.h"
 
@@ -92,5 +93,21 @@ std::vector<std::filesystem::path> InstalledProgramFolders() {
 }
 
 bool PermissionBitsApply() { return false; }
+
+HeldFile::HeldFile(const std::filesystem::path& path)
+    : handle_(reinterpret_cast<intptr_t>(CreateFileW(
+          path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr, OPEN_EXISTING,
+          FILE_ATTRIBUTE_NORMAL, nullptr))) {}  // INVALID_HANDLE_VALUE is -1
+
+HeldFile::~HeldFile() { Release(); }
+
+bool HeldFile::is_open() const { return handle_.load() != -1; }
+
+void HeldFile::Release() {
+  const long long handle = handle_.exchange(-1);
+  if (handle != -1) CloseHandle(reinterpret_cast<HANDLE>(static_cast<intptr_t>(handle)));
+}
+
+bool HeldFile::RefusesReplacement() { return true; }
 
 }  // namespace corvane::testing_support
