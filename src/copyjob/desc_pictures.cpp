@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/encoding.h"
 #include "base/files.h"
 #include "base/utf8_path.h"
@@ -54,8 +55,7 @@ std::string DownloadAddress(std::string_view address) {
 // keeps its name from one package to the next), any other address as written.
 std::string_view NameText(std::string_view address) {
   constexpr std::string_view kHttp = "http://";
-  if (address.size() >= kHttp.size() &&
-      FindIgnoringAsciiCase(address.substr(0, kHttp.size()), 0, kHttp) == 0) {
+  if (EqualIgnoringAsciiCase(address.substr(0, kHttp.size()), kHttp)) {
     address.remove_prefix(kHttp.size());
   }
   return address;
