@@ -277,8 +277,14 @@ void MainWindow::CreateNavigationBar() {
 }
 
 void MainWindow::LoadSettingsPage() {
-  // The store was filled from options.ini when the program opened its home folder.
+  // The store was filled from options.ini when the program opened its home folder; what could not
+  // be used of it is named in the log.
   settings_page_->ShowStoreValues();
+  if (context_.startup != nullptr) {
+    for (const std::string& problem : context_.startup->setting_problems()) {
+      log().Append(LogTimeStamp(*context_.clock) + "  " + problem + "\r\n");
+    }
+  }
 }
 
 void MainWindow::InstallTray() { tray_and_exit_->InstallTray(); }

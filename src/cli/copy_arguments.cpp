@@ -18,6 +18,15 @@ std::string CopyUsage() {
          "  --price-percent P       (turns price adjustment on)   --price-decimals D\n"
          "  --stock N               (turns stock unification on)  --replace FROM TO (up to 3 "
          "times)\n"
+         "  --price-rule FROM-TO:xM+A[:ROUND][:min=L]   a price rule by range (repeatable, first\n"
+         "                          match wins; not with --price-percent), e.g.\n"
+         "                          0-100:x1.5+2:.99-up:min=9.9  (TO empty = and above; +A may be\n"
+         "                          -A; ROUND none|yuan|.9|.99|9 to the nearest such price, with\n"
+         "                          -up to the next one at or above; a price is kept to the fen)\n"
+         "  --words FILE            word list for titles and descriptions (UTF-8, one rule a line:\n"
+         "                          OLD=>NEW replaces, a lone word is removed, # starts a comment);\n"
+         "                          default: words.txt beside options.ini\n"
+         "  --shorten-titles        cut titles over 60 GBK bytes at a character boundary\n"
          "  --gateway HOST[:PORT]   --proxy HOST[:PORT]   --credentials URL\n"
          "  --item-host HOST[:PORT] --mall-host HOST[:PORT]\n"
          "  --install-id TEXT       --credential-key HEX64\n"
@@ -107,6 +116,12 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
   optional_text("--price-percent", &parsed.price_percent);
   optional_text("--price-decimals", &parsed.price_decimals);
   optional_text("--stock", &parsed.stock);
+  text("--words", &parsed.words);
+  app.add_flag("--shorten-titles", parsed.shorten_titles);
+  std::vector<std::string> price_rules;
+  app.add_option("--price-rule", price_rules)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
   optional_text("--gateway", &parsed.gateway);
   optional_text("--proxy", &parsed.proxy);
   optional_text("--credentials", &parsed.credentials);
@@ -142,6 +157,19 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
   }
   for (size_t i = 0; i + 1 < replace.size(); i += 2) {
     parsed.replace.emplace_back(replace[i], replace[i + 1]);
+  }
+  for (const std::string& text : price_rules) {
+    std::string reason;
+    std::optional<PriceRule> rule = ParsePriceRule(text, &reason);
+    if (!rule) {
+      *error = "bad --price-rule " + text + ": " + reason;
+      return std::nullopt;
+    }
+    parsed.price_rules.push_back(*rule);
+  }
+  if (!parsed.price_rules.empty() && parsed.price_percent) {
+    *error = "--price-rule and --price-percent cannot be used together";
+    return std::nullopt;
   }
 
   const auto choice = [&app, error](const char* flag, const std::string& value,

@@ -12,6 +12,7 @@
 #include "api/credentials.h"
 #include "base/activity_log.h"
 #include "base/clock.h"
+#include "base/files.h"
 #include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/console.h"
@@ -23,6 +24,7 @@
 #include "copyjob/job_journal.h"
 #include "copyjob/job_outcome.h"
 #include "settings/settings.h"
+#include "settings/word_rules.h"
 #include "startup/session.h"
 #include "startup/startup.h"
 
@@ -51,7 +53,10 @@ void ApplyOverrides(const CopyArguments& args, SettingsStore* store) {
   if (args.price_percent) {
     page.price_adjust = true;
     page.price_percent = *args.price_percent;
+    page.price_rules.clear();  // the command line's percentage, not the saved rules
   }
+  if (!args.price_rules.empty()) page.price_rules = args.price_rules;
+  if (args.shorten_titles) page.shorten_titles = true;
   if (args.price_decimals) page.price_decimals = *args.price_decimals;
   if (args.stock) {
     page.stock_unify = true;
@@ -188,6 +193,24 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     return kExitAllCopied;
   }
 
+  // The run's word list: every line must be a rule, since a rule the seller meant and Corvane
+  // skipped would change listings without a word.
+  std::optional<std::string> words;
+  if (!args.words.empty()) {
+    words = ReadWholeFile(PathFromUtf8(args.words));
+    if (!words) {
+      err << "无法读取词语表：" << args.words << "\n";
+      return kExitUsage;
+    }
+    std::vector<WordRuleProblem> problems;
+    ParseWordRules(*words, &problems);
+    if (!problems.empty()) {
+      err << "词语表 " << args.words << " 有无法使用的行：" << WordRuleProblemText(problems)
+          << "\n";
+      return kExitUsage;
+    }
+  }
+
   // Home folder, settings and services, with this run's overrides.
   StartupRequest request;
   request.program_dir = program_dir;
@@ -204,8 +227,14 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     err << message << "\n";
     return kExitCouldNotStart;
   }
+  for (const std::string& problem : startup.setting_problems()) err << problem << "\n";
   SettingsStore& settings = startup.settings();
   ApplyOverrides(args, &settings);
+  if (words) {
+    SettingsPage page = settings.page();
+    page.word_list = std::move(*words);
+    settings.set_page(std::move(page));
+  }
 
   // Credentials: without one pair nothing can be copied.
   CredentialList credentials = startup.LoadCredentialList();

@@ -182,6 +182,8 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   done_count_ = 0;
   failed_picture_count_ = 0;
   failed_picture_write_count_ = 0;
+  long_title_count_ = 0;
+  shortened_title_count_ = 0;
   package_lock_ = std::move(package_lock);
   {
     // The rows kept from the journal come first; their entries leave the list at the end.
@@ -426,6 +428,11 @@ void CopyJob::PictureFailed(PictureFailure failure) {
   if (failure == PictureFailure::kWrite) failed_picture_write_count_.fetch_add(1);
 }
 
+void CopyJob::LongTitle(bool shortened) {
+  long_title_count_.fetch_add(1);
+  if (shortened) shortened_title_count_.fetch_add(1);
+}
+
 int CopyJob::FailedPictureWriteCount() const { return failed_picture_write_count_.load(); }
 
 std::string CopyJob::PackageRows() const {
@@ -516,6 +523,8 @@ JobOutcome CopyJob::CountedOutcome(JobOutcome::Ending ending) const {
   outcome.failed = outcome.total - outcome.copied;
   outcome.failed_pictures = failed_picture_count_.load();
   outcome.failed_picture_writes = failed_picture_write_count_.load();
+  outcome.long_titles = long_title_count_.load();
+  outcome.shortened_titles = shortened_title_count_.load();
   outcome.journal_write_failures = journal_write_failures_.load();
   return outcome;
 }

@@ -168,6 +168,7 @@ class CopyJob : private ItemWorkerHost {
   void WorkerFinished(int worker, int last_item) override;
   void ItemDone() override;
   void PictureFailed(PictureFailure failure) override;
+  void LongTitle(bool shortened) override;
 
   // The part of Start after the job was claimed; state_ is kStarting.
   StartOutcome StartClaimed(const StartOptions& options);
@@ -214,6 +215,8 @@ class CopyJob : private ItemWorkerHost {
   std::atomic<int> done_count_{0};
   std::atomic<int> failed_picture_count_{0};
   std::atomic<int> failed_picture_write_count_{0};
+  std::atomic<int> long_title_count_{0};
+  std::atomic<int> shortened_title_count_{0};
   std::atomic<int> resumed_count_{0};
   std::atomic<int> journal_write_failures_{0};
 

@@ -1,5 +1,6 @@
 #include "copyjob/item_fields.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstddef>
 #include <cstdint>
@@ -11,6 +12,7 @@
 
 #include "base/ascii_text.h"
 #include "base/encoding.h"
+#include "settings/word_rules.h"
 #include "text/text_replace.h"
 
 namespace corvane {
@@ -304,7 +306,22 @@ std::string ApplyReplacePairs(std::string text,
   return text;
 }
 
-std::string FoldSkus(const XmlPath& xml, const SettingsPage& page) {
+std::string ListingPrice(std::string_view price, const SettingsPage& page, bool quoted,
+                         std::vector<std::string>* not_numbers) {
+  if (!page.price_rules.empty()) {
+    PriceRuleResult result = ApplyPriceRules(page.price_rules, price);
+    if (result.kind == PriceRuleResult::Kind::kApplied) return std::move(result.text);
+    if (result.kind == PriceRuleResult::Kind::kNotANumber && not_numbers != nullptr) {
+      not_numbers->emplace_back(price);
+    }
+  } else if (page.price_adjust) {
+    return AdjustPrice(price, page.price_percent, page.price_decimals);
+  }
+  return quoted ? DoubleQuotes(price) : std::string(price);
+}
+
+std::string FoldSkus(const XmlPath& xml, const SettingsPage& page,
+                     std::vector<std::string>* not_numbers) {
   // Each SKU is put in front of the pieces of the later ones and the whole text is trimmed of
   // spaces at both ends. The text always ends in ";", so the trim only ever takes the spaces at
   // the start of each SKU's piece; building the pieces in document order gives the same text in
@@ -314,9 +331,8 @@ std::string FoldSkus(const XmlPath& xml, const SettingsPage& page) {
   std::string folded;
   for (int k = 1; k <= n; ++k) {
     const std::string prefix = skus + "/@" + std::to_string(k);
-    std::string price = xml.GetValue(prefix + "/price");
-    price = page.price_adjust ? AdjustPrice(price, page.price_percent, page.price_decimals)
-                              : DoubleQuotes(price);
+    const std::string price =
+        ListingPrice(xml.GetValue(prefix + "/price"), page, /*quoted=*/true, not_numbers);
     const std::string quantity =
         DoubleQuotes(page.stock_unify ? page.stock_value : xml.GetValue(prefix + "/quantity"));
     const std::string piece = price + ":" + quantity + ":" +
@@ -340,7 +356,7 @@ std::string FoodSecurityText(const XmlPath& xml) {
 }
 
 void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record,
-                     GbkLosses* losses) {
+                     GbkLosses* losses, std::vector<std::string>* not_numbers) {
   ItemRecord& r = *record;
   r.title = RewriteTitle(DoubleQuotes(FitTitle(ItemValue(xml, "title"), losses)));
   r.cid = ItemValue(xml, "cid");
@@ -366,12 +382,10 @@ void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemReco
   r.has_warranty = ItemValue(xml, "has_warranty") == "true" ? "1" : "0";
   // One snapshot of the page for the SKUs and the item, so their price and stock agree.
   const SettingsPage page = settings.page();
-  r.sku_props = FoldSkus(xml, page);
+  r.sku_props = FoldSkus(xml, page, not_numbers);
   r.num = ItemStock(std::move(r.num), page, xml.ChildCount(std::string(kItem) + "skus"));
   // The item's own price is adjusted once, after the SKU prices, whether or not it has SKUs.
-  if (page.price_adjust) {
-    r.price = AdjustPrice(r.price, page.price_percent, page.price_decimals);
-  }
+  r.price = ListingPrice(r.price, page, /*quoted=*/false, not_numbers);
   r.input_pids = DoubleQuotes(ItemValue(xml, "input_pids"));
   r.input_str = DoubleQuotes(ItemValue(xml, "input_str"));
   r.outer_id = DoubleQuotes(ItemValue(xml, "outer_id"));
@@ -388,7 +402,8 @@ void ReadDescriptionTexts(const XmlPath& xml, const SettingsStore& settings, Ite
 
   // The three texts hold their double quotes doubled, so the pairs are matched and inserted in
   // that form too: a quote typed into a pair stands for one quote of the item's text.
-  std::array<std::pair<std::string, std::string>, 3> pairs = settings.page().replace_pairs;
+  const SettingsPage page = settings.page();
+  std::array<std::pair<std::string, std::string>, 3> pairs = page.replace_pairs;
   for (auto& [source, target] : pairs) {
     source = DoubleQuotes(source);
     target = DoubleQuotes(target);
@@ -396,6 +411,41 @@ void ReadDescriptionTexts(const XmlPath& xml, const SettingsStore& settings, Ite
   r.title = ApplyReplacePairs(std::move(r.title), pairs);
   r.desc = ApplyReplacePairs(std::move(r.desc), pairs);
   r.wireless_desc = ApplyReplacePairs(std::move(r.wireless_desc), pairs);
+
+  // The seller's word list after the three pairs; in the descriptions only their text changes.
+  std::vector<WordRule> words = ParseWordRules(page.word_list);
+  if (words.empty()) return;
+  for (WordRule& rule : words) {
+    rule.from = DoubleQuotes(rule.from);
+    rule.to = DoubleQuotes(rule.to);
+  }
+  r.title = ApplyWordRules(std::move(r.title), words);
+  r.desc = ApplyWordRulesToHtml(r.desc, words);
+  r.wireless_desc = ApplyWordRulesToHtml(r.wireless_desc, words);
+}
+
+int GbkByteLength(std::string_view text) { return static_cast<int>(Utf8ToGbk(text).size()); }
+
+TitleLength FitTitleLength(std::string* title, bool shorten) {
+  // The record holds the title's double quotes doubled; the listing counts one byte for each.
+  std::string plain = ReplaceAll(*title, "\"\"", "\"");
+  TitleLength length;
+  length.bytes = GbkByteLength(plain);
+  if (length.bytes <= kTitleByteLimit || !shorten) return length;
+  size_t end = 0;
+  int bytes = 0;
+  while (end < plain.size()) {
+    const size_t next = end + std::max<size_t>(1, Utf8CharLength(plain, end));
+    bytes += GbkByteLength(std::string_view(plain).substr(end, next - end));
+    if (bytes > kTitleByteLimit) break;
+    end = next;
+  }
+  // A space the cut leaves at the end would only waste the listing's room.
+  std::string_view kept = std::string_view(plain).substr(0, end);
+  while (kept.ends_with(' ')) kept.remove_suffix(1);
+  *title = DoubleQuotes(kept);
+  length.shortened = true;
+  return length;
 }
 
 }  // namespace corvane

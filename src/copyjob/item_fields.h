@@ -53,12 +53,16 @@ void FitRecordToGbk(ItemRecord* record, GbkLosses* losses);
 // that number for an item without SKUs and the sum of its SKU quantities (the number times the
 // SKU count) for one with SKUs; otherwise num is the answer's own. The title is fitted to GBK
 // first (FitTitle; losses counted when given).
+// With price rules on the page they take the percentage's place for the item and each SKU price
+// (ListingPrice); a price that is not a number stays as it is and is added to *not_numbers (when
+// given), for the worker to name.
 void ReadBasicFields(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record,
-                     GbkLosses* losses = nullptr);
+                     GbkLosses* losses = nullptr, std::vector<std::string>* not_numbers = nullptr);
 
 // Fills desc and wireless_desc with their rewrites, fitted to GBK as HTML (so the picture stage
 // writes its references into text that the package holds as it stands), then applies the settings
-// page's replacement pairs (read now) to title, desc and wireless_desc.
+// page's replacement pairs (read now) to title, desc and wireless_desc, then the page's word list
+// in its order: to the whole title, and to the descriptions' text only (ApplyWordRulesToHtml).
 void ReadDescriptionTexts(const XmlPath& xml, const SettingsStore& settings, ItemRecord* record);
 
 // Every double quote doubled: the form of a text inside a quoted CSV field.
@@ -110,11 +114,36 @@ std::string AdjustPrice(std::string_view price, std::string_view percent,
 std::string ApplyReplacePairs(std::string text,
                               const std::array<std::pair<std::string, std::string>, 3>& pairs);
 
+// One listing price with the page's price options: the first price rule holding it when there
+// are rules (a price that is not a number is kept and added to *not_numbers when given), else
+// the percentage when "价格调整" is ticked, else the price as it is (its double quotes doubled
+// when `quoted`, for a text inside a quoted field).
+std::string ListingPrice(std::string_view price, const SettingsPage& page, bool quoted,
+                         std::vector<std::string>* not_numbers = nullptr);
+
+// How long a finished record's title is in GBK, and whether FitTitleLength cut it.
+struct TitleLength {
+  int bytes = 0;  // before any cut
+  bool shortened = false;
+  bool too_long() const { return bytes > kTitleByteLimit; }
+};
+
+// The byte count of a UTF-8 text once written in GBK (a character GBK lacks counts as its
+// replacement's single byte).
+int GbkByteLength(std::string_view text);
+
+// Measures the record's title (its double quotes doubled, as the record holds it; each counts as
+// one byte) in GBK bytes and, with `shorten` and more than kTitleByteLimit bytes, cuts it at the
+// last character boundary within the limit, dropping spaces the cut leaves at its end. Runs on the
+// finished record (after FitRecordToGbk), so it measures what the package writes.
+TitleLength FitTitleLength(std::string* title, bool shorten);
+
 // The SKU fold of the answer's "item_get_response/item/skus" children, with the page's price and
 // stock options: "price:quantity:outer_id:properties;" per SKU in document order, each piece
 // without leading spaces (ASCII or full-width), then one more ";". Every part has its double
 // quotes doubled. Without SKUs the result is ";".
-std::string FoldSkus(const XmlPath& xml, const SettingsPage& page);
+std::string FoldSkus(const XmlPath& xml, const SettingsPage& page,
+                     std::vector<std::string>* not_numbers = nullptr);
 
 // The fourteen children of "food_security", in the order the food security text joins them.
 inline constexpr const char* kFoodSecurityKeys[14] = {"contact",

@@ -130,7 +130,11 @@ bool ItemWorker::CopyItem(int item) {
   record.num_iid = item_id;
   Log("线程：" + w + "  开始获取 第：" + of_total + " 个宝贝   基本信息！\r\n");
   GbkLosses losses;
-  ReadBasicFields(xml_, settings, &record, &losses);
+  std::vector<std::string> not_numbers;
+  ReadBasicFields(xml_, settings, &record, &losses, &not_numbers);
+  for (const std::string& price : not_numbers) {
+    Log("线程：" + w + "  第" + i + "个宝贝 价格“" + price + "”不是数字，未按价格规则调整\r\n");
+  }
   Log("线程：" + w + "  获取成功 第：" + of_total + " 个宝贝   基本信息！\r\n");
   if (!host_.SafePoint()) return false;
 
@@ -184,6 +188,13 @@ bool ItemWorker::CopyItem(int item) {
     if (!losses.empty()) {
       Log("线程：" + w + "  第" + i + "个宝贝 有" + Number(losses.characters) +
           "个字符无法写入数据包（" + losses.ColumnList() + "），已换成空格\r\n");
+    }
+    const TitleLength title = FitTitleLength(&record.title, settings.page().shorten_titles);
+    if (title.too_long()) {
+      Log("线程：" + w + "  第" + i + "个宝贝 标题超过" + Number(kTitleByteLimit) + "字节（" +
+          Number(title.bytes) + "字节）" +
+          (title.shortened ? "，已缩短为：" + record.title : std::string()) + "\r\n");
+      host_.LongTitle(title.shortened);
     }
     host_.AddFinishedRow(BuildPackageRow(record, layout, environment_.services.mall_host), item,
                          pictures);

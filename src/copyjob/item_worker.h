@@ -48,6 +48,8 @@ class ItemWorkerHost {
   virtual void ItemDone() {}
   // A picture of the item did not end up stored (a failed download or write); the log says why.
   virtual void PictureFailed(PictureFailure /*failure*/) {}
+  // The item's row has a title over the listing's byte limit, cut to fit when `shortened`.
+  virtual void LongTitle(bool /*shortened*/) {}
 };
 
 class ItemWorker {

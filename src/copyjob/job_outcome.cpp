@@ -1,5 +1,7 @@
 #include "copyjob/job_outcome.h"
 
+#include "settings/settings.h"
+
 namespace corvane {
 
 std::array<std::string, 3> CompletionSummary::Lines() const {
@@ -19,6 +21,14 @@ std::vector<std::string> JobOutcome::SummaryLines() const {
     lines.push_back("任务记录写入失败： " + std::to_string(journal_write_failures));
   }
   if (journal_left) lines.push_back("任务记录未能删除");
+  const std::string limit = std::to_string(kTitleByteLimit);
+  if (long_titles > shortened_titles) {
+    lines.push_back("标题超过" + limit + "字节：" + std::to_string(long_titles - shortened_titles) +
+                    " 个");
+  }
+  if (shortened_titles > 0) {
+    lines.push_back("标题超过" + limit + "字节已缩短：" + std::to_string(shortened_titles) + " 个");
+  }
   return lines;
 }
 

@@ -48,6 +48,10 @@ struct JobOutcome {
   // Pictures that did not end up stored (failed downloads and failed writes), and those of them
   // whose file could not be written: the package refers to files that are not there.
   int failed_pictures = 0, failed_picture_writes = 0;
+  // Rows whose title is over the listing's byte limit (the listing tool refuses them), and those
+  // of them that were cut to fit because the seller asked for it. Not a failure: the package
+  // holds what the item has, and the summary says so.
+  int long_titles = 0, shortened_titles = 0;
 
   // The journal that lets a killed job resume (JobJournal). Its writes that failed (its start,
   // then one per finished row; the first is logged with its reason): a job killed after such a
@@ -65,7 +69,9 @@ struct JobOutcome {
   CompletionSummary Summary() const { return {total, copied, failed}; }
   // Every line of the completion summary, as both front ends show it: the three counters, then
   // "图片下载失败： " + the pictures that brought no picture and "图片写入失败： " + those whose
-  // file could not be written, each only when it is not 0.
+  // file could not be written, each only when it is not 0; then the journal's lines; then
+  // "标题超过60字节：N 个" for long titles left as they are and "标题超过60字节已缩短：N 个"
+  // for those cut, each only when it is not 0.
   std::vector<std::string> SummaryLines() const;
   // Something the summary names went wrong: an item gave no row, a picture is missing from the
   // package or the journal failed. Shows the failure help and makes corvane-cli's exit status 3.

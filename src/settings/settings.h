@@ -10,6 +10,9 @@
 #include <mutex>
 #include <string>
 #include <utility>
+#include <vector>
+
+#include "settings/price_rules.h"
 
 namespace corvane {
 
@@ -31,7 +34,17 @@ struct SettingsPage {
   // `ReplacePairs`: the three rows "替换一：", "替换二：", "替换三：" as (source, target).
   std::array<std::pair<std::string, std::string>, 3> replace_pairs;
   bool layout4_selected = false;  // "生成淘宝助理4.X数据" chosen; otherwise "生成淘宝助理5.X数据"
+  // The price rules by range (price_rules.h). When there are any they take the percentage's
+  // place, whether or not "价格调整" is ticked.
+  std::vector<PriceRule> price_rules;
+  // The word list's text as the seller wrote it (word_rules.h), applied after replace_pairs.
+  std::string word_list;
+  // A title over kTitleByteLimit GBK bytes is cut at a character boundary instead of only named.
+  bool shorten_titles = false;
 };
+
+// The most bytes a listing title may hold in GBK (30 Chinese characters).
+inline constexpr int kTitleByteLimit = 60;
 
 // The fields that change only in LoadSettings and SaveSettings.
 struct Settings {

@@ -1,8 +1,12 @@
 #include "settings/settings_file.h"
 
+#include <algorithm>
 #include <cstdlib>
 #include <optional>
 #include <string_view>
+
+#include "base/files.h"
+#include "settings/word_rules.h"
 
 namespace corvane {
 namespace {
@@ -13,6 +17,12 @@ constexpr std::string_view kReplaceSection = "REPLACE";
 constexpr std::string_view kSaveSection = "SAVE";
 constexpr std::string_view kServiceSection = "SERVICE";
 constexpr std::string_view kTransferSection = "TRANSFER";
+// The listing rules beside the page's own keys, so that files without them load as before: the
+// price rules as "count" and "1".."count" in their text form, the title option as "shorten".
+constexpr std::string_view kPriceRuleSection = "PRICE_RULES";
+constexpr std::string_view kTitleSection = "TITLE";
+// More rules than a seller writes by hand; a damaged count reads no further.
+constexpr int kMostPriceRules = 100;
 constexpr std::string_view kPictureConcurrencyKey = "picture_concurrency";
 constexpr std::string_view kHostConnectionsKey = "host_connections";
 
@@ -75,7 +85,22 @@ std::optional<int> SmallNumber(std::string_view text) {
 
 }  // namespace
 
-void LoadSettings(const IniFile& ini, SettingsStore* store) {
+std::vector<PriceRule> ReadPriceRules(const IniFile& ini, std::vector<std::string>* problems) {
+  std::vector<PriceRule> rules;
+  const std::optional<int> count = SmallNumber(ini.ReadString(kPriceRuleSection, "count"));
+  for (int i = 1; count && i <= std::min(*count, kMostPriceRules); ++i) {
+    const std::string text = ini.ReadString(kPriceRuleSection, std::to_string(i));
+    std::string reason;
+    if (std::optional<PriceRule> rule = ParsePriceRule(text, &reason)) {
+      rules.push_back(*rule);
+    } else if (problems) {
+      problems->push_back("价格规则" + std::to_string(i) + "（" + text + "）无法使用：" + reason);
+    }
+  }
+  return rules;
+}
+
+void LoadSettings(const IniFile& ini, SettingsStore* store, std::vector<std::string>* problems) {
   SettingsPage page = store->page();
   Settings record = store->record();
   auto ticked = [&](std::string_view section, std::string_view key,
@@ -107,6 +132,8 @@ void LoadSettings(const IniFile& ini, SettingsStore* store) {
 
   page.layout4_selected = ini.ReadString(kSaveSection, "type") == "4";
   record.PackageLayout = page.layout4_selected ? 4 : 5;
+  page.price_rules = ReadPriceRules(ini, problems);
+  page.shorten_titles = ticked(kTitleSection, "shorten");
 
   store->set_page(std::move(page));
   store->set_record(record);
@@ -153,6 +180,15 @@ SaveOutcome SaveSettings(IniFile& ini, SettingsStore* store) {
   writer.Write(kSaveSection, "type", page.layout4_selected ? "4" : "5");
   if (!writer.ok()) return finish(writer.Failure());
   record.PackageLayout = page.layout4_selected ? 4 : 5;
+
+  // The rules first, the count last, so that an interrupted save never counts a rule it did not
+  // write.
+  for (size_t i = 0; i < page.price_rules.size(); ++i) {
+    writer.Write(kPriceRuleSection, std::to_string(i + 1), PriceRuleText(page.price_rules[i]));
+  }
+  writer.Write(kPriceRuleSection, "count", std::to_string(page.price_rules.size()));
+  writer.Write(kTitleSection, "shorten", Flag(page.shorten_titles));
+  if (!writer.ok()) return finish(writer.Failure());
 
   return finish({true, "已经保存！"});
 }
@@ -209,6 +245,28 @@ std::filesystem::path OptionsFilePath(const std::filesystem::path& home) {
 
 bool IsPortableProgramFolder(const std::filesystem::path& program_dir) {
   return FolderWritable(program_dir) && !IsSystemFolder(program_dir);
+}
+
+std::vector<WordRuleProblem> LoadWordList(const std::filesystem::path& options_file,
+                                          SettingsStore* store) {
+  SettingsPage page = store->page();
+  page.word_list.clear();
+  std::vector<WordRuleProblem> problems;
+  if (std::optional<std::string> text = ReadWholeFile(WordListPath(options_file))) {
+    ParseWordRules(*text, &problems);
+    page.word_list = std::move(*text);
+  }
+  store->set_page(std::move(page));
+  return problems;
+}
+
+bool SaveWordList(const std::filesystem::path& options_file, std::string_view text,
+                  std::string* error) {
+  const std::filesystem::path path = WordListPath(options_file);
+  std::error_code ignored;
+  // A seller who never wrote a list gets no file, so that nothing changes for them.
+  if (text.empty() && !std::filesystem::exists(path, ignored)) return true;
+  return ReplaceFileAtomically(path, text, error);
 }
 
 }  // namespace corvane

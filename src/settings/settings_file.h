@@ -11,10 +11,12 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "base/ini_file.h"
 #include "settings/service_config.h"
 #include "settings/settings.h"
+#include "settings/word_rules.h"
 
 namespace corvane {
 
@@ -29,12 +31,18 @@ struct SaveOutcome {
 // the number boxes and replacement boxes empty, layout 5. A "fall" value other than empty, "1",
 // "2" or "3" leaves the drop-down text and the failure policy as they were in the store.
 // A boolean key is ticked only when it is exactly "真".
-void LoadSettings(const IniFile& ini, SettingsStore* store);
+// The listing rules come from their own sections ([PRICE_RULES] "count" and "1".."count" in
+// PriceRuleText form, [TITLE] "shorten"); a file without them has no price rules and keeps long
+// titles, as it always did. A stored rule that cannot be read is left out and named in *problems
+// (when given) with its reason, for the caller to log.
+void LoadSettings(const IniFile& ini, SettingsStore* store,
+                  std::vector<std::string>* problems = nullptr);
 
 // Writes the page values to the file and updates the record, step by step in this order: the two
 // picture flags (then DescPictureMode), the price and stock flags, the failure choice (and
 // DescPictureFailurePolicy), the three number boxes, the replacement boxes, the layout (and
-// PackageLayout). Keys of other sections and unknown keys are kept.
+// PackageLayout), then the price rules and the title option. Keys of other sections and unknown
+// keys are kept. The word list has its own file (SaveWordList).
 // - An empty failure choice stops after the price and stock flags with the message
 //   "请设置图片下载失败处理方式" (saved false); the record keeps its other values.
 // - A failed write stops at once with the message "配置保存失败：" + the reason (saved false):
@@ -55,6 +63,17 @@ bool SaveTransferSettings(IniFile& ini, const SettingsStore& store, std::string*
 // is kept for later runs; when that write fails the new id still serves this run. An empty result
 // of make_install_id leaves install_id empty and writes nothing.
 ServiceConfig LoadServiceConfig(IniFile& ini, const std::function<std::string()>& make_install_id);
+
+// The word list beside the options file (WordListPath) into the store's page: the file's text as
+// it stands (absent = no list). Lines that are no rule are returned for the caller to name; they
+// are skipped when the rules apply.
+std::vector<WordRuleProblem> LoadWordList(const std::filesystem::path& options_file,
+                                          SettingsStore* store);
+
+// Writes the word list's text beside the options file, replacing the file whole. An empty text
+// writes nothing while there is no file yet. False with *error (when given) on a failed write.
+bool SaveWordList(const std::filesystem::path& options_file, std::string_view text,
+                  std::string* error = nullptr);
 
 // home/options/options.ini.
 std::filesystem::path OptionsFilePath(const std::filesystem::path& home);

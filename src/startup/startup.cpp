@@ -67,7 +67,13 @@ bool Startup::Open(const StartupRequest& request, std::string* error) {
   }
   package_folder_ = MakePackageFolder(request, home_);
   options_ = std::make_unique<IniFile>(options_path);
-  LoadSettings(*options_, &settings_);
+  setting_problems_.clear();
+  LoadSettings(*options_, &settings_, &setting_problems_);
+  if (const std::vector<WordRuleProblem> words = LoadWordList(options_path, &settings_);
+      !words.empty()) {
+    setting_problems_.push_back("词语表 " + PathToUtf8(WordListPath(options_path)) +
+                                " 有无法使用的行（已跳过）：" + WordRuleProblemText(words));
+  }
   LoadTransferSettings(*options_, &settings_);
   // A given identifier is used as it is: the file is not touched for it.
   services_ = LoadServiceConfig(

@@ -11,6 +11,7 @@
 #include <memory>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "api/credentials.h"
 #include "base/clock.h"
@@ -50,6 +51,9 @@ class Startup {
   const std::filesystem::path& home() const { return home_; }
   IniFile& options() { return *options_; }
   SettingsStore& settings() { return settings_; }
+  // What Open found in the saved settings that cannot be used (a stored price rule, lines of the
+  // word list), one line each for the front end to show; those parts are left out.
+  const std::vector<std::string>& setting_problems() const { return setting_problems_; }
   const ServiceConfig& services() const { return services_; }
   ServiceConfig& services() { return services_; }
 
@@ -77,6 +81,7 @@ class Startup {
   std::filesystem::path package_folder_;
   std::unique_ptr<IniFile> options_;
   SettingsStore settings_;
+  std::vector<std::string> setting_problems_;
   ServiceConfig services_;
 };
 

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "base/encoding.h"
 #include "base/files.h"
@@ -173,6 +174,69 @@ TEST_F(SettingsFileTest, ReplacementRowsSurviveSaveAndLoadThroughTheSwappedKeys)
   SettingsStore reloaded;
   LoadSettings(IniFile(file_), &reloaded);
   EXPECT_EQ(reloaded.page().replace_pairs, page.replace_pairs);
+}
+
+TEST_F(SettingsFileTest, ListingRulesSurviveSaveAndLoadBesideTheOldKeys) {
+  // A file from before the listing rules has none: prices and titles are copied as they were.
+  WriteFile("[PR_INFO]\np_type=真\nprice=120\n[SAVE]\ntype=5\n");
+  SettingsStore store;
+  std::vector<std::string> problems;
+  LoadSettings(IniFile(file_), &store, &problems);
+  EXPECT_TRUE(store.page().price_rules.empty());
+  EXPECT_FALSE(store.page().shorten_titles);
+  EXPECT_TRUE(problems.empty());
+
+  SettingsPage page = store.page();
+  page.failure_choice = "保持不变";
+  page.price_rules = {*ParsePriceRule("0-100:x1.5+2:.99-up:min=9.9"), *ParsePriceRule("100-:x1.2")};
+  page.shorten_titles = true;
+  store.set_page(page);
+  IniFile ini(file_);
+  ASSERT_TRUE(SaveSettings(ini, &store).saved);
+  EXPECT_EQ(Stored("PRICE_RULES", "count"), "2");
+  EXPECT_EQ(Stored("PRICE_RULES", "1"), "0-100:x1.5+2:.99-up:min=9.9");
+  EXPECT_EQ(Stored("PR_INFO", "price"), "120");
+
+  SettingsStore reloaded;
+  LoadSettings(IniFile(file_), &reloaded);
+  EXPECT_EQ(reloaded.page().price_rules, page.price_rules);
+  EXPECT_TRUE(reloaded.page().shorten_titles);
+
+  // Fewer rules later: the count decides, so the stale second key is not read.
+  page.price_rules.pop_back();
+  store.set_page(page);
+  ASSERT_TRUE(SaveSettings(ini, &store).saved);
+  LoadSettings(IniFile(file_), &reloaded);
+  EXPECT_EQ(reloaded.page().price_rules.size(), 1u);
+}
+
+TEST_F(SettingsFileTest, AStoredRuleThatCannotBeReadIsNamedAndLeftOut) {
+  WriteFile("[PRICE_RULES]\ncount=3\n1=0-10:x2\n2=10-:y3\n");
+  SettingsStore store;
+  std::vector<std::string> problems;
+  LoadSettings(IniFile(file_), &store, &problems);
+  ASSERT_EQ(store.page().price_rules.size(), 1u);
+  ASSERT_EQ(problems.size(), 2u);
+  EXPECT_NE(problems[0].find("10-:y3"), std::string::npos) << problems[0];
+}
+
+TEST_F(SettingsFileTest, TheWordListIsItsOwnFileBesideTheOptions) {
+  SettingsStore store;
+  // No file: no list, and saving an empty list makes none.
+  EXPECT_TRUE(LoadWordList(file_, &store).empty());
+  EXPECT_TRUE(store.page().word_list.empty());
+  ASSERT_TRUE(SaveWordList(file_, ""));
+  EXPECT_FALSE(fs::exists(WordListPath(file_)));
+
+  ASSERT_TRUE(SaveWordList(file_, "最好=>优质\n=>坏\n"));
+  const std::vector<WordRuleProblem> problems = LoadWordList(file_, &store);
+  EXPECT_EQ(store.page().word_list, "最好=>优质\n=>坏\n");
+  ASSERT_EQ(problems.size(), 1u);
+  EXPECT_EQ(problems[0].line, 2);
+  // Emptied by the seller: the file is emptied too, not left with the old rules.
+  ASSERT_TRUE(SaveWordList(file_, ""));
+  LoadWordList(file_, &store);
+  EXPECT_TRUE(store.page().word_list.empty());
 }
 
 TEST_F(SettingsFileTest, SaveWritesEveryKeyAsGbkAndUpdatesTheRecord) {
