@@ -30,8 +30,8 @@ struct CopyArguments {
   // The price rules for this run in their order (they set the saved ones and the percentage
   // aside); refused together with price_percent.
   std::vector<PriceRule> price_rules;
-  std::string words;            // a word list file for this run; empty = the saved list
-  bool shorten_titles = false;  // cut titles over the listing's byte limit
+  std::string words;                       // a word list file for this run; empty = the saved list
+  bool shorten_titles = false;             // cut titles over the listing's byte limit
   std::optional<int> picture_concurrency;  // pictures of one item at once, 1..16
   std::optional<int> host_connections;     // connections per picture host, 1..64
   // Overrides of the [SERVICE] values for this run.

@@ -52,8 +52,8 @@ TEST(CopyArgumentsTest, OptionsNotGivenStayUnset) {
 
 TEST(CopyArgumentsTest, ValuesMayFollowAnEqualsSign) {
   std::string error;
-  const auto parsed = Parse({"--list=l.txt", "--out", "first.csv", "--out=p.csv", "--layout=4", "--price-percent=87.5",
-                             "--replace", "a", "b", "--gateway=gw:1"},
+  const auto parsed = Parse({"--list=l.txt", "--out", "first.csv", "--out=p.csv", "--layout=4",
+                             "--price-percent=87.5", "--replace", "a", "b", "--gateway=gw:1"},
                             &error);
   ASSERT_TRUE(parsed) << error;
   EXPECT_EQ(parsed->list, "l.txt");
@@ -85,6 +85,10 @@ TEST(CopyArgumentsTest, UsageErrorsAreRefusedWithAReason) {
       {{"--list", "l", "--out", "p", "--picture-concurrency", "0"}, "--picture-concurrency"},
       {{"--list", "l", "--out", "p", "--picture-concurrency", "17"}, "--picture-concurrency"},
       {{"--list", "l", "--out", "p", "--host-connections", "many"}, "--host-connections"},
+      {{"--list", "l", "--out", "p", "--price-rule", "0-100:x1", "--price-rule", "100:x2"},
+       "bad --price-rule 100:x2"},
+      {{"--list", "l", "--out", "p", "--price-rule", "0-:x2", "--price-percent", "120"},
+       "cannot be used together"},
   };
   for (const auto& c : kCases) {
     std::string error;
@@ -93,22 +97,36 @@ TEST(CopyArgumentsTest, UsageErrorsAreRefusedWithAReason) {
   }
 }
 
+TEST(CopyArgumentsTest, PriceRulesKeepTheirOrderWithTheWordsAndTitleOptions) {
+  std::string error;
+  const auto parsed =
+      Parse({"--list", "l", "--out", "p", "--price-rule", "0-100:x1.5+2:.99-up:min=9.9",
+             "--price-rule=100-:x1.2", "--words", "w.txt", "--shorten-titles"},
+            &error);
+  ASSERT_TRUE(parsed) << error;
+  ASSERT_EQ(parsed->price_rules.size(), 2u);
+  EXPECT_EQ(PriceRuleText(parsed->price_rules[0]), "0-100:x1.5+2:.99-up:min=9.9");
+  EXPECT_EQ(PriceRuleText(parsed->price_rules[1]), "100-:x1.2");
+  EXPECT_EQ(parsed->words, "w.txt");
+  EXPECT_TRUE(parsed->shorten_titles);
+}
+
 TEST(CopyArgumentsTest, NumericOverridesAreCheckedAndKeptAsTyped) {
   const struct {
     const char* flag;
     const char* value;
     bool accepted;
   } kCases[] = {
-      {"--price-percent", "120", true},    {"--price-percent", "0.5", true},
-      {"--price-percent", "10000", true},  {"--price-percent", "abc", false},
-      {"--price-percent", "-200", false},  {"--price-percent", "1e308", false},
-      {"--price-percent", "0", false},     {"--price-percent", "10000.01", false},
-      {"--price-percent", "inf", false},   {"--price-percent", "", false},
-      {"--price-percent", "1.", false},    {"--price-decimals", "0", true},
-      {"--price-decimals", "6", true},     {"--price-decimals", "7", false},
-      {"--price-decimals", "-1", false},   {"--price-decimals", "2.0", false},
-      {"--stock", "007", true},            {"--stock", "abc", false},
-      {"--stock", "-5", false},            {"--stock", "", false},
+      {"--price-percent", "120", true},   {"--price-percent", "0.5", true},
+      {"--price-percent", "10000", true}, {"--price-percent", "abc", false},
+      {"--price-percent", "-200", false}, {"--price-percent", "1e308", false},
+      {"--price-percent", "0", false},    {"--price-percent", "10000.01", false},
+      {"--price-percent", "inf", false},  {"--price-percent", "", false},
+      {"--price-percent", "1.", false},   {"--price-decimals", "0", true},
+      {"--price-decimals", "6", true},    {"--price-decimals", "7", false},
+      {"--price-decimals", "-1", false},  {"--price-decimals", "2.0", false},
+      {"--stock", "007", true},           {"--stock", "abc", false},
+      {"--stock", "-5", false},           {"--stock", "", false},
       {"--stock", "1 0", false},
   };
   for (const auto& c : kCases) {

@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "package/item_record.h"
 #include "settings/settings.h"
@@ -345,6 +346,71 @@ TEST(ItemFieldsTest, SkuPricesAndItemPriceAreEachAdjustedOnce) {
   ReadBasicFields(xml, settings, &record);
   EXPECT_EQ(record.sku_props, "5:1:o1:p:1;10:2:o2:p:2;15:3:o3:p:3;;");
   EXPECT_EQ(record.price, "15");
+}
+
+TEST(ItemFieldsTest, PriceRulesTakeThePercentagesPlaceForItemAndSkus) {
+  const XmlPath xml = Answer("<price>面议</price><skus>" + Sku("10", "1", "o1", "p:1") +
+                             Sku("150", "2", "o2", "p:2") + Sku("", "3", "o3", "p:3") + "</skus>");
+  SettingsStore settings;
+  SettingsPage page;
+  page.price_adjust = true;  // the rules apply instead
+  page.price_percent = "50";
+  page.price_rules = {*ParsePriceRule("0-100:x1.5:.9"), *ParsePriceRule("100-:x1.2:yuan")};
+  settings.set_page(page);
+  ItemRecord record;
+  std::vector<std::string> not_numbers;
+  ReadBasicFields(xml, settings, &record, nullptr, &not_numbers);
+  // 10 × 1.5 = 15 → 14.9, the nearest price ending in .9; 150 × 1.2 = 180 in whole yuan.
+  EXPECT_EQ(record.sku_props, "14.9:1:o1:p:1;180:2:o2:p:2;:3:o3:p:3;;");
+  EXPECT_EQ(record.price, "面议");
+  EXPECT_EQ(not_numbers, (std::vector<std::string>{"", "面议"}));
+}
+
+TEST(ItemFieldsTest, WordRulesFollowThePairsAndSpareTheMarkup) {
+  const XmlPath xml = Answer(
+      "<title>最好的\"顶级\"鞋</title>"
+      "<desc>&lt;img src=\"http://p.example/最好.jpg\"&gt;最好</desc>"
+      "<wireless_desc>&lt;txt&gt;顶级&lt;/txt&gt;</wireless_desc>");
+  SettingsStore settings;
+  SettingsPage page;
+  page.replace_pairs[0] = {"鞋", "最好鞋"};
+  page.word_list = "最好=>优质\n\"顶级\"\n";
+  settings.set_page(page);
+  ItemRecord record;
+  ReadBasicFields(xml, settings, &record);
+  ReadDescriptionTexts(xml, settings, &record);
+  EXPECT_EQ(record.title, "优质的优质鞋");
+  EXPECT_EQ(record.desc, "<img src=\"\"http://p.example/最好.jpg\"\">优质");
+  EXPECT_EQ(record.wireless_desc, "<txt>顶级</txt>");
+}
+
+TEST(ItemFieldsTest, TitlesAreMeasuredInGbkBytesAndCutAtACharacterBoundary) {
+  std::string han;
+  for (int i = 0; i < 29; ++i) han += "汉";
+  struct Case {
+    std::string title;
+    bool shorten;
+    int bytes;
+    std::string expected;
+  };
+  const Case cases[] = {
+      {han + "a", true, 59, han + "a"},
+      {han + "汉", true, 60, han + "汉"},
+      {han + "ab", true, 60, han + "ab"},
+      {han + "a汉", true, 61, han + "a"},  // the last character would not fit whole
+      {han + "ab", false, 60, han + "ab"},
+      {han + "汉a", false, 61, han + "汉a"},          // only named
+      {han + " 汉", true, 61, han},                   // no space left at the end
+      {"\"\"" + han + "汉", true, 61, "\"\"" + han},  // a doubled quote is one byte
+  };
+  for (const Case& c : cases) {
+    std::string title = c.title;
+    const TitleLength length = FitTitleLength(&title, c.shorten);
+    EXPECT_EQ(length.bytes, c.bytes) << c.title;
+    EXPECT_EQ(length.too_long(), c.bytes > 60) << c.title;
+    EXPECT_EQ(length.shortened, c.shorten && c.bytes > 60) << c.title;
+    EXPECT_EQ(title, c.expected) << c.title;
+  }
 }
 
 TEST(ItemFieldsTest, ItemPriceIsAdjustedAndRoundedWithoutSkus) {

@@ -27,6 +27,7 @@
 #include "sandbox/item_generator.h"
 #include "sandbox/picture_maker.h"
 #include "sandbox/sandbox.h"
+#include "settings/price_rules.h"
 #include "settings/service_config.h"
 #include "support/child_process.h"
 #include "support/package_csv.h"
@@ -235,6 +236,62 @@ TEST_F(CopyCommandTest, FourXPackageHasItsHeaderLinkAndColumns) {
   ASSERT_EQ(Run({"--layout", "4", "--desc-pictures", "none"}, &err), 0) << err;
   EXPECT_EQ(IniFile(dir_ / "home" / "options" / "options.ini").ReadString("SERVICE", "install_id"),
             install_id);
+}
+
+TEST_F(CopyCommandTest, ListingRulesShapePricesWordsAndTitles) {
+  StartSandbox();
+  const std::vector<std::string> ids = WriteList(12);
+  const std::vector<PriceRule> rules = {*ParsePriceRule("0-100:x1.5+2:.99-up:min=9.9"),
+                                        *ParsePriceRule("100-:x1.2:9")};
+  ASSERT_TRUE(WriteFileWhole(dir_ / "words.txt", "# 测试\n正品=>品质保障\n包邮\n"));
+  // Every title holds a space, so this pair makes every title longer than a listing holds.
+  const std::string thirty = "一二三四五六七八九十一二三四五六七八九十一二三四五六七八九十";
+  const std::vector<std::string> options = {"--layout",
+                                            "5",
+                                            "--desc-pictures",
+                                            "none",
+                                            "--price-rule",
+                                            PriceRuleText(rules[0]),
+                                            "--price-rule",
+                                            PriceRuleText(rules[1]),
+                                            "--words",
+                                            (dir_ / "words.txt").string(),
+                                            "--replace",
+                                            " ",
+                                            thirty};
+
+  for (const bool shorten : {false, true}) {
+    SCOPED_TRACE(shorten ? "shortened" : "named only");
+    std::vector<std::string> args = options;
+    if (shorten) args.push_back("--shorten-titles");
+    std::string err, out;
+    ASSERT_EQ(Run(args, &err, &out), 0) << err;
+    const std::string line = shorten ? "标题超过60字节已缩短：12 个" : "标题超过60字节：12 个";
+    EXPECT_NE(out.find(line), std::string::npos) << out;
+    const auto rows = PackageRows(3);
+    ASSERT_EQ(rows.size(), ids.size());
+    for (const auto& row : rows) {
+      const sandbox::GeneratedItem item = sandbox_->Item(row[36]);
+      EXPECT_EQ(row[7], ApplyPriceRules(rules, item.price).text) << item.price;
+      // SKUs keep their order; each price went through the rules on its own.
+      std::string expected_skus;
+      for (const sandbox::GeneratedSku& sku : item.skus) {
+        expected_skus += ApplyPriceRules(rules, sku.price).text + ":" + sku.quantity + ":" +
+                         sku.outer_id + ":" + sku.properties + ";";
+      }
+      EXPECT_EQ(row[30], expected_skus + ";");
+
+      const std::string& title = row[0];
+      EXPECT_EQ(title.find("正品"), std::string::npos) << title;
+      EXPECT_EQ(title.find("包邮"), std::string::npos) << title;
+      if (item.title.find("正品") != std::string::npos && !shorten) {
+        EXPECT_NE(title.find("品质保障"), std::string::npos) << title;
+      }
+      const size_t bytes = Utf8ToGbk(title).size();
+      EXPECT_EQ(bytes <= 60, shorten) << title;
+      EXPECT_NE(title.find(thirty.substr(0, 9)), std::string::npos) << title;
+    }
+  }
 }
 
 std::set<std::string> FileNames(const fs::path& folder) {

@@ -73,8 +73,8 @@ TEST(PriceRulesTest, TheFirstRuleHoldingThePriceShapesIt) {
 }
 
 TEST(PriceRulesTest, TextFormRoundTrips) {
-  for (std::string_view text : {"0-100:x1.5+2:.99-up:min=9.9", "100-:x0.8", "5-10:+3",
-                                "0-:-1.5:9", "0-50:x2:yuan-up", "0-:+0"}) {
+  for (std::string_view text : {"0-100:x1.5+2:.99-up:min=9.9", "100-:x0.8", "5-10:+3", "0-:-1.5:9",
+                                "0-50:x2:yuan-up", "0-:+0"}) {
     EXPECT_EQ(PriceRuleText(Rule(text)), text);
   }
   // Parts given in another order or saying nothing come back in the one form.
@@ -87,8 +87,8 @@ TEST(PriceRulesTest, TextFormRoundTrips) {
 
 TEST(PriceRulesTest, BadRulesAreRefusedWithAReason) {
   for (std::string_view text :
-       {"", "0-100", "100:x2", "a-100:x2", "0-b:x2", "100-50:x2", "0-100:", "0-100:x0",
-        "0-100:x-1", "0-100:y2", "0-100:x2+", "0-100:x2:.8", "0-100:x2:yuan:.9",
+       {"", "0-100", "100:x2", "a-100:x2", "0-b:x2", "100-50:x2", "0-100:", "0-100:x0", "0-100:x-1",
+        "0-100:y2", "0-100:x2+", "0-100:x2:.8", "0-100:x2:yuan:.9",
         "0-100:x2:min=", "0-100:x2:min=1:min=2", "-5-10:x2"}) {
     std::string error;
     EXPECT_FALSE(ParsePriceRule(text, &error)) << text;

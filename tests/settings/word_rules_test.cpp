@@ -52,7 +52,8 @@ TEST(WordRulesTest, RulesApplyInOrderToTextOnly) {
       {"最好的顶级货", "上等的货"},
       // tags and their attributes stay, the text between them changes
       {"<p class=\"最好\">最好</p>", "<p class=\"最好\">上等</p>"},
-      {"<img src=\"http://img.example/最好.jpg\">img", "<img src=\"http://img.example/最好.jpg\">图"},
+      {"<img src=\"http://img.example/最好.jpg\">img",
+       "<img src=\"http://img.example/最好.jpg\">图"},
       // character references and addresses in the text stay whole
       {"&#174;174", "&#174;x"},
       {"看 https://p.example/img/a.jpg 顶级", "看 https://p.example/img/a.jpg "},
