@@ -16,6 +16,7 @@
 #include "app/desktop_seam.h"
 #include "app/help_pages.h"
 #include "app/job_panel.h"
+#include "app/listing_rules_tab.h"
 #include "app/log_box.h"
 #include "app/qt_text.h"
 #include "app/settings_page_widget.h"
@@ -24,6 +25,7 @@
 #include "base/clock.h"
 #include "base/utf8_path.h"
 #include "copyjob/copy_job.h"
+#include "copyjob/item_preview.h"
 #include "copyjob/job_journal.h"
 #include "startup/session.h"
 #include "startup/startup.h"
@@ -98,6 +100,11 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
   settings_page_ = new SettingsPageWidget(&context_.startup->settings(),
                                           &context_.startup->options(), context_.seam);
   pages_->addTab(settings_page_, FromUtf8("配置"));
+  // The preview runs on a pool thread: the list, the settings store and the credentials are
+  // safe from any thread.
+  settings_page_->rules_tab()->set_preview([session = context_.session](const CancelToken* cancel) {
+    return PreviewFirstItem(session->JobEnvironment(OutputPaths{}), cancel);
+  });
   pages_->addTab(BuildHelpPage(), FromUtf8("帮助"));
 
   status_bar_ = new QFrame(this);

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "app/desktop_seam.h"
+#include "app/listing_rules_tab.h"
 #include "app/qt_text.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -157,6 +158,9 @@ SettingsPageWidget::SettingsPageWidget(SettingsStore* store, IniFile* options, D
   column->insertWidget(column->indexOf(output), speed);
   column->addStretch(1);
 
+  rules_tab_ = new ListingRulesTab(store_);
+  tabs->addTab(rules_tab_, FromUtf8("上架规则"));
+
   for (QGroupBox* group : {pictures, info, replace, output, speed}) {
     group->layout()->setContentsMargins(8, 2, 8, 2);
     group->layout()->setSpacing(3);
@@ -202,6 +206,7 @@ void SettingsPageWidget::ShowStoreValues() {
   const TransferSettings transfer = store_->transfer();
   picture_concurrency_->setValue(transfer.picture_concurrency);
   host_connections_->setValue(transfer.host_connections);
+  rules_tab_->ShowStoreValues();
   showing_ = false;
 }
 
@@ -227,10 +232,15 @@ void SettingsPageWidget::StoreValues() {
   transfer.picture_concurrency = picture_concurrency_->value();
   transfer.host_connections = host_connections_->value();
   store_->set_transfer(transfer);
+  rules_tab_->ShowRuleState();
 }
 
 void SettingsPageWidget::Save() {
   StoreValues();
+  if (const std::optional<std::string> problem = rules_tab_->RuleProblem()) {
+    ShowMessage(*seam_, window(), FromUtf8("提示"), FromUtf8(*problem + "，配置没有保存"));
+    return;
+  }
   const SaveOutcome outcome = SaveSettings(*options_, store_);
   // The unset failure choice has no title of its own; the other outcomes say "提示".
   const bool unset_choice = !outcome.saved && failure_choice_->currentText().isEmpty();
@@ -238,6 +248,8 @@ void SettingsPageWidget::Save() {
   std::string error;
   if (outcome.saved && !SaveTransferSettings(*options_, *store_, &error)) {
     message = "下载速度的设置没有保存：" + error;
+  } else if (outcome.saved && !SaveWordList(options_->path(), store_->page().word_list, &error)) {
+    message = "词语表没有保存：" + error;
   }
   ShowMessage(*seam_, window(), unset_choice ? QString() : FromUtf8("提示"), FromUtf8(message));
 }

@@ -25,6 +25,7 @@ class SettingsStore;
 namespace corvane::app {
 
 class DesktopSeam;
+class ListingRulesTab;
 
 class SettingsPageWidget : public QWidget {
   Q_OBJECT
@@ -37,8 +38,11 @@ class SettingsPageWidget : public QWidget {
   // Shows the store's page values (after LoadSettings), including the one-time enabling of
   // "只下载淘宝空间图片".
   void ShowStoreValues();
-  // The handler of "保存配置".
+  // The handler of "保存配置". A price rule that cannot be read is said and nothing is saved;
+  // after options.ini the word list is written beside it.
   void Save();
+  // The inner tab "上架规则".
+  ListingRulesTab* rules_tab() const { return rules_tab_; }
 
  private:
   // Writes the controls' values into the store.
@@ -64,6 +68,7 @@ class SettingsPageWidget : public QWidget {
   QPushButton* save_;
   QSpinBox* picture_concurrency_;  // [TRANSFER] picture_concurrency
   QSpinBox* host_connections_;     // [TRANSFER] host_connections
+  ListingRulesTab* rules_tab_;
 };
 
 }  // namespace corvane::app

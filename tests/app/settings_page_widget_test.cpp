@@ -4,12 +4,17 @@
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QTableWidget>
 
+#include "app/listing_rules_tab.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
+#include "base/files.h"
 #include "base/ini_file.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
@@ -38,10 +43,14 @@ class SettingsPageWidgetTest : public ::testing::Test {
     }
     return nullptr;
   }
-  static void Save(QWidget* page) {
+  static void Click(QWidget* page, const char* caption) {
     for (QPushButton* button : page->findChildren<QPushButton*>()) {
-      if (button->text() == FromUtf8("保存配置")) button->click();
+      if (button->text() == FromUtf8(caption)) button->click();
     }
+  }
+  static void Save(QWidget* page) { Click(page, "保存配置"); }
+  static QString LabelText(QWidget* page, const char* name) {
+    return Child<QLabel>(page, name)->text();
   }
 
   testing_support::ScratchFolder home_{"corvane-settings-page"};
@@ -126,6 +135,119 @@ TEST_F(SettingsPageWidgetTest, AnUnknownFailureChoiceStopsTheSaveWithItsMessage)
   EXPECT_EQ(reread.ReadString("PR_INFO", "p_type"),
             "真");  // the flags before the check are written
   EXPECT_EQ(reread.ReadString("PR_INFO", "price"), "100");  // nothing after it
+}
+
+TEST_F(SettingsPageWidgetTest, PriceRulesAreEditedInTheTableWithALiveExample) {
+  ASSERT_TRUE(ini_.WriteString("PR_INFO", "p_type", "真"));
+  ASSERT_TRUE(ini_.WriteString("PR_INFO", "price", "120"));
+  auto page = LoadPage();
+  auto* table = Child<QTableWidget>(page.get(), "价格规则");
+  // Without rules the percentage applies, and the page says so.
+  EXPECT_TRUE(LabelText(page.get(), "价格规则状态").contains(FromUtf8("百分比计算")));
+  EXPECT_EQ(LabelText(page.get(), "价格示例"), FromUtf8("100.00 → 120（价格调整 120％）"));
+
+  Click(page.get(), "添加规则");
+  ASSERT_EQ(table->rowCount(), 1);
+  table->item(0, 1)->setText(QStringLiteral("200"));
+  table->item(0, 2)->setText(QStringLiteral("1.4"));
+  qobject_cast<QComboBox*>(table->cellWidget(0, 4))->setCurrentIndex(2);  // 尾数.9
+  EXPECT_EQ(LabelText(page.get(), "价格示例"), FromUtf8("100.00 → 139.90（第1条规则）"));
+  EXPECT_TRUE(LabelText(page.get(), "价格规则状态").contains(FromUtf8("百分比此时不使用")));
+  ASSERT_EQ(store_.page().price_rules.size(), 1u);
+  EXPECT_EQ(PriceRuleText(store_.page().price_rules[0]), "0-200:x1.4:.9");
+
+  // The next rule starts where this one ends; with "向上" and a lowest price.
+  Click(page.get(), "添加规则");
+  EXPECT_EQ(table->item(1, 0)->text(), QStringLiteral("200"));
+  table->item(1, 3)->setText(QStringLiteral("-5"));
+  qobject_cast<QComboBox*>(table->cellWidget(1, 4))->setCurrentIndex(1);  // 整元
+  qobject_cast<QComboBox*>(table->cellWidget(1, 5))->setCurrentIndex(1);  // 向上
+  table->item(1, 6)->setText(QStringLiteral("9.9"));
+  for (QLineEdit* edit : page->findChildren<QLineEdit*>()) {
+    if (edit->accessibleName() == FromUtf8("示例原价")) edit->setText(QStringLiteral("300.4"));
+  }
+  EXPECT_EQ(LabelText(page.get(), "价格示例"), FromUtf8("300.4 → 296.00（第2条规则）"));
+  Save(page.get());
+  ASSERT_EQ(seam_.shown.size(), 1u);
+  EXPECT_EQ(seam_.shown[0].text, FromUtf8("已经保存！"));
+  IniFile reread(OptionsFilePath(home_.path()));
+  EXPECT_EQ(reread.ReadString("PRICE_RULES", "count"), "2");
+  EXPECT_EQ(reread.ReadString("PRICE_RULES", "2"), "200-:-5:yuan-up:min=9.9");
+
+  // A cell that is no number: the rules in force stay, and nothing is saved.
+  table->item(0, 2)->setText(FromUtf8("一点四"));
+  EXPECT_TRUE(LabelText(page.get(), "价格规则状态").startsWith(FromUtf8("价格规则第1条无法使用")));
+  EXPECT_EQ(store_.page().price_rules.size(), 2u);
+  ASSERT_TRUE(ini_.WriteString("PR_INFO", "price", "150"));
+  Save(page.get());
+  ASSERT_EQ(seam_.shown.size(), 2u);
+  EXPECT_TRUE(seam_.shown[1].text.contains(FromUtf8("配置没有保存")));
+  EXPECT_EQ(IniFile(OptionsFilePath(home_.path())).ReadString("PR_INFO", "price"), "150");
+
+  // Removing the rows brings the percentage back.
+  table->setCurrentCell(0, 0);
+  Click(page.get(), "删除规则");
+  Click(page.get(), "删除规则");
+  EXPECT_EQ(table->rowCount(), 0);
+  EXPECT_TRUE(store_.page().price_rules.empty());
+}
+
+TEST_F(SettingsPageWidgetTest, TheWordListAndTitleOptionAreSavedBesideTheOptions) {
+  auto page = LoadPage();
+  auto* words = Child<QPlainTextEdit>(page.get(), "词语表");
+  words->setPlainText(FromUtf8("正品=>品质\n=>空"));
+  EXPECT_TRUE(LabelText(page.get(), "词语表状态").contains(FromUtf8("第2行")));
+  Click(page.get(), "填入常用禁用词");
+  EXPECT_TRUE(words->toPlainText().startsWith(FromUtf8("正品=>品质\n=>空\n#")));
+  EXPECT_TRUE(words->toPlainText().contains(FromUtf8("\n最好\n")));
+  Child<QCheckBox>(page.get(), "缩短标题")->setChecked(true);
+  EXPECT_TRUE(store_.page().shorten_titles);
+  Save(page.get());
+  const std::filesystem::path file = WordListPath(OptionsFilePath(home_.path()));
+  EXPECT_EQ(ReadWholeFile(file), ToUtf8(words->toPlainText()));
+  EXPECT_EQ(IniFile(OptionsFilePath(home_.path())).ReadString("TITLE", "shorten"), "真");
+
+  SettingsStore restarted;
+  IniFile fresh(OptionsFilePath(home_.path()));
+  LoadSettings(fresh, &restarted);
+  LoadWordList(fresh.path(), &restarted);
+  SettingsPageWidget again(&restarted, &fresh, &seam_);
+  EXPECT_EQ(Child<QPlainTextEdit>(&again, "词语表")->toPlainText(), words->toPlainText());
+  EXPECT_TRUE(Child<QCheckBox>(&again, "缩短标题")->isChecked());
+}
+
+TEST_F(SettingsPageWidgetTest, ThePreviewShowsTheFirstItemBeforeAndAfterOnceAsked) {
+  auto page = LoadPage();
+  int calls = 0;
+  page->rules_tab()->set_preview([&calls](const CancelToken*) {
+    ++calls;
+    ItemPreview preview;
+    preview.item_id = "11";
+    preview.title_before = "最好的<b>鞋</b>";
+    preview.title_after = "优质的<b>鞋</b>";
+    preview.title_bytes = 64;
+    preview.title_shortened = true;
+    preview.price_before = "100";
+    preview.price_after = "139.9";
+    return preview;
+  });
+  EXPECT_EQ(calls, 0);  // nothing is fetched before the seller asks
+  Click(page.get(), "预览列表第一个宝贝");
+  auto* result = Child<QLabel>(page.get(), "预览结果");
+  ASSERT_TRUE(PumpUntil([&] { return result->text().contains(FromUtf8("139.9")); }));
+  EXPECT_EQ(calls, 1);
+  EXPECT_EQ(result->textFormat(), Qt::PlainText);  // a title is never read as markup
+  EXPECT_TRUE(result->text().contains(FromUtf8("最好的<b>鞋</b>")));
+  EXPECT_TRUE(result->text().contains(FromUtf8("→ 优质的<b>鞋</b>（64字节，已缩短）")));
+  EXPECT_TRUE(result->text().contains(FromUtf8("价格：100 → 139.9")));
+
+  page->rules_tab()->set_preview([](const CancelToken*) {
+    ItemPreview preview;
+    preview.error = "列表中没有宝贝，请先采集或导入宝贝";
+    return preview;
+  });
+  Click(page.get(), "预览列表第一个宝贝");
+  ASSERT_TRUE(PumpUntil([&] { return result->text().startsWith(FromUtf8("无法预览")); }));
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
 #include <QFontDatabase>
@@ -12,9 +13,12 @@
 #include <QPainter>
 #include <QPushButton>
 #include <QRawFont>
+#include <QTabWidget>
+#include <QTableWidget>
 
 #include "app/chinese_qt_texts.h"
 #include "app/job_panel.h"
+#include "app/listing_rules_tab.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
 
@@ -79,6 +83,24 @@ TEST_F(WindowScreenshotsTest, TheWindowDrawsChineseTextOnEveryPage) {
   Save(&window(), "window_collect.png");
   PressTab(5);
   Save(&window(), "window_settings.png");
+  // The listing rules, with a rule, a word list and a preview in place.
+  if (auto* inner = window().findChild<ListingRulesTab*>()) {
+    auto* tabs = qobject_cast<QTabWidget*>(inner->parentWidget()->parentWidget());
+    ASSERT_NE(tabs, nullptr);
+    tabs->setCurrentWidget(inner);
+    for (QPushButton* button : inner->findChildren<QPushButton*>()) {
+      if (button->text() == FromUtf8("添加规则")) button->click();
+    }
+    auto* table = inner->findChild<QTableWidget*>(FromUtf8("价格规则"));
+    table->item(0, 1)->setText(QStringLiteral("100"));
+    table->item(0, 2)->setText(QStringLiteral("1.4"));
+    qobject_cast<QComboBox*>(table->cellWidget(0, 4))->setCurrentIndex(2);
+    for (QPushButton* button : inner->findChildren<QPushButton*>()) {
+      if (button->text() == FromUtf8("填入常用禁用词")) button->click();
+    }
+    Save(&window(), "window_settings_rules.png");
+    tabs->setCurrentIndex(0);
+  }
   PressTab(6);
   Save(&window(), "window_help.png");
 
