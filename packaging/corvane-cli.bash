@@ -8,7 +8,8 @@ _corvane_cli() {
 
   local list_options="--mode --out --append --xlsx --home --item-host --mall-host --log --help"
   local copy_options="--list --out --home --layout --desc-pictures --picture-failure
-    --price-percent --price-decimals --stock --replace --gateway --proxy --credentials
+    --price-percent --price-decimals --price-rule --words --shorten-titles --stock --replace
+    --gateway --proxy --credentials
     --item-host --mall-host --install-id --credential-key --picture-concurrency
     --host-connections --remaining --log --resume --help"
 
@@ -34,8 +35,8 @@ _corvane_cli() {
     --desc-pictures) COMPREPLY=($(compgen -W "none all taobao" -- "$cur")); return ;;
     --picture-failure) COMPREPLY=($(compgen -W "keep delete retry" -- "$cur")); return ;;
     --home) _filedir -d; return ;;
-    --out | --list | --xlsx | --log | --remaining) _filedir; return ;;
-    --price-percent | --price-decimals | --stock | --replace | --gateway | --proxy | \
+    --out | --list | --xlsx | --log | --remaining | --words) _filedir; return ;;
+    --price-percent | --price-decimals | --price-rule | --stock | --replace | --gateway | --proxy | \
       --credentials | --item-host | --mall-host | --install-id | --credential-key | \
       --picture-concurrency | --host-connections)
       return ;;

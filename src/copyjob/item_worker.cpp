@@ -132,7 +132,8 @@ bool ItemWorker::CopyItem(int item) {
   GbkLosses losses;
   std::vector<std::string> not_numbers;
   ReadBasicFields(xml_, settings, &record, &losses, &not_numbers);
-  for (const std::string& price : not_numbers) {
+  // Only an item that gives a row has prices worth naming.
+  for (const std::string& price : fault.empty() ? not_numbers : std::vector<std::string>()) {
     Log("线程：" + w + "  第" + i + "个宝贝 价格“" + price + "”不是数字，未按价格规则调整\r\n");
   }
   Log("线程：" + w + "  获取成功 第：" + of_total + " 个宝贝   基本信息！\r\n");

@@ -29,6 +29,7 @@
 #include "sandbox/sandbox.h"
 #include "settings/price_rules.h"
 #include "settings/service_config.h"
+#include "settings/word_rules.h"
 #include "support/child_process.h"
 #include "support/package_csv.h"
 #include "text/md5_text.h"
@@ -322,6 +323,34 @@ TEST_F(CopyCommandTest, AStoppedClockWritesTheSamePackageTwice) {
   SetChildEnvironment("CORVANE_FIXED_TIME", "tomorrow");
   EXPECT_EQ(Run({"--desc-pictures", "none"}, &err), 2);
   EXPECT_NE(err.find("CORVANE_FIXED_TIME"), std::string::npos) << err;
+}
+
+TEST_F(CopyCommandTest, ListingRulesAtRestLeaveAnOldOptionsFilesPackageAsItWas) {
+  StartSandbox();
+  WriteList(6);
+  SetChildEnvironment("CORVANE_FIXED_TIME", "1797235200000");
+  const fs::path options = dir_ / "home" / "options" / "options.ini";
+  ASSERT_TRUE(
+      WriteFileWhole(options, Utf8ToGbk("[PR_INFO]\r\np_type=真\r\nprice=120\r\n"
+                                        "price_num=1\r\n[REPLACE]\r\n1=韩版\r\nto1=韩式\r\n")));
+  std::string err;
+  ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err;
+  fs::rename(dir_ / "pack.csv", dir_ / "first.csv");
+  fs::remove_all(dir_ / "pack");
+
+  // The new sections present but saying nothing, and a word list of comments only.
+  const std::optional<std::string> old_file = ReadWholeFile(options);
+  ASSERT_TRUE(old_file);
+  ASSERT_TRUE(WriteFileWhole(
+      options,
+      *old_file + "[PRICE_RULES]\r\ncount=0\r\n[TITLE]\r\nshorten=" + Utf8ToGbk("假") + "\r\n"));
+  ASSERT_TRUE(WriteFileWhole(WordListPath(options), "# 还没有规则\n\n"));
+  ASSERT_EQ(Run({"--desc-pictures", "none"}, &err), 0) << err;
+  const std::optional<std::string> first = ReadWholeFile(dir_ / "first.csv");
+  const std::optional<std::string> second = ReadWholeFile(dir_ / "pack.csv");
+  ASSERT_TRUE(first && second);
+  EXPECT_EQ(testing_support::RowsInAnyOrder(*second), testing_support::RowsInAnyOrder(*first));
+  EXPECT_NE(GbkToUtf8(*first).find("韩式"), std::string::npos);
 }
 
 TEST_F(CopyCommandTest, FailingKeysAreRotatedUntilOneAnswers) {
