@@ -26,7 +26,11 @@ build: setup
 unit: build
 	ctest --preset dev -j $(JOBS)
 
+# The compiler's warnings fail `build` already (the dev preset has -Werror); then every source
+# must be as clang-format writes it, and clang-tidy must find nothing.
 lint: build
+	find src tests bench fuzz sandbox \( -name '*.h' -o -name '*.cpp' \) -print0 | \
+	  xargs -0 clang-format --dry-run --Werror
 	run-clang-tidy -quiet -j $(JOBS) -p build/dev '$(CURDIR)/(src|sandbox)/' 2>&1 | \
 	  grep -vE '^(clang-tidy|[0-9]+ warnings? generated|Suppressed|Use -header)' ; \
 	  exit $${PIPESTATUS[0]}
@@ -44,8 +48,14 @@ bench: setup
 
 # The main job on the simulated marketplace: a sandbox on a free port, a list of items, and
 # corvane-cli copy writing a data package into build/demo/out/.
-demo: build
-	./scripts/demo.sh
+# The demo builds only the two programs it runs, optimised, in a tree of its own (build/demo-build),
+# so a first look does not wait for the sanitizer build of every test.
+demo:
+	./scripts/setup.sh --demo
+	@echo "demo: building corvane-cli and corvane-sandbox (optimised) into build/demo-build ..."
+	cmake --preset demo
+	cmake --build --preset demo -j $(JOBS)
+	BIN_DIR=$(CURDIR)/build/demo-build ./scripts/demo.sh
 
 # The simulated marketplace on 127.0.0.1:$(SANDBOX_PORT); prints the [SERVICE] section that
 # points Corvane at it, then serves until Ctrl-C.
@@ -90,7 +100,8 @@ windows-install-test: windows-package
 	  build/windows/corvane-cli-setup-*-x64.exe))
 
 format:
-	find src tests bench fuzz sandbox -name '*.h' -o -name '*.cpp' 2>/dev/null | xargs clang-format -i
+	find src tests bench fuzz sandbox \( -name '*.h' -o -name '*.cpp' \) -print0 | \
+	  xargs -0 clang-format -i
 
 clean:
 	rm -rf build

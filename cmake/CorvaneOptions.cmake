@@ -4,6 +4,16 @@ add_library(corvane_options INTERFACE)
 target_compile_features(corvane_options INTERFACE cxx_std_20)
 set(CMAKE_CXX_EXTENSIONS OFF)
 target_compile_options(corvane_options INTERFACE -Wall -Wextra -Wpedantic)
+# A warning is a fault to mend, not to scroll past: the dev preset (and so `make lint`) fails on
+# one.
+option(CORVANE_WERROR "Treat compiler warnings as errors" OFF)
+if(CORVANE_WERROR)
+  target_compile_options(corvane_options INTERFACE -Werror)
+endif()
+# Clang checks the locking rules written as annotations (base/thread_annotations.h).
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+  target_compile_options(corvane_options INTERFACE -Wthread-safety)
+endif()
 
 if(CORVANE_SANITIZE OR CORVANE_FUZZ)
   set(_corvane_san -fsanitize=address,undefined -fno-sanitize-recover=undefined

@@ -8,7 +8,8 @@ cd "$(dirname "$0")/../src"
 # item list store, so copyjob/ may use collect/ (never the other way round). startup/ holds the
 # start-up rules both front ends share and the session that wires their jobs, so it may use
 # copyjob/ and collect/. The window's demo mode runs the local marketplace
-# simulator (sandbox/, outside src/) in-process.
+# simulator (sandbox/, outside src/) in-process. ui/ is the drawing layer and the in-memory
+# loader: it needs nothing of Corvane's own, and a folder that may use nothing cannot start to.
 declare -A allowed=(
   [base]=""
   [text]="base"
@@ -21,7 +22,7 @@ declare -A allowed=(
   [startup]="copyjob collect package api settings net text base"
   [cli]="startup copyjob collect package api settings net text base"
   [app]="ui startup copyjob collect package api settings net text base sandbox"
-  [ui]="startup copyjob collect package api settings net text base"
+  [ui]=""
 )
 
 status=0

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs the Debian 12 packages Corvane needs to build, test, fuzz and benchmark.
 # Idempotent: installs only what is missing and refreshes the package lists only when an
-# install needs it. Usage: setup.sh [PACKAGE...]   (packages given: those instead of the list)
+# install needs it. Usage: setup.sh [--demo | PACKAGE...]   (--demo: only what `make demo` builds
+# and runs; packages given: those instead of the list)
 set -euo pipefail
 
 packages=(
@@ -27,7 +28,13 @@ packages=(
   help2man lintian appstream bash-completion
 )
 # Other scripts install what only they need the same way (the Windows installer's NSIS).
-[ $# -eq 0 ] || packages=("$@")
+if [ "${1:-}" = "--demo" ]; then
+  # corvane-cli and corvane-sandbox, optimised, without the window and the tests.
+  packages=(build-essential cmake ninja-build pkg-config libre2-dev libssl-dev
+            libcurl4-openssl-dev libxlsxwriter-dev libcli11-dev libcpp-httplib-dev)
+elif [ $# -gt 0 ]; then
+  packages=("$@")
+fi
 
 missing=()
 for p in "${packages[@]}"; do

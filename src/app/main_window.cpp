@@ -27,6 +27,7 @@
 #include "copyjob/copy_job.h"
 #include "copyjob/item_preview.h"
 #include "copyjob/job_journal.h"
+#include "corvane_version.h"
 #include "startup/session.h"
 #include "startup/startup.h"
 #include "text/time_text.h"
@@ -38,7 +39,8 @@
 namespace corvane::app {
 namespace {
 
-constexpr char kTitle[] = "Corvane V3.21";
+// The version comes from the project's VERSION, like --version, so the two never disagree.
+QString WindowTitle() { return FromUtf8("Corvane V") + FromUtf8(kCorvaneVersion); }
 constexpr int kTitleBarHeight = 30;
 
 constexpr char kIntroduction[] =
@@ -54,7 +56,7 @@ constexpr char kIntroduction[] =
 
 MainWindow::MainWindow(WindowContext context, QWidget* parent)
     : QWidget(parent), context_(std::move(context)) {
-  setWindowTitle(FromUtf8(kTitle));
+  setWindowTitle(WindowTitle());
   setObjectName(FromUtf8("启动窗口"));
   setFixedSize(703, 668 - kTitleBarHeight);
   setWindowIcon(QIcon(QStringLiteral(":/corvane/app/corvane.png")));

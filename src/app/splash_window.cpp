@@ -5,6 +5,8 @@
 #include <QPainter>
 #include <QProgressBar>
 
+#include "corvane_version.h"
+
 namespace corvane::app {
 namespace {
 
@@ -21,7 +23,8 @@ QPixmap SplashPicture() {
   title.setPixelSize(40);
   title.setBold(true);
   painter.setFont(title);
-  painter.drawText(QRect(0, 70, 460, 60), Qt::AlignCenter, QStringLiteral("Corvane V3.21"));
+  painter.drawText(QRect(0, 70, 460, 60), Qt::AlignCenter,
+                   QString::fromUtf8("Corvane V") + QString::fromUtf8(kCorvaneVersion));
   QFont line = title;
   line.setPixelSize(18);
   line.setBold(false);

@@ -25,7 +25,8 @@ std::string ListUsage() {
          "             is written); 4 the address yielded no entry (--out is left as it was);\n"
          "             5 the address was not recognised; 6 the address's own page could not be\n"
          "             read (nothing is written); 2 bad usage, or an --append file with unusable\n"
-         "             lines (named; the file is unchanged); 1 the list file could not be written.\n";
+         "             lines (named; the file is unchanged); 1 the list file could not be "
+         "written.\n";
 }
 
 std::optional<ListArguments> ParseListArguments(const std::vector<std::string>& args,

@@ -35,8 +35,8 @@ class DescriptionPictureStage {
   std::unique_ptr<DescriptionPictures> impl_;
 };
 
-// Description picture localisation, on its own queue; runs only when settings.DescPictureMode > 0 (the caller
-// checks). Returns false when stopped at a safe point.
+// Description picture localisation, on its own queue; runs only when settings.DescPictureMode > 0
+// (the caller checks). Returns false when stopped at a safe point.
 bool LocaliseDescriptionPictures(const PictureStageContext& context, const Settings& settings,
                                  RegexMatcher& matcher, ItemRecord* record);
 

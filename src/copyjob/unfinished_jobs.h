@@ -43,8 +43,8 @@ std::vector<UnfinishedJob> FindUnfinishedJobs(const std::filesystem::path& folde
 
 // Makes the list hold every entry of the job, so that a resume finds the entry of each finished
 // row and copies the others: appends each recorded entry that the list does not already hold
-// (compared by all four cells as a list file keeps them, counting repeats). Returns how many rows were appended. A job
-// without recorded entries appends nothing.
+// (compared by all four cells as a list file keeps them, counting repeats). Returns how many rows
+// were appended. A job without recorded entries appends nothing.
 int RestoreJobEntries(const UnfinishedJob& job, ItemList* list);
 
 }  // namespace corvane

@@ -3,8 +3,8 @@
 // ComHttpClient is the system's second download call, used for the credential request at start-up
 // and for the pictures inside item descriptions. It sends its own fixed header set and limits
 // each phase of the exchange (connecting, and any stall while sending or receiving); a caller may
-// add a limit on the whole request and a low-speed limit. Runs on the calling thread over that thread's connection handle; safe from
-// any number of threads at once.
+// add a limit on the whole request and a low-speed limit. Runs on the calling thread over that
+// thread's connection handle; safe from any number of threads at once.
 
 #include <cstddef>
 #include <string>

@@ -36,7 +36,7 @@ struct HttpExchange {
   bool cookie_jar = false;    // keep received cookies in the process-wide store and send them back
 
   // Limits and controls of the transfer.
-  long time_limit_ms = 0;                 // whole exchange; 0 = no limit
+  long time_limit_ms = 0;  // whole exchange; 0 = no limit
   // Slower than low_speed_bytes a second for low_speed_seconds fails; 0 seconds = no check.
   long low_speed_bytes = 1;
   long low_speed_seconds = 0;

@@ -17,8 +17,8 @@ std::string UnixTimeText(bool in_seconds, const Clock& clock) {
 }
 
 std::string LogTimeStamp(const LocalTime& t) {
-  std::string text = std::to_string(t.year) + "年" + std::to_string(t.month) + "月" +
-                     std::to_string(t.day) + "日";
+  std::string text =
+      std::to_string(t.year) + "年" + std::to_string(t.month) + "月" + std::to_string(t.day) + "日";
   if (t.second != 0) {
     text += std::to_string(t.hour) + "时" + std::to_string(t.minute) + "分" +
             std::to_string(t.second) + "秒";

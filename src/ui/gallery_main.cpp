@@ -21,7 +21,6 @@
 #include <QSpinBox>
 #include <QTableWidget>
 #include <QVBoxLayout>
-
 #include <cstdio>
 #include <functional>
 #include <memory>
@@ -95,13 +94,14 @@ std::unique_ptr<QWidget> MakeThemedWindow(corvane::ui::SkinEngine* engine) {
   grid->addWidget(address, 0, 0, 1, 2);
 
   auto* table = new QTableWidget(3, 3);
-  table->setHorizontalHeaderLabels({QStringLiteral("名称"), QStringLiteral("价格"),
-                                    QStringLiteral("ID")});
+  table->setHorizontalHeaderLabels(
+      {QStringLiteral("名称"), QStringLiteral("价格"), QStringLiteral("ID")});
   const char* rows[3][3] = {{"手工竹编收纳篮", "38.00", "100200300"},
                             {"青花瓷茶杯 四只装", "128.00", "100200301"},
                             {"纯棉刺绣桌布", "66.50", "100200302"}};
   for (int r = 0; r < 3; ++r) {
-    for (int c = 0; c < 3; ++c) table->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(rows[r][c])));
+    for (int c = 0; c < 3; ++c)
+      table->setItem(r, c, new QTableWidgetItem(QString::fromUtf8(rows[r][c])));
   }
   table->horizontalHeader()->setStretchLastSection(true);
   table->setColumnWidth(0, 150);
@@ -141,8 +141,9 @@ std::unique_ptr<QWidget> MakeThemedWindow(corvane::ui::SkinEngine* engine) {
   actions->addWidget(start);
   grid->addLayout(actions, 2, 1);
 
-  auto* log = new QPlainTextEdit(QStringLiteral("2026年12月13日22时5分7秒 开始生成数据包\n"
-                                                "2026年12月13日22时5分9秒 已完成 2/3"));
+  auto* log =
+      new QPlainTextEdit(QStringLiteral("2026年12月13日22时5分7秒 开始生成数据包\n"
+                                        "2026年12月13日22时5分9秒 已完成 2/3"));
   log->setMaximumHeight(60);
   grid->addWidget(log, 3, 0);
   auto* slider = new QSlider(Qt::Horizontal);

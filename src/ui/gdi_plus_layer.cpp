@@ -4,7 +4,6 @@
 #include <QLinearGradient>
 #include <QPainter>
 #include <QRadialGradient>
-
 #include <algorithm>
 #include <cmath>
 
@@ -19,9 +18,7 @@ bool Report(GdiStatus status) {
   return status == GdiStatus::kOk;
 }
 
-QColor ColorFromArgb(std::uint32_t argb) {
-  return QColor::fromRgba(static_cast<QRgb>(argb));
-}
+QColor ColorFromArgb(std::uint32_t argb) { return QColor::fromRgba(static_cast<QRgb>(argb)); }
 
 QString TextFromUtf8(std::string_view text) {
   return QString::fromUtf8(text.data(), static_cast<qsizetype>(text.size()));
@@ -132,8 +129,7 @@ QBrush GdiPathGradientBrush::NativeBrush() const {
   // The colour runs from the centre point to the edge of the bounds along every ray: an
   // ellipse through the farthest bounds edge in each direction.
   const float rx = std::max({center_.x - bounds_.x, bounds_.x + bounds_.width - center_.x, 1.0f});
-  const float ry =
-      std::max({center_.y - bounds_.y, bounds_.y + bounds_.height - center_.y, 1.0f});
+  const float ry = std::max({center_.y - bounds_.y, bounds_.y + bounds_.height - center_.y, 1.0f});
   QRadialGradient gradient(QPointF(0, 0), 1.0);
   gradient.setColorAt(0, ColorFromArgb(center_color_));
   gradient.setColorAt(1, ColorFromArgb(surround_colors_.front()));
@@ -249,9 +245,15 @@ std::vector<std::uint8_t> GdiGraphicsPath::GetPathTypes() const {
   for (int i = 0; i < path_.elementCount(); ++i) {
     std::uint8_t type = kPathPointLine;
     switch (path_.elementAt(i).type) {
-      case QPainterPath::MoveToElement: type = kPathPointStart; break;
-      case QPainterPath::LineToElement: type = kPathPointLine; break;
-      default: type = kPathPointBezier; break;
+      case QPainterPath::MoveToElement:
+        type = kPathPointStart;
+        break;
+      case QPainterPath::LineToElement:
+        type = kPathPointLine;
+        break;
+      default:
+        type = kPathPointBezier;
+        break;
     }
     if (closing_points_.count(i) != 0) type |= kPathPointCloseSubpath;
     types.push_back(type);
@@ -342,10 +344,9 @@ int GdiStringFormat::NativeFlags() const {
 // ---- images ----
 
 bool GdiImage::LoadFromBytes(std::span<const std::byte> bytes, bool icm) {
-  return LoadFromBytes(
-      QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
-                              static_cast<qsizetype>(bytes.size())),
-      icm);
+  return LoadFromBytes(QByteArray::fromRawData(reinterpret_cast<const char*>(bytes.data()),
+                                               static_cast<qsizetype>(bytes.size())),
+                       icm);
 }
 
 bool GdiImage::LoadFromBytes(const QByteArray& bytes, bool /*icm*/) {
@@ -486,15 +487,15 @@ bool GdiGraphics::MeasureString(std::string_view text, const GdiFont& font, GdiR
     return Report(GdiStatus::kInvalidParameter);
   }
   painter_->setFont(*font.NativeFont());
-  const QRectF r = painter_->boundingRect(ToQRect(layout), format.NativeFlags(),
-                                          TextFromUtf8(text));
+  const QRectF r =
+      painter_->boundingRect(ToQRect(layout), format.NativeFlags(), TextFromUtf8(text));
   *bounds = {static_cast<float>(r.x()), static_cast<float>(r.y()), static_cast<float>(r.width()),
              static_cast<float>(r.height())};
   return Report(GdiStatus::kOk);
 }
 
-bool GdiGraphics::DrawImageRect(const GdiImage& image, float x, float y, float width,
-                                float height, int source_unit) {
+bool GdiGraphics::DrawImageRect(const GdiImage& image, float x, float y, float width, float height,
+                                int source_unit) {
   if (!painter_ || !image.IsCreated() || source_unit != 2) {
     return Report(GdiStatus::kInvalidParameter);
   }

@@ -19,7 +19,6 @@
 #include <QImage>
 #include <QPainterPath>
 #include <QPen>
-
 #include <cstdint>
 #include <memory>
 #include <optional>

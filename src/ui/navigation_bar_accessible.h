@@ -7,7 +7,6 @@
 // owns it; used on the GUI thread only.
 
 #include <QAccessibleWidget>
-
 #include <vector>
 
 namespace corvane::ui {

@@ -1,7 +1,6 @@
 #include "ui/program_navigation.h"
 
 #include <QFile>
-
 #include <utility>
 
 namespace corvane::ui {
@@ -42,8 +41,8 @@ std::vector<NavTab> ProgramTabs() {
 
 void ConfigureProgramNavigationBar(NavigationBar& bar, QWidget* host,
                                    NavigationBar::ClickCallback callback) {
-  bar.Attach(host, kBannerTabWidth, kBannerTabHeight, kBannerCaptionColour,
-             kBannerBackgroundColour, QByteArray(), 0, 0, 1, 0);
+  bar.Attach(host, kBannerTabWidth, kBannerTabHeight, kBannerCaptionColour, kBannerBackgroundColour,
+             QByteArray(), 0, 0, 1, 0);
   bar.SetClickCallback(std::move(callback));
   const std::vector<NavTab> tabs = ProgramTabs();
   for (size_t i = 0; i < tabs.size(); ++i) {

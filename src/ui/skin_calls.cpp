@@ -32,8 +32,7 @@ void SkinAttach(SkinEngine* engine, std::span<const std::byte> skin, const char*
 
 void SkinSetTitleMenuBar(SkinEngine* engine, QWidget* window, int value1, int value2, int value3,
                          int value4) {
-  CallByName(engine, "SkinH_SetTitleMenuBar",
-             {Address(window), value1, value2, value3, value4});
+  CallByName(engine, "SkinH_SetTitleMenuBar", {Address(window), value1, value2, value3, value4});
 }
 
 void SkinAdjustHsv(SkinEngine* engine, int hue, int saturation, int brightness) {

@@ -7,7 +7,6 @@
 // the theme is always chosen. GUI thread only, once at start-up.
 
 #include <QByteArray>
-
 #include <cstddef>
 #include <functional>
 #include <memory>

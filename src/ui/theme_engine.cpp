@@ -7,7 +7,6 @@
 #include <QStyleFactory>
 #include <QWidget>
 #include <QtDebug>
-
 #include <algorithm>
 #include <cmath>
 
@@ -112,9 +111,9 @@ std::optional<ThemeDescription> ParseThemeDescription(std::span<const std::byte>
     if (disabled_set[text_role]) continue;
     const QColor a = palette.color(QPalette::Active, text_role);
     const QColor b = palette.color(QPalette::Active, background_role);
-    palette.setColor(QPalette::Disabled, text_role,
-                     QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2,
-                            (a.blue() + b.blue()) / 2));
+    palette.setColor(
+        QPalette::Disabled, text_role,
+        QColor((a.red() + b.red()) / 2, (a.green() + b.green()) / 2, (a.blue() + b.blue()) / 2));
   }
   description.palette = FullySet(palette);
   return description;
@@ -126,7 +125,8 @@ QColor TintColour(const QColor& colour, HsvTint tint) {
   float v = 0;
   float a = 0;
   colour.getHsvF(&h, &s, &v, &a);
-  if (h >= 0) h = std::fmod(std::fmod(h + static_cast<float>(tint.hue) / 360.0f, 1.0f) + 1.0f, 1.0f);
+  if (h >= 0)
+    h = std::fmod(std::fmod(h + static_cast<float>(tint.hue) / 360.0f, 1.0f) + 1.0f, 1.0f);
   s = MoveTowardsLimit(s, tint.saturation);
   v = MoveTowardsLimit(v, tint.brightness);
   return QColor::fromHsvF(h, s, v, a).toRgb();
@@ -138,8 +138,7 @@ QByteArray BuiltInThemeDescription() {
   return file.readAll();
 }
 
-bool ThemeEngine::Attach(std::span<const std::byte> description, HsvTint tint,
-                         std::string* error) {
+bool ThemeEngine::Attach(std::span<const std::byte> description, HsvTint tint, std::string* error) {
   std::string reason;
   std::optional<ThemeDescription> parsed = ParseThemeDescription(description, &reason);
   if (!parsed) {

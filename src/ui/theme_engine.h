@@ -15,7 +15,6 @@
 #include <QPalette>
 #include <QPointer>
 #include <QString>
-
 #include <cstddef>
 #include <optional>
 #include <span>
@@ -29,8 +28,8 @@ class QWidget;
 namespace corvane::ui {
 
 struct ThemeDescription {
-  QString style;    // empty: keep the application's style
-  QPalette palette; // every group and role set
+  QString style;     // empty: keep the application's style
+  QPalette palette;  // every group and role set
 };
 
 // The parsed description, or nullopt with `*error` saying what is wrong.

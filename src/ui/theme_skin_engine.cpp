@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QWidget>
-
 #include <algorithm>
 #include <cstring>
 #include <iterator>

@@ -96,6 +96,5 @@ TEST(TextAfterLastTest, TakesTheTextAfterTheLastMarker) {
   }
 }
 
-
 }  // namespace
 }  // namespace corvane

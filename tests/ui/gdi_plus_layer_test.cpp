@@ -1,10 +1,9 @@
 #include "ui/gdi_plus_layer.h"
 
-#include <QBuffer>
-#include <QImage>
-
 #include <gtest/gtest.h>
 
+#include <QBuffer>
+#include <QImage>
 #include <cstdint>
 
 namespace corvane::ui {
@@ -80,9 +79,13 @@ TEST(GdiPlusLayerTest, FigureClosesOnlyWhenAskedAndNextLineStartsANewOne) {
   path.CloseFigure();
   path.AddLine(20, 0, 30, 0);
   const std::vector<std::uint8_t> types = path.GetPathTypes();
-  const std::vector<std::uint8_t> expected = {
-      kPathPointStart, kPathPointLine, kPathPointLine, kPathPointLine,
-      kPathPointLine | kPathPointCloseSubpath, kPathPointStart, kPathPointLine};
+  const std::vector<std::uint8_t> expected = {kPathPointStart,
+                                              kPathPointLine,
+                                              kPathPointLine,
+                                              kPathPointLine,
+                                              kPathPointLine | kPathPointCloseSubpath,
+                                              kPathPointStart,
+                                              kPathPointLine};
   EXPECT_EQ(types, expected);
 }
 

@@ -1,9 +1,9 @@
 #include "ui/navigation_bar_accessible.h"
 
-#include <QAccessible>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
+
+#include <QAccessible>
 
 #include "navigation_bar_fixture.h"
 

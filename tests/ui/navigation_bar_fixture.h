@@ -3,13 +3,12 @@
 // A banner like the program's: a 736 × 64 host in a window as wide, with the program's bar
 // attached to it and every click recorded.
 
+#include <gtest/gtest.h>
+
 #include <QApplication>
 #include <QImage>
 #include <QMouseEvent>
 #include <QWidget>
-
-#include <gtest/gtest.h>
-
 #include <vector>
 
 #include "ui/navigation_bar.h"

@@ -1,10 +1,9 @@
 // One QApplication for every test of the binary, on the offscreen platform unless the
 // environment chooses another.
 
-#include <QApplication>
-
 #include <gtest/gtest.h>
 
+#include <QApplication>
 #include <memory>
 
 namespace {

@@ -1,11 +1,10 @@
 #include "ui/skin_calls.h"
 
-#include <QApplication>
-#include <QWidget>
-
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -51,8 +50,8 @@ class RecordingEngine : public SkinEngine {
 std::int64_t Address(const void* p) { return reinterpret_cast<std::intptr_t>(p); }
 
 TEST(SkinCallsTest, EachCallPassesItsArgumentsInOrderWithTheStatedDefaults) {
-  RecordingEngine engine({"SkinH_AttachRes", "SkinH_SetTitleMenuBar", "SkinH_AdjustHSV",
-                          "SkinH_DetachEx"});
+  RecordingEngine engine(
+      {"SkinH_AttachRes", "SkinH_SetTitleMenuBar", "SkinH_AdjustHSV", "SkinH_DetachEx"});
   const std::byte skin[5] = {};
   QWidget window;
   SkinAttach(&engine, skin);

@@ -1,10 +1,9 @@
 #include "ui/theme_engine.h"
 
-#include <QApplication>
-#include <QWidget>
-
 #include <gtest/gtest.h>
 
+#include <QApplication>
+#include <QWidget>
 #include <ostream>
 #include <string>
 
