@@ -98,6 +98,20 @@ void ItemList::Clear() {
   Deliver();
 }
 
+void ItemList::ReplaceAll(std::vector<ItemRow> rows) {
+  {
+    std::scoped_lock lock(mutex_);
+    ids_.clear();
+    ids_.reserve(rows.size());
+    for (size_t i = 0; i < rows.size(); ++i) ids_.push_back(next_entry_++);
+    rows_ = std::move(rows);
+    selected_.clear();
+    current_.reset();
+    QueueLocked(Change::kReplaced, -1);
+  }
+  Deliver();
+}
+
 void ItemList::AddToSelection(int row) {
   {
     std::scoped_lock lock(mutex_);

@@ -35,10 +35,10 @@ using EntryId = std::uint64_t;
 
 class ItemList {
  public:
-  // What changed: rows appended, a cell set, rows removed or the list cleared, the selection or
-  // the current row. `row` is the row concerned at the time of the change (the removed row's old
-  // index), -1 for kCleared and for changes that concern no single row.
-  enum class Change { kAppended, kCellChanged, kRemoved, kCleared, kSelection };
+  // What changed: rows appended, a cell set, rows removed, the list cleared or replaced whole, the
+  // selection or the current row. `row` is the row concerned at the time of the change (the
+  // removed row's old index), -1 for kCleared, kReplaced and changes that concern no single row.
+  enum class Change { kAppended, kCellChanged, kRemoved, kCleared, kSelection, kReplaced };
   using Subscriber = std::function<void(Change change, int row)>;
 
   int RowCount() const;
@@ -60,6 +60,10 @@ class ItemList {
   bool DeleteAt(int row);
   // Deletes every row, the selection and the current row.
   void Clear();
+  // Replaces every row by these in one step, so that rows another thread appends meanwhile (a
+  // listing) come wholly before or after, never between them: every row gets a new identity, the
+  // selection and the current row are cleared, and one kReplaced is published.
+  void ReplaceAll(std::vector<ItemRow> rows);
   // Adds a row to the selection; the other selected rows stay selected. A row that does not
   // exist is ignored.
   void AddToSelection(int row);

@@ -231,6 +231,48 @@ TEST(ItemListTest, AnEntryKeepsItsIdentityWhileRowsBeforeItComeAndGo) {
   EXPECT_NE(list.EntryAt(0), c);
 }
 
+// An import replaces the list while a listing appends on another thread: the imported rows stand
+// together in their order, the listing's rows come wholly after them (or went with the old
+// list), and subscribers hear of the import once.
+TEST(ItemListTest, ReplaceAllSwapsEveryRowInOneStepThatNoAppendInterleaves) {
+  ItemList list;
+  for (const char* id : {"1", "2"}) list.Append(Item("old", id));
+  const EntryId old_first = list.EntryAt(0);
+  list.AddToSelection(1);
+  list.SetCurrentRow(0);
+  std::mutex seen_mutex;
+  std::vector<int> replaced_rows;
+  list.Subscribe([&](Change change, int row) {
+    std::scoped_lock lock(seen_mutex);
+    if (change == Change::kReplaced) replaced_rows.push_back(row);
+  });
+
+  std::vector<ItemRow> imported;
+  for (int i = 0; i < 500; ++i) imported.push_back(Item("imported", std::to_string(i)));
+  std::thread listing([&list] {
+    for (int i = 0; i < 2000; ++i) list.Append(Item("listed", std::to_string(i)));
+  });
+  list.ReplaceAll(imported);
+  listing.join();
+
+  const std::vector<ItemRow> rows = list.Rows();
+  ASSERT_GE(rows.size(), imported.size());
+  EXPECT_EQ(std::vector<ItemRow>(rows.begin(),
+                                 rows.begin() + static_cast<std::ptrdiff_t>(imported.size())),
+            imported);
+  for (size_t i = imported.size(); i < rows.size(); ++i) {
+    ASSERT_EQ(rows[i][kNameColumn], "listed") << i;
+    if (i > imported.size()) {
+      EXPECT_EQ(std::stoi(rows[i][kIdColumn]), std::stoi(rows[i - 1][kIdColumn]) + 1) << i;
+    }
+  }
+  EXPECT_EQ(list.EntryRow(old_first), std::nullopt);
+  EXPECT_TRUE(list.SelectedRows().empty());
+  EXPECT_EQ(list.CurrentRow(), std::nullopt);
+  std::scoped_lock lock(seen_mutex);
+  EXPECT_THAT(replaced_rows, ElementsAre(-1));
+}
+
 TEST(ItemListTest, DeleteEntriesRemovesOnlyThoseStillThereAndKeepsTheSelection) {
   ItemList list;
   for (const char* id : {"1", "2", "3", "4", "5"}) list.Append(Item(id, id));
