@@ -17,7 +17,6 @@
 #include <QTableView>
 #include <QVBoxLayout>
 #include <QtConcurrent/QtConcurrentRun>
-#include <fstream>
 
 #include "app/banner_strip.h"
 #include "app/desktop_seam.h"
@@ -25,7 +24,6 @@
 #include "app/qt_text.h"
 #include "base/utf8_path.h"
 #include "collect/output_path.h"
-#include "copyjob/copy_job.h"
 #include "startup/startup.h"
 
 namespace corvane::app {
@@ -42,51 +40,43 @@ QPushButton* Button(const char* caption) {
   return button;
 }
 
-// Reads a list file with the checked reader and the limits of `corvane-cli copy`. Runs on a
-// pool thread: the file may be huge, slow or not a file at all.
-ImportedListFile ReadImportFile(const std::filesystem::path& path) {
-  ImportedListFile result;
-  std::error_code ec;
-  // A pipe or a device would keep the reader waiting for ever.
-  if (!std::filesystem::is_regular_file(path, ec)) {
-    result.failure = "不是可以读取的宝贝列表文件：" + PathToUtf8(path);
-    return result;
-  }
-  std::ifstream in(path, std::ios::binary);
-  if (!in.is_open()) {
-    result.failure = "无法读取宝贝列表文件：" + PathToUtf8(path);
-    return result;
-  }
+// Reads a list file for "导入列表" on a pool thread: the file may be huge, slow or not a file at
+// all (a pipe or a device would keep the reader waiting for ever, so only a regular file is read).
+ListRead ReadImportFile(const std::filesystem::path& path) {
   ListReadLimits limits;
-  limits.max_entries = CopyJob::kMaxItems + 1;  // one more, so that a job refuses the list
-  result.file = ReadCheckedListFile(in, limits, [&result](const ListLineProblem& problem) {
-    if (result.problems.size() < kNamedProblems) result.problems.push_back(problem);
-  });
-  switch (result.file.end) {
-    case CheckedListFile::End::kComplete:
-    case CheckedListFile::End::kTooManyEntries:
-      break;
-    case CheckedListFile::End::kTooLarge:
-      result.failure = "宝贝列表文件太大（超过 " +
-                       std::to_string(limits.max_total_bytes / (1024 * 1024)) +
-                       " MiB），列表未改动：" + PathToUtf8(path);
-      break;
-    case CheckedListFile::End::kReadError:
-      result.failure = "读取宝贝列表文件时出错，列表未改动：" + PathToUtf8(path);
-      break;
+  limits.max_named_problems = kNamedProblems;
+  return ReadListForJob({.path = path, .regular_file_only = true}, limits);
+}
+
+// Why the file gave no list to take; empty when it was read.
+QString FailureText(const ListRead& read, const QString& path) {
+  switch (read.failure) {
+    case ListRead::Failure::kNone:
+      return {};
+    case ListRead::Failure::kMissing:
+    case ListRead::Failure::kNotRegularFile:
+      return FromUtf8("不是可以读取的宝贝列表文件：") + path;
+    case ListRead::Failure::kUnreadable:
+      return FromUtf8("无法读取宝贝列表文件：") + path;
+    case ListRead::Failure::kTooLarge:
+      return FromUtf8("宝贝列表文件太大（超过 ") +
+             QString::number(read.limits.max_total_bytes / (1024 * 1024)) +
+             FromUtf8(" MiB），列表未改动：") + path;
+    case ListRead::Failure::kReadError:
+      return FromUtf8("读取宝贝列表文件时出错，列表未改动：") + path;
   }
-  return result;
+  return {};
 }
 
 // "第 3 行：reason" for each named line, then how many more there were.
-QString ProblemLines(const ImportedListFile& read) {
+QString ProblemLines(const ListRead& read) {
   QString text;
   for (const ListLineProblem& problem : read.problems) {
     text += FromUtf8("\n第 ") + QString::number(problem.line) + FromUtf8(" 行：") +
-            FromUtf8(problem.reason);
+            FromUtf8(problem.Reason());
   }
-  if (read.file.bad_lines > read.problems.size()) {
-    text += FromUtf8("\n……另有 ") + QString::number(read.file.bad_lines - read.problems.size()) +
+  if (read.bad_lines > read.problems.size()) {
+    text += FromUtf8("\n……另有 ") + QString::number(read.bad_lines - read.problems.size()) +
             FromUtf8(" 行无法使用");
   }
   return text;
@@ -176,7 +166,7 @@ CollectPanel::CollectPanel(CollectPanelContext context, QWidget* job_buttons, QW
   grid->addWidget(log, 5, 0, 1, 3);
   grid->setRowStretch(3, 1);
 
-  connect(&import_, &QFutureWatcher<ImportedListFile>::finished, this, &CollectPanel::ImportRead);
+  connect(&import_, &QFutureWatcher<ListRead>::finished, this, &CollectPanel::ImportRead);
   UpdateCount();
 }
 
@@ -368,27 +358,26 @@ void CollectPanel::ImportList() {
 }
 
 void CollectPanel::ImportRead() {
-  const ImportedListFile read = import_.result();
-  if (!read.failure.empty()) {
-    ShowNotice(FromUtf8(kNoticeTitle), FromUtf8(read.failure));
-  } else if (read.file.rows.empty()) {
+  ListRead read = import_.result();
+  if (const QString failure = FailureText(read, import_path_); !failure.isEmpty()) {
+    ShowNotice(FromUtf8(kNoticeTitle), failure);
+  } else if (read.rows.empty()) {
     ShowNotice(FromUtf8(kNoticeTitle), FromUtf8("宝贝列表文件中没有可以使用的宝贝，列表未改动：") +
                                            import_path_ + ProblemLines(read));
   } else {
-    // The file replaces the list, as it was exported.
-    context_.list->Clear();
-    for (const ItemRow& row : read.file.rows) context_.list->Append(row);
     QString text = FromUtf8("已经成功导入宝贝列表！");
-    if (read.file.bad_lines > 0 || read.file.end == CheckedListFile::End::kTooManyEntries) {
-      text += FromUtf8("\n导入 ") + QString::number(read.file.rows.size()) + FromUtf8(" 个宝贝");
-      if (read.file.end == CheckedListFile::End::kTooManyEntries) {
+    if (read.bad_lines > 0 || read.stopped_at_max_entries) {
+      text += FromUtf8("\n导入 ") + QString::number(read.rows.size()) + FromUtf8(" 个宝贝");
+      if (read.stopped_at_max_entries) {
         text += FromUtf8("，文件中其余的宝贝没有读取（每次最多采集1000个）");
       }
-      if (read.file.bad_lines > 0) {
-        text += FromUtf8("，") + QString::number(read.file.bad_lines) + FromUtf8(" 行无法使用：") +
+      if (read.bad_lines > 0) {
+        text += FromUtf8("，") + QString::number(read.bad_lines) + FromUtf8(" 行无法使用：") +
                 ProblemLines(read);
       }
     }
+    // The file replaces the list, as it was exported, in one step.
+    context_.list->ReplaceAll(std::move(read.rows));
     ShowNotice(FromUtf8("温馨提示："), text);
   }
   emit ImportDone();

@@ -48,13 +48,6 @@ struct CollectPanelContext {
   std::optional<DemoAddresses> demo;  // the address box's tool tip names the demo's addresses
 };
 
-// What reading a list file for "导入列表" found: the rows, or why there are none to take.
-struct ImportedListFile {
-  CheckedListFile file;
-  std::vector<ListLineProblem> problems;  // the first few unusable lines
-  std::string failure;                    // set when the file could not be read at all
-};
-
 class CollectPanel : public QWidget {
   Q_OBJECT
 
@@ -115,7 +108,7 @@ class CollectPanel : public QWidget {
 
   CollectPanelContext context_;
   std::shared_future<AddOutcome> last_add_;
-  QFutureWatcher<ImportedListFile> import_;
+  QFutureWatcher<ListRead> import_;
   QString import_path_;
 
   QLabel* address_label_ = nullptr;

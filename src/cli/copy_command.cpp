@@ -4,7 +4,6 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <fstream>
 #include <iostream>
 #include <mutex>
 #include <thread>
@@ -16,6 +15,7 @@
 #include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/console.h"
+#include "cli/list_read_words.h"
 #include "cli/progress_bar.h"
 #include "collect/item_list.h"
 #include "collect/list_file.h"
@@ -83,35 +83,31 @@ void PrintJournalFailures(const JobOutcome& outcome, std::ostream& out) {
   }
 }
 
-// Reads the list, telling on `err` about every line that gives no entry. nullopt, with the reason
-// told, when the list cannot be read or is larger than a list can be.
-std::optional<CheckedListFile> ReadList(const CopyArguments& args, std::istream* in,
-                                        std::ostream& err) {
-  std::ifstream file;
-  if (args.list != "-") {
-    file.open(PathFromUtf8(args.list), std::ios::binary);
-    in = file.is_open() ? &file : nullptr;
+// Reads the list ("-": the standard input), telling on `err` about every line that gives no
+// entry. nullopt, with the reason told, when the list cannot be read or is larger than a list can
+// be.
+std::optional<ListRead> ReadList(const CopyArguments& args, std::istream* in, std::ostream& err) {
+  ListSource source;
+  if (args.list == "-") {
+    source.stream = in;
+  } else {
+    source.path = PathFromUtf8(args.list);
   }
-  if (in == nullptr) {
-    err << "无法读取宝贝列表文件：" << args.list << "\n";
-    return std::nullopt;
-  }
-  ListReadLimits limits;
-  limits.max_entries = CopyJob::kMaxItems + 1;  // one more, so that the job refuses the list
-  CheckedListFile list =
-      ReadCheckedListFile(*in, limits, [&err, &args](const ListLineProblem& problem) {
-        err << "宝贝列表 " << args.list << " 第 " << problem.line << " 行无法使用："
-            << problem.reason << "\n";
-      });
-  switch (list.end) {
-    case CheckedListFile::End::kComplete:
-    case CheckedListFile::End::kTooManyEntries:
+  ListRead list = ReadListForJob(source);
+  PrintUnusableLines(list, args.list, err);
+  switch (list.failure) {
+    case ListRead::Failure::kNone:
       return list;
-    case CheckedListFile::End::kTooLarge:
-      err << "宝贝列表文件太大（超过 " << limits.max_total_bytes / (1024 * 1024)
+    case ListRead::Failure::kMissing:
+    case ListRead::Failure::kNotRegularFile:
+    case ListRead::Failure::kUnreadable:
+      err << "无法读取宝贝列表文件：" << args.list << "\n";
+      return std::nullopt;
+    case ListRead::Failure::kTooLarge:
+      err << "宝贝列表文件太大（超过 " << list.limits.max_total_bytes / (1024 * 1024)
           << " MiB），已停止读取：" << args.list << "\n";
       return std::nullopt;
-    case CheckedListFile::End::kReadError:
+    case ListRead::Failure::kReadError:
       break;
   }
   err << "读取宝贝列表文件时出错：" << args.list << "\n";
@@ -180,7 +176,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     }
   }
   // The list. Its unusable lines are told now and make the run end with kExitSomeNotCopied.
-  const std::optional<CheckedListFile> list_file = ReadList(args, io.in, err);
+  const std::optional<ListRead> list_file = ReadList(args, io.in, err);
   if (!list_file) return kExitUsage;
   const std::vector<ItemRow>& rows = list_file->rows;
   const bool bad_lines = list_file->bad_lines > 0;
@@ -248,7 +244,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   Session session(startup, fixed_time ? static_cast<const Clock&>(fixed_clock) : SystemClock());
   session.set_credentials(std::move(credentials));
   ItemList& list = session.list();
-  for (const ItemRow& row : rows) list.Append(row);
+  list.ReplaceAll(rows);
   ActivityLog& log = session.log();
   ActivityPrinter printer(err, io.err_is_terminal, args.log);
   if (!printer.Follow(log)) {

@@ -1,14 +1,15 @@
 #include "cli/list_command.h"
 
 #include <chrono>
-#include <fstream>
 #include <limits>
+#include <optional>
 #include <ostream>
 #include <vector>
 
 #include "base/activity_log.h"
 #include "base/utf8_path.h"
 #include "cli/activity_printer.h"
+#include "cli/list_read_words.h"
 #include "cli/progress_bar.h"
 #include "collect/item_collector.h"
 #include "collect/item_list.h"
@@ -21,41 +22,41 @@ namespace {
 
 constexpr int kExitUsage = 2;
 
-// Loads the entries of the list file --append adds to, through the checked reader (GBK or
-// UTF-8, with or without a byte-order mark). A file with a line that gives no entry is refused
-// with every such line named: rewriting it would lose the line. A missing file is an empty list.
-// False (after saying why, with *status set) when the file cannot be used.
-bool LoadAppendedList(const std::string& path, ItemList& list, std::ostream& err, int* status) {
-  std::error_code ec;
-  if (!std::filesystem::exists(PathFromUtf8(path), ec)) return true;
-  std::ifstream in(PathFromUtf8(path), std::ios::binary);
-  if (!in.is_open()) {
-    err << "无法读取宝贝列表文件：" << path << "\n";
-    *status = kListExitNotWritten;
-    return false;
-  }
+// Reads the list file --append adds to (GBK or UTF-8, with or without a byte-order mark). A file
+// with a line that gives no entry is refused with every such line named: rewriting it would lose
+// the line. A missing file is an empty list. An exit status (after saying why) when the file
+// cannot be used.
+std::optional<int> ReadAppendedList(const std::string& path, std::ostream& err,
+                                    std::vector<ItemRow>* rows) {
   ListReadLimits limits;
-  limits.max_entries =
-      std::numeric_limits<size_t>::max();  // the byte limit bounds memory; every entry is kept
-  const CheckedListFile file =
-      ReadCheckedListFile(in, limits, [&err, &path](const ListLineProblem& problem) {
-        err << "宝贝列表 " << path << " 第 " << problem.line << " 行无法使用：" << problem.reason
-            << "\n";
-      });
-  if (file.end == CheckedListFile::End::kTooLarge) {
-    err << "宝贝列表文件太大（超过 " << limits.max_total_bytes / (1024 * 1024) << " MiB），未改动："
-        << path << "\n";
-  } else if (file.end == CheckedListFile::End::kReadError) {
-    err << "读取宝贝列表文件时出错，未改动：" << path << "\n";
-  } else if (file.bad_lines > 0) {
+  // The byte limit bounds memory; every entry is kept.
+  limits.max_entries = std::numeric_limits<size_t>::max();
+  ListRead file = ReadListForJob({.path = PathFromUtf8(path)}, limits);
+  PrintUnusableLines(file, path, err);
+  switch (file.failure) {
+    case ListRead::Failure::kMissing:
+      return std::nullopt;
+    case ListRead::Failure::kNotRegularFile:
+    case ListRead::Failure::kUnreadable:
+      err << "无法读取宝贝列表文件：" << path << "\n";
+      return kListExitNotWritten;
+    case ListRead::Failure::kTooLarge:
+      err << "宝贝列表文件太大（超过 " << file.limits.max_total_bytes / (1024 * 1024)
+          << " MiB），未改动：" << path << "\n";
+      return kListExitBadList;
+    case ListRead::Failure::kReadError:
+      err << "读取宝贝列表文件时出错，未改动：" << path << "\n";
+      return kListExitBadList;
+    case ListRead::Failure::kNone:
+      break;
+  }
+  if (file.bad_lines > 0) {
     err << "宝贝列表 " << path << " 有 " << file.bad_lines
         << " 行无法使用，为免丢失这些行，文件未改动\n";
-  } else {
-    for (const ItemRow& row : file.rows) list.Append(row);
-    return true;
+    return kListExitBadList;
   }
-  *status = kListExitBadList;
-  return false;
+  *rows = std::move(file.rows);
+  return std::nullopt;
 }
 
 // "第 2、5 页" for the pages.
@@ -75,8 +76,9 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
   std::ostream& err = *io.err;
   ItemList list;
   if (args.append) {
-    int status = kExitUsage;
-    if (!LoadAppendedList(args.out, list, err, &status)) return status;
+    std::vector<ItemRow> appended;
+    if (const std::optional<int> ended = ReadAppendedList(args.out, err, &appended)) return *ended;
+    list.ReplaceAll(std::move(appended));
   }
   const int before = list.RowCount();
 

@@ -80,14 +80,6 @@ ListCommandOutcome ExportList(const ItemList& list, const std::filesystem::path&
   return {Status::kDone, "宝贝列表已经成功导出！", {}};
 }
 
-ListCommandOutcome ImportList(ItemList& list, const std::filesystem::path& path) {
-  const std::optional<std::vector<ItemRow>> rows = ReadListFile(path);
-  if (!rows) return Failed("无法读取宝贝列表文件：" + PathToUtf8(path));
-  list.Clear();
-  for (const ItemRow& row : *rows) list.Append(row);
-  return {Status::kDone, "已经成功导入宝贝列表！", "温馨提示："};
-}
-
 ListCommandOutcome WriteListWorkbook(const ItemList& list, const std::filesystem::path& path) {
   // The sheet is written into a temporary file beside the target, then renamed over it, so that
   // a failure never leaves a half-written file where the spreadsheet program looks. The library

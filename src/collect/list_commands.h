@@ -1,9 +1,10 @@
 #pragma once
 
 // The list panel's commands as core operations over the ItemList and the list file: "清空",
-// "导出列表", "导入列表" and the spreadsheet of "用EXCEL打开宝贝列表". The front end asks for the
-// file (a dialog, a command-line argument) and shows the outcome's message; the rules live here.
-// Safe from any thread, like the ItemList.
+// "导出列表" and the spreadsheet of "用EXCEL打开宝贝列表" ("导入列表" reads through
+// ReadListForJob, collect/list_file.h). The front end asks for the file (a dialog, a command-line
+// argument) and shows the outcome's message; the rules live here. Safe from any thread, like the
+// ItemList.
 
 #include <filesystem>
 #include <string>
@@ -16,7 +17,7 @@ struct ListCommandOutcome {
   enum class Status {
     kDone,
     kNothingToDo,  // an empty list was not exported: no file, no message
-    kFailed,       // the file could not be read or written; the list is unchanged
+    kFailed,       // the file could not be written
   };
   Status status = Status::kDone;
   std::string message;  // what to show the user (empty for kNothingToDo)
@@ -32,12 +33,6 @@ void ClearList(ItemList& list);
 // Writes the rows to the list file (replaced atomically). An empty list writes nothing
 // (kNothingToDo); success says "宝贝列表已经成功导出！"; a failure says why.
 ListCommandOutcome ExportList(const ItemList& list, const std::filesystem::path& path);
-
-// Replaces the rows by those of the list file: lines of exactly four fields become rows, other
-// lines are skipped without notice, so a file without a valid line leaves the list empty.
-// Success says "已经成功导入宝贝列表！" with the title "温馨提示："; a file that cannot be read
-// leaves the list as it was and says so.
-ListCommandOutcome ImportList(ItemList& list, const std::filesystem::path& path);
 
 // Writes the rows as a spreadsheet (.xlsx, replaced atomically): the headers "宝贝名称",
 // "宝贝价格", "宝贝地址" in row 1, then one row per entry with its name, price and address; every

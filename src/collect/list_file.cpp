@@ -1,6 +1,9 @@
 #include "collect/list_file.h"
 
+#include <fstream>
 #include <istream>
+#include <optional>
+#include <system_error>
 
 #include "base/encoding.h"
 #include "base/files.h"
@@ -68,30 +71,109 @@ bool LooksLikeUtf8(std::string_view bytes) {
 }
 
 // Turns one raw line (no line break) into a row, or says why it cannot be one.
-std::optional<ItemRow> CheckedRow(std::string_view raw, bool utf8_file, std::string* why) {
+std::optional<ItemRow> CheckedRow(std::string_view raw, bool utf8_file, ListLineProblem* why) {
   std::string text;
   if (utf8_file || LooksLikeUtf8(raw)) {
     if (!IsValidUtf8(raw)) {
-      *why = "不是有效的 UTF-8 文本";
+      why->kind = ListLineProblem::Kind::kNotUtf8;
       return std::nullopt;
     }
     text = raw;
   } else if (!IsGbkShaped(raw)) {
-    *why = "既不是有效的 GBK 文本，也不是有效的 UTF-8 文本";
+    why->kind = ListLineProblem::Kind::kNotGbkOrUtf8;
     return std::nullopt;
   } else {
     text = GbkToUtf8(raw);
   }
   const std::vector<std::string_view> fields = SplitFields(text);
   if (fields.size() != 4) {
-    *why = "有 " + std::to_string(fields.size()) + " 个字段，应为 4 个（名称||宝贝ID||价格||地址）";
+    why->kind = ListLineProblem::Kind::kFieldCount;
+    why->detail = fields.size();
     return std::nullopt;
   }
   if (fields[1].empty()) {
-    *why = "宝贝ID为空";
+    why->kind = ListLineProblem::Kind::kEmptyItemNumber;
     return std::nullopt;
   }
   return RowOf(fields);
+}
+
+// Reads the lines of a list from the stream into *result, within the limits.
+void ReadCheckedLines(std::istream& in, const ListReadLimits& limits, ListRead* result) {
+  std::string line;        // the current line so far, at most max_line_bytes
+  bool too_long = false;   // the current line passed the limit; the rest is skipped
+  bool utf8_file = false;  // a byte-order mark opened the file
+  bool first_line = true;
+  uint64_t total = 0;
+
+  const auto report = [&](ListLineProblem problem) {
+    ++result->bad_lines;
+    if (result->problems.size() < limits.max_named_problems) {
+      problem.line = result->lines_read;
+      result->problems.push_back(problem);
+    }
+  };
+  // Returns false once no more entries are wanted.
+  const auto end_line = [&]() {
+    ++result->lines_read;
+    std::string_view raw = line;
+    if (first_line && raw.starts_with(kByteOrderMark)) {
+      utf8_file = true;
+      raw.remove_prefix(kByteOrderMark.size());
+    }
+    first_line = false;
+    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
+    if (too_long) {
+      report({.kind = ListLineProblem::Kind::kTooLong, .detail = limits.max_line_bytes});
+    } else if (!IsBlank(raw)) {
+      ListLineProblem why;
+      if (std::optional<ItemRow> row = CheckedRow(raw, utf8_file, &why)) {
+        result->rows.push_back(std::move(*row));
+      } else {
+        report(why);
+      }
+    }
+    line.clear();
+    too_long = false;
+    return result->rows.size() < limits.max_entries;
+  };
+
+  std::string chunk(64 * 1024, '\0');
+  while (true) {
+    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
+    const auto got = static_cast<size_t>(in.gcount());
+    if (got == 0) {
+      if (in.bad()) result->failure = ListRead::Failure::kReadError;
+      break;
+    }
+    std::string_view data(chunk.data(), got);
+    if (total + got > limits.max_total_bytes) {
+      data = data.substr(0, static_cast<size_t>(limits.max_total_bytes - total));
+      result->failure = ListRead::Failure::kTooLarge;
+    }
+    total += data.size();
+    while (!data.empty()) {
+      const size_t at = data.find('\n');
+      const std::string_view piece = data.substr(0, at);
+      if (!too_long) {
+        if (line.size() + piece.size() > limits.max_line_bytes) {
+          too_long = true;
+          line.clear();
+        } else {
+          line.append(piece);
+        }
+      }
+      if (at == std::string_view::npos) break;
+      data.remove_prefix(at + 1);
+      if (!end_line()) {
+        result->stopped_at_max_entries = true;
+        return;
+      }
+    }
+    if (result->failure != ListRead::Failure::kNone) break;
+  }
+  // The last line without a line break (a list cut short by the size limit says so instead).
+  if (result->failure == ListRead::Failure::kNone && (!line.empty() || too_long)) end_line();
 }
 
 // A "|" inside a cell is written as the full-width "｜": left as it is, it would join the
@@ -154,91 +236,49 @@ std::string FormatListFile(const std::vector<ItemRow>& rows) {
   return Utf8ToGbk(std::string_view(text).substr(first, last - first + 1));
 }
 
-std::optional<std::vector<ItemRow>> ReadListFile(const std::filesystem::path& path) {
-  const std::optional<std::string> bytes = ReadWholeFile(path);
-  if (!bytes) return std::nullopt;
-  return ParseListFile(*bytes);
-}
-
 bool WriteListFile(const std::filesystem::path& path, const std::vector<ItemRow>& rows,
                    std::string* error) {
   return ReplaceFileAtomically(path, FormatListFile(rows), error);
 }
 
-CheckedListFile ReadCheckedListFile(std::istream& in, const ListReadLimits& limits,
-                                    const std::function<void(const ListLineProblem&)>& on_problem) {
-  CheckedListFile result;
-  std::string line;        // the current line so far, at most max_line_bytes
-  bool too_long = false;   // the current line passed the limit; the rest is skipped
-  bool utf8_file = false;  // a byte-order mark opened the file
-  bool first_line = true;
-  uint64_t total = 0;
-
-  const auto report = [&](std::string reason) {
-    ++result.bad_lines;
-    if (on_problem) on_problem({result.lines_read, std::move(reason)});
-  };
-  // Returns false once no more entries are wanted.
-  const auto end_line = [&]() {
-    ++result.lines_read;
-    std::string_view raw = line;
-    if (first_line && raw.starts_with(kByteOrderMark)) {
-      utf8_file = true;
-      raw.remove_prefix(kByteOrderMark.size());
-    }
-    first_line = false;
-    if (!raw.empty() && raw.back() == '\r') raw.remove_suffix(1);
-    if (too_long) {
-      report("太长（超过 " + std::to_string(limits.max_line_bytes) + " 字节）");
-    } else if (!IsBlank(raw)) {
-      std::string why;
-      if (std::optional<ItemRow> row = CheckedRow(raw, utf8_file, &why)) {
-        result.rows.push_back(std::move(*row));
-      } else {
-        report(std::move(why));
-      }
-    }
-    line.clear();
-    too_long = false;
-    return result.rows.size() < limits.max_entries;
-  };
-
-  std::string chunk(64 * 1024, '\0');
-  while (true) {
-    in.read(chunk.data(), static_cast<std::streamsize>(chunk.size()));
-    const auto got = static_cast<size_t>(in.gcount());
-    if (got == 0) {
-      if (in.bad()) result.end = CheckedListFile::End::kReadError;
-      break;
-    }
-    std::string_view data(chunk.data(), got);
-    if (total + got > limits.max_total_bytes) {
-      data = data.substr(0, static_cast<size_t>(limits.max_total_bytes - total));
-      result.end = CheckedListFile::End::kTooLarge;
-    }
-    total += data.size();
-    while (!data.empty()) {
-      const size_t at = data.find('\n');
-      const std::string_view piece = data.substr(0, at);
-      if (!too_long) {
-        if (line.size() + piece.size() > limits.max_line_bytes) {
-          too_long = true;
-          line.clear();
-        } else {
-          line.append(piece);
-        }
-      }
-      if (at == std::string_view::npos) break;
-      data.remove_prefix(at + 1);
-      if (!end_line()) {
-        result.end = CheckedListFile::End::kTooManyEntries;
-        return result;
-      }
-    }
-    if (result.end != CheckedListFile::End::kComplete) break;
+std::string ListLineProblem::Reason() const {
+  switch (kind) {
+    case Kind::kTooLong:
+      return "太长（超过 " + std::to_string(detail) + " 字节）";
+    case Kind::kNotUtf8:
+      return "不是有效的 UTF-8 文本";
+    case Kind::kNotGbkOrUtf8:
+      return "既不是有效的 GBK 文本，也不是有效的 UTF-8 文本";
+    case Kind::kFieldCount:
+      return "有 " + std::to_string(detail) + " 个字段，应为 4 个（名称||宝贝ID||价格||地址）";
+    case Kind::kEmptyItemNumber:
+      return "宝贝ID为空";
   }
-  // The last line without a line break (a list cut short by the size limit says so instead).
-  if (result.end == CheckedListFile::End::kComplete && (!line.empty() || too_long)) end_line();
+  return {};
+}
+
+ListRead ReadListForJob(const ListSource& source, const ListReadLimits& limits) {
+  ListRead result;
+  result.limits = limits;
+  if (source.stream != nullptr) {
+    ReadCheckedLines(*source.stream, limits, &result);
+    return result;
+  }
+  std::error_code ec;
+  if (source.path.empty() || !std::filesystem::exists(source.path, ec)) {
+    result.failure = ListRead::Failure::kMissing;
+    return result;
+  }
+  if (source.regular_file_only && !std::filesystem::is_regular_file(source.path, ec)) {
+    result.failure = ListRead::Failure::kNotRegularFile;
+    return result;
+  }
+  std::ifstream in(source.path, std::ios::binary);
+  if (!in.is_open()) {
+    result.failure = ListRead::Failure::kUnreadable;
+    return result;
+  }
+  ReadCheckedLines(in, limits, &result);
   return result;
 }
 

@@ -1,14 +1,14 @@
 #pragma once
 
-// The item list text file of "导出列表" and "导入列表": one item per line, the fields name, item
-// number, price and address joined by "||", GBK on disk. Plain functions, safe from any thread;
-// the caller moves the rows into or out of the ItemList.
+// The item list text file of "导出列表" and "导入列表", `corvane-cli list` and `copy --list` and
+// the kept list: one item per line, the fields name, item number, price and address joined by
+// "||", GBK on disk (UTF-8 is read too). Plain functions, safe from any thread; the caller moves
+// the rows into or out of the ItemList.
 
 #include <cstdint>
 #include <filesystem>
-#include <functional>
 #include <iosfwd>
-#include <optional>
+#include <limits>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -17,10 +17,11 @@
 
 namespace corvane {
 
-// The rows of a list file's bytes. Lines end at "\r\n" or "\n". A line is split at "||": empty
-// fields between separators count, one trailing empty field after the last separator is dropped,
-// and an empty line has no fields. Only lines with exactly four fields give a row (name, item
-// number, price, address); every other line is skipped without notice.
+// The rows of a list file's bytes, as the format defines them (a list read for a job goes through
+// ReadListForJob, which names the lines it cannot use). Lines end at "\r\n" or "\n". A line is
+// split at "||": empty fields between separators count, one trailing empty field after the last
+// separator is dropped, and an empty line has no fields. Only lines with exactly four fields give
+// a row (name, item number, price, address); every other line is skipped without notice.
 std::vector<ItemRow> ParseListFile(std::string_view gbk_bytes);
 
 // The file bytes (GBK) for the rows: name||item number||price||address per row, rows joined by
@@ -32,50 +33,85 @@ std::vector<ItemRow> ParseListFile(std::string_view gbk_bytes);
 // empty text.
 std::string FormatListFile(const std::vector<ItemRow>& rows);
 
-// The rows of the file at the path; nullopt when it cannot be read.
-std::optional<std::vector<ItemRow>> ReadListFile(const std::filesystem::path& path);
-
 // Writes the rows to the path, replacing the file atomically (readers see the old or the new
 // list, never a part). False, with *error (when given) set to the reason, when the file cannot be
 // written; an existing file is then unchanged.
 bool WriteListFile(const std::filesystem::path& path, const std::vector<ItemRow>& rows,
                    std::string* error = nullptr);
 
-// Limits of ReadCheckedListFile, so that no input (a device that never ends, a huge file, a file
-// without line breaks) can exhaust memory.
+// Limits of ReadListForJob, so that no input (a device that never ends, a huge file, a file
+// without line breaks, a line break on every other byte) can exhaust memory.
 struct ListReadLimits {
-  size_t max_entries = 1001;                       // reading stops after this many good entries
+  // Reading stops after this many good entries: one more than a copy job takes
+  // (CopyJob::kMaxItems), so that the job refuses a list that is too long instead of copying a
+  // part of it.
+  size_t max_entries = 1001;
   size_t max_line_bytes = 64 * 1024;               // a longer line is reported and skipped
   uint64_t max_total_bytes = 16ULL * 1024 * 1024;  // reading stops after this many bytes
+  // How many unusable lines are kept with their reasons; the others are only counted. A front
+  // end that names the first few keeps no more than those.
+  size_t max_named_problems = std::numeric_limits<size_t>::max();
 };
 
-// A line of a list file that gives no entry, and why.
+// A line of a list file that gives no entry, and why. A few numbers, no text, so that a file
+// with a bad line on every other byte costs little memory; Reason() words it.
 struct ListLineProblem {
-  uint64_t line = 0;  // 1-based
-  std::string reason;
-};
-
-struct CheckedListFile {
-  enum class End {
-    kComplete,        // the whole input was read
-    kTooManyEntries,  // stopped after max_entries good entries
-    kTooLarge,        // stopped after max_total_bytes
-    kReadError,       // the input failed
+  enum class Kind : uint8_t {
+    kTooLong,       // longer than the line limit (detail: the limit in bytes)
+    kNotUtf8,       // in a file marked UTF-8 by a byte-order mark, a line that is not
+    kNotGbkOrUtf8,  // neither valid GBK nor valid UTF-8
+    kFieldCount,    // not four fields (detail: how many)
+    kEmptyItemNumber,
   };
-  std::vector<ItemRow> rows;
-  uint64_t bad_lines = 0;  // lines reported as problems
-  End end = End::kComplete;
-  uint64_t lines_read = 0;
+  uint64_t line = 0;  // 1-based
+  Kind kind = Kind::kFieldCount;
+  uint64_t detail = 0;
+
+  // The reason as every front end shows it, e.g. "宝贝ID为空".
+  std::string Reason() const;
+  bool operator==(const ListLineProblem&) const = default;
 };
 
-// Reads a list file from a stream in bounded chunks, for a front end that must tell the user
-// about every line it cannot use. The text is GBK, or UTF-8 when it starts with a byte-order mark
-// or a line is valid UTF-8 that is not plausible GBK (a character of three or more bytes, or
-// bytes GBK cannot hold). Blank lines are skipped. A line that is neither valid GBK nor UTF-8,
-// does not split into exactly four fields (as in ParseListFile), has an empty item number or is
-// longer than the limit is reported through `on_problem` (called on this thread, in line order)
-// and gives no entry. Memory stays within the limits whatever the input.
-CheckedListFile ReadCheckedListFile(std::istream& in, const ListReadLimits& limits,
-                                    const std::function<void(const ListLineProblem&)>& on_problem);
+// Where a list is read from: a file, or an input already open (the command line's "-").
+struct ListSource {
+  std::filesystem::path path;      // read when there is no stream; empty: nothing to read
+  std::istream* stream = nullptr;  // read instead of the path when given
+  // Refuse anything but a regular file (a pipe, a device, a folder) before opening it: the
+  // window reads on a pool thread that such an input could hold for ever. The command line
+  // reads what it is given (a pipe, /dev/stdin), within the limits.
+  bool regular_file_only = false;
+};
+
+// What reading a list came to, as one value: the entries, the unusable lines and why the list
+// could not be read in full. Each front end words it (the window's notices, the command line's
+// error lines and exit statuses, the kept list's log line); the rules are all here.
+struct ListRead {
+  enum class Failure {
+    kNone,
+    kMissing,         // nothing at the path (a list not made yet, for a front end that adds)
+    kNotRegularFile,  // refused by ListSource::regular_file_only
+    kUnreadable,      // the file could not be opened
+    kTooLarge,        // stopped after max_total_bytes; the entries before it are kept
+    kReadError,       // the input failed while it was read; the entries before it are kept
+  };
+  Failure failure = Failure::kNone;
+  std::vector<ItemRow> rows;              // the usable entries, in file order
+  std::vector<ListLineProblem> problems;  // the first max_named_problems unusable lines, in order
+  uint64_t bad_lines = 0;                 // every unusable line
+  bool stopped_at_max_entries = false;    // the entries after max_entries were not read
+  uint64_t lines_read = 0;
+  ListReadLimits limits;  // those the list was read with (a message names the byte limit)
+};
+
+// Reads a list file for a job, checking every line: the one reader of the list files a seller
+// hands Corvane or the last run kept ("导入列表", `corvane-cli copy --list`, `list --append`, the
+// kept list). The text is GBK, or UTF-8 when it starts with a byte-order mark or a line is valid
+// UTF-8 that is not plausible GBK (a character of three or more bytes, or bytes GBK cannot hold).
+// Blank lines are skipped. A line that is neither valid GBK nor UTF-8, does not split into
+// exactly four fields (as in ParseListFile), has an empty item number or is longer than the limit
+// gives no entry and is counted (and named, within max_named_problems). The input is read in
+// bounded chunks, so memory stays within the limits whatever it holds. Safe from any thread; a
+// stream is read on the calling thread.
+ListRead ReadListForJob(const ListSource& source, const ListReadLimits& limits = {});
 
 }  // namespace corvane

@@ -8,10 +8,15 @@
 
 #include "base/files.h"
 #include "base/utf8_path.h"
+#include "collect/list_file.h"
 #include "package/package_format.h"
 #include "text/time_text.h"
 
 namespace corvane {
+
+// A list read for a job (ReadListForJob) stops one entry past what a job takes, so that Start
+// refuses a list that is too long instead of copying a part of it.
+static_assert(ListReadLimits{}.max_entries == CopyJob::kMaxItems + 1);
 
 namespace {
 

@@ -1,7 +1,7 @@
 #include "startup/list_keeper.h"
 
-#include <fstream>
 #include <limits>
+#include <system_error>
 #include <utility>
 
 #include "base/activity_log.h"
@@ -32,39 +32,48 @@ ListKeeper::~ListKeeper() {
 }
 
 int ListKeeper::RestoreAndKeep() {
-  int restored = 0;
-  std::error_code ec;
-  if (std::filesystem::exists(path_, ec)) {
-    std::ifstream in(path_, std::ios::binary);
-    ListReadLimits limits;
-    // The kept list is not a job: it may hold more entries than one job takes. Memory stays
-    // bounded by the byte limit.
-    limits.max_entries = std::numeric_limits<size_t>::max();
-    const CheckedListFile file =
-        in.is_open() ? ReadCheckedListFile(in, limits, [](const ListLineProblem&) {})
-                     : CheckedListFile{{}, 0, CheckedListFile::End::kReadError, 0};
-    for (const ItemRow& row : file.rows) list_->Append(row);
-    restored = static_cast<int>(file.rows.size());
-    std::string line;
-    if (file.end == CheckedListFile::End::kReadError) {
-      line = "上次的宝贝列表无法读取：" + PathToUtf8(path_);
-    } else if (restored > 0 || file.bad_lines > 0) {
-      line = "已恢复上次的宝贝列表：" + std::to_string(restored) + " 个宝贝";
-      if (file.bad_lines > 0) line += "（" + std::to_string(file.bad_lines) + " 行无法使用）";
-      if (file.end == CheckedListFile::End::kTooLarge) line += "（文件过大，其余部分未恢复）";
-    }
-    // The next write would replace what could not be restored: it is moved aside first.
-    if (file.end == CheckedListFile::End::kReadError ||
-        file.end == CheckedListFile::End::kTooLarge) {
-      std::filesystem::path aside = path_;
-      aside += ".unrestored";
-      std::error_code rename_error;
-      std::filesystem::rename(path_, aside, rename_error);
-      line += rename_error ? "（文件无法移开：" + rename_error.message() + "）"
-                           : "（原文件已另存为 " + PathToUtf8(aside) + "）";
-    }
-    if (!line.empty()) log_->Append(LogTimeStamp(*clock_) + "  " + line + "\r\n");
+  ListReadLimits limits;
+  // The kept list is not a job: it may hold more entries than one job takes. Memory stays
+  // bounded by the byte limit; the unusable lines are only counted.
+  limits.max_entries = std::numeric_limits<size_t>::max();
+  limits.max_named_problems = 0;
+  const ListRead file = ReadListForJob({.path = path_}, limits);
+  for (const ItemRow& row : file.rows) list_->Append(row);
+  const int restored = static_cast<int>(file.rows.size());
+  // A file that could not be read, or only in part, would be replaced by the next write: it is
+  // moved aside first.
+  bool unreadable = false;
+  bool cut_short = false;
+  switch (file.failure) {
+    case ListRead::Failure::kNone:
+    case ListRead::Failure::kMissing:
+      break;
+    case ListRead::Failure::kNotRegularFile:
+    case ListRead::Failure::kUnreadable:
+    case ListRead::Failure::kReadError:
+      unreadable = true;
+      break;
+    case ListRead::Failure::kTooLarge:
+      cut_short = true;
+      break;
   }
+  std::string line;
+  if (unreadable) {
+    line = "上次的宝贝列表无法读取：" + PathToUtf8(path_);
+  } else if (restored > 0 || file.bad_lines > 0) {
+    line = "已恢复上次的宝贝列表：" + std::to_string(restored) + " 个宝贝";
+    if (file.bad_lines > 0) line += "（" + std::to_string(file.bad_lines) + " 行无法使用）";
+    if (cut_short) line += "（文件过大，其余部分未恢复）";
+  }
+  if (unreadable || cut_short) {
+    std::filesystem::path aside = path_;
+    aside += ".unrestored";
+    std::error_code rename_error;
+    std::filesystem::rename(path_, aside, rename_error);
+    line += rename_error ? "（文件无法移开：" + rename_error.message() + "）"
+                         : "（原文件已另存为 " + PathToUtf8(aside) + "）";
+  }
+  if (!line.empty()) log_->Append(LogTimeStamp(*clock_) + "  " + line + "\r\n");
   subscription_ = list_->Subscribe([this](ItemList::Change change, int) {
     if (change != ItemList::Change::kSelection) OnListChanged();
   });

@@ -36,7 +36,7 @@ class ListKeeper {
   ListKeeper(const ListKeeper&) = delete;
   ListKeeper& operator=(const ListKeeper&) = delete;
 
-  // Appends the rows of the kept file to the list (through the checked list reader: GBK or UTF-8,
+  // Appends the rows of the kept file to the list (through ReadListForJob: GBK or UTF-8,
   // unusable lines counted) and logs "已恢复上次的宝贝列表：N 个宝贝" when there were any, then
   // keeps the list from here on. A missing file restores nothing; a file that cannot be read, or
   // only in part (larger than a list file may be), is logged and moved aside to

@@ -202,6 +202,18 @@ TEST_F(ListPanelTest, ImportReadsGbkAndUtf8NamesBadLinesAndKeepsTheListWhenNothi
         c.rows.empty() ? std::vector<ItemRow>{{"旧的宝贝", "", "http://a/0", "0"}} : c.rows;
     EXPECT_EQ(window().list().Rows(), expected);
   }
+  // Nothing there, or no file, is named with its path and changes nothing.
+  std::filesystem::create_directory(Path("folder.txt"));
+  for (const char* name : {"missing.txt", "folder.txt"}) {
+    SCOPED_TRACE(name);
+    Import(Path(name));
+    const ScriptedSeam::Shown& message = seam_.shown.back();
+    EXPECT_EQ(message.title, FromUtf8("提示"));
+    EXPECT_TRUE(message.text.startsWith(FromUtf8("不是可以读取的宝贝列表文件：")))
+        << message.text.toStdString();
+    EXPECT_TRUE(message.text.endsWith(FromUtf8(name))) << message.text.toStdString();
+    EXPECT_EQ(window().list().Rows(), (std::vector<ItemRow>{{"旧的宝贝", "", "http://a/0", "0"}}));
+  }
 }
 
 TEST_F(ListPanelTest, ChangeAppendsCsvAndRefusesANameWithoutBase) {

@@ -16,6 +16,7 @@
 #include "base/files.h"
 #include "base/utf8_path.h"
 #include "collect/item_list.h"
+#include "collect/list_file.h"
 
 namespace corvane {
 namespace {
@@ -89,13 +90,10 @@ TEST_F(ListCommandsTest, ExportedListImportsBackToTheSameRows) {
   EXPECT_TRUE(GbkToUtf8(bytes).starts_with("红色 T恤||0012||12.50||http://item.test/item.htm"));
   EXPECT_FALSE(bytes.ends_with("\r\n"));
 
-  ItemList imported;
-  imported.Append({"before", "", "", ""});
-  const ListCommandOutcome outcome = ImportList(imported, dir_ / "list.txt");
-  EXPECT_EQ(outcome.status, Status::kDone);
-  EXPECT_EQ(outcome.message, "已经成功导入宝贝列表！");
-  EXPECT_EQ(outcome.title, "温馨提示：");
-  EXPECT_EQ(imported.Rows(), kRows);
+  const ListRead imported = ReadListForJob({.path = dir_ / "list.txt"});
+  EXPECT_EQ(imported.failure, ListRead::Failure::kNone);
+  EXPECT_EQ(imported.bad_lines, 0u);
+  EXPECT_EQ(imported.rows, kRows);
 }
 
 TEST_F(ListCommandsTest, EmptyListExportsNothing) {
@@ -104,31 +102,31 @@ TEST_F(ListCommandsTest, EmptyListExportsNothing) {
   EXPECT_FALSE(fs::exists(dir_ / "list.txt"));
 }
 
-TEST_F(ListCommandsTest, ImportReplacesTheListAndSkipsMalformedLines) {
+TEST_F(ListCommandsTest, AnImportedFileGivesItsGoodLinesAndNamesTheOthers) {
   ASSERT_TRUE(ReplaceFileAtomically(
       dir_ / "list.txt",
       Utf8ToGbk("a||1||2||http://x\r\nthree||fields||\r\n\r\nb||2||||http://y\r\n"
                 "c||3||4||5||6")));
-  ItemList list;
-  list.Append({"old", "", "", ""});
-  ASSERT_EQ(ImportList(list, dir_ / "list.txt").status, Status::kDone);
-  EXPECT_EQ(list.Rows(),
+  const ListRead read = ReadListForJob({.path = dir_ / "list.txt"});
+  EXPECT_EQ(read.rows,
             (std::vector<ItemRow>{{"a", "2", "http://x", "1"}, {"b", "", "http://y", "2"}}));
+  EXPECT_EQ(read.bad_lines, 2u);
 
   ASSERT_TRUE(ReplaceFileAtomically(dir_ / "none.txt", "no valid line"));
-  ASSERT_EQ(ImportList(list, dir_ / "none.txt").status, Status::kDone);
-  EXPECT_EQ(list.RowCount(), 0);
+  const ListRead none = ReadListForJob({.path = dir_ / "none.txt"});
+  EXPECT_TRUE(none.rows.empty());
+  EXPECT_EQ(none.bad_lines, 1u);
 }
 
-TEST_F(ListCommandsTest, UnreadableFilesLeaveTheListAndSayWhy) {
+TEST_F(ListCommandsTest, UnwritableFilesLeaveTheListAndSayWhy) {
   ItemList list;
   list.Append({"keep", "", "", ""});
-  const ListCommandOutcome imported = ImportList(list, dir_ / "missing.txt");
-  EXPECT_EQ(imported.status, Status::kFailed);
-  EXPECT_NE(imported.message.find("missing.txt"), std::string::npos);
-  EXPECT_EQ(list.RowCount(), 1);
-  EXPECT_EQ(ExportList(list, dir_ / "no-folder" / "list.txt").status, Status::kFailed);
+  EXPECT_EQ(ReadListForJob({.path = dir_ / "missing.txt"}).failure, ListRead::Failure::kMissing);
+  const ListCommandOutcome exported = ExportList(list, dir_ / "no-folder" / "list.txt");
+  EXPECT_EQ(exported.status, Status::kFailed);
+  EXPECT_NE(exported.message.find("no-folder"), std::string::npos);
   EXPECT_EQ(WriteListWorkbook(list, dir_ / "no-folder" / "list.xlsx").status, Status::kFailed);
+  EXPECT_EQ(list.RowCount(), 1);
   ClearList(list);
   EXPECT_EQ(list.RowCount(), 0);
 }

@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "base/files.h"
+#include "support/permissions.h"
+#include "support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -18,6 +20,13 @@ namespace {
 namespace fs = std::filesystem;
 
 using ::testing::ElementsAre;
+
+// The source the command line reads "-" from.
+ListSource StreamOf(std::istream& in) {
+  ListSource source;
+  source.stream = &in;
+  return source;
+}
 
 // Rows are built in column order: name, price, address, item number.
 ItemRow Row(std::string name, std::string price, std::string address, std::string id) {
@@ -61,7 +70,7 @@ TEST(ListFileTest, ABarInsideAFieldIsWrittenFullWidthSoTheLineReadsBackAsFourFie
     const std::string bytes = FormatListFile({c.row});
     EXPECT_THAT(ParseListFile(bytes), ElementsAre(c.read_back)) << c.row[kNameColumn];
     std::istringstream in(bytes);
-    EXPECT_THAT(ReadCheckedListFile(in, {}, nullptr).rows, ElementsAre(c.read_back));
+    EXPECT_THAT(ReadListForJob(StreamOf(in)).rows, ElementsAre(c.read_back));
   }
 }
 
@@ -116,7 +125,7 @@ TEST(ListFileTest, ExportedRowsImportBackUnchanged) {
       Row("Blank address at the end of the file", "6", "  ", "10006")};
   EXPECT_EQ(ParseListFile(FormatListFile(rows)), rows);
   std::istringstream in(FormatListFile(rows));
-  EXPECT_EQ(ReadCheckedListFile(in, {}, nullptr).rows, rows);
+  EXPECT_EQ(ReadListForJob(StreamOf(in)).rows, rows);
 }
 
 TEST(ListFileTest, FilesAreReplacedWholeAndReadBack) {
@@ -130,34 +139,25 @@ TEST(ListFileTest, FilesAreReplacedWholeAndReadBack) {
   std::string error;
   ASSERT_TRUE(WriteListFile(file, rows, &error)) << error;
   EXPECT_EQ(ReadWholeFile(file), "\xD0\xAC||9||1||u");
-  EXPECT_EQ(ReadListFile(file), rows);
+  const ListRead read = ReadListForJob({.path = file});
+  EXPECT_EQ(read.failure, ListRead::Failure::kNone);
+  EXPECT_EQ(read.rows, rows);
 
   EXPECT_FALSE(WriteListFile(dir / "missing" / "list.txt", rows, &error));
   EXPECT_FALSE(error.empty());
-  EXPECT_EQ(ReadListFile(dir / "missing.txt"), std::nullopt);
+  EXPECT_EQ(ReadListForJob({.path = dir / "missing.txt"}).failure, ListRead::Failure::kMissing);
   EXPECT_THAT(std::vector<fs::path>(fs::directory_iterator(dir), {}), ElementsAre(file));
   fs::remove_all(dir);
 }
 
-struct Checked {
-  CheckedListFile list;
-  std::vector<ListLineProblem> problems;
-};
-
-Checked ReadChecked(std::istream& in, const ListReadLimits& limits = {}) {
-  Checked result;
-  result.list = ReadCheckedListFile(
-      in, limits, [&result](const ListLineProblem& p) { result.problems.push_back(p); });
-  return result;
-}
-
-Checked ReadChecked(const std::string& bytes, const ListReadLimits& limits = {}) {
+// Reads bytes as the command line reads "-".
+ListRead ReadChecked(const std::string& bytes, const ListReadLimits& limits = {}) {
   std::istringstream in(bytes);
-  return ReadChecked(in, limits);
+  return ReadListForJob(StreamOf(in), limits);
 }
 
-TEST(CheckedListFileTest, EveryUnusableLineIsReportedWithItsNumberAndReason) {
-  const Checked checked = ReadChecked(
+TEST(ReadListForJobTest, EveryUnusableLineIsReportedWithItsNumberAndReason) {
+  const std::string bytes =
       "a||1||2||u\r\n"       // 1 good
       "bad line\n"           // 2 one field
       "\n"                   // 3 blank: skipped silently
@@ -166,21 +166,31 @@ TEST(CheckedListFileTest, EveryUnusableLineIsReportedWithItsNumberAndReason) {
       "\xFF\xFE||1||2||u\n"  // 6 neither GBK nor UTF-8
       "\x96\x7C||7||2||u\n"  // 7 GBK whose trail byte is "|"
       "  \t\r\n"             // 8 blank
-      "b||3||4||");          // 9 three fields, no line break at the end
-  EXPECT_THAT(checked.list.rows, ElementsAre(Row("a", "2", "u", "1"), Row("東", "2", "u", "7")));
-  EXPECT_EQ(checked.list.end, CheckedListFile::End::kComplete);
-  EXPECT_EQ(checked.list.bad_lines, 5u);
+      "b||3||4||";           // 9 three fields, no line break at the end
+  const ListRead checked = ReadChecked(bytes);
+  EXPECT_THAT(checked.rows, ElementsAre(Row("a", "2", "u", "1"), Row("東", "2", "u", "7")));
+  EXPECT_EQ(checked.failure, ListRead::Failure::kNone);
+  EXPECT_FALSE(checked.stopped_at_max_entries);
+  EXPECT_EQ(checked.bad_lines, 5u);
   ASSERT_EQ(checked.problems.size(), 5u);
   const std::pair<uint64_t, const char*> expected[] = {
       {2, "有 1 个字段"}, {4, "宝贝ID为空"}, {5, "有 5 个字段"}, {6, "GBK"}, {9, "有 3 个字段"}};
   for (size_t i = 0; i < checked.problems.size(); ++i) {
     EXPECT_EQ(checked.problems[i].line, expected[i].first);
-    EXPECT_NE(checked.problems[i].reason.find(expected[i].second), std::string::npos)
-        << checked.problems[i].reason;
+    EXPECT_NE(checked.problems[i].Reason().find(expected[i].second), std::string::npos)
+        << checked.problems[i].Reason();
   }
+
+  // A front end that names only the first few lines keeps only those, and counts every one.
+  ListReadLimits limits;
+  limits.max_named_problems = 2;
+  const ListRead named = ReadChecked(bytes, limits);
+  EXPECT_EQ(named.rows, checked.rows);
+  EXPECT_EQ(named.bad_lines, 5u);
+  EXPECT_THAT(named.problems, ElementsAre(checked.problems[0], checked.problems[1]));
 }
 
-TEST(CheckedListFileTest, Utf8IsRecognisedAndGbkStaysGbk) {
+TEST(ReadListForJobTest, Utf8IsRecognisedAndGbkStaysGbk) {
   const struct {
     const char* what;
     std::string bytes;
@@ -195,9 +205,9 @@ TEST(CheckedListFileTest, Utf8IsRecognisedAndGbkStaysGbk) {
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.what);
-    const Checked checked = ReadChecked(c.bytes);
-    EXPECT_TRUE(checked.problems.empty());
-    EXPECT_THAT(checked.list.rows, ElementsAre(Row(c.name, "2", "u", "1")));
+    const ListRead checked = ReadChecked(c.bytes);
+    EXPECT_EQ(checked.bad_lines, 0u);
+    EXPECT_THAT(checked.rows, ElementsAre(Row(c.name, "2", "u", "1")));
   }
 }
 
@@ -216,32 +226,67 @@ class EndlessBuffer : public std::streambuf {
   std::string block_;
 };
 
-TEST(CheckedListFileTest, EndlessOrHugeInputStopsAtTheLimits) {
+TEST(ReadListForJobTest, EndlessOrHugeInputStopsAtTheLimits) {
   ListReadLimits limits;
   limits.max_total_bytes = 1024 * 1024;
   limits.max_line_bytes = 1000;
   EndlessBuffer zeros('\0');
   std::istream zero_stream(&zeros);
-  const Checked endless = ReadChecked(zero_stream, limits);
-  EXPECT_EQ(endless.list.end, CheckedListFile::End::kTooLarge);
-  EXPECT_TRUE(endless.list.rows.empty());
+  const ListRead endless = ReadListForJob(StreamOf(zero_stream), limits);
+  EXPECT_EQ(endless.failure, ListRead::Failure::kTooLarge);
+  EXPECT_EQ(endless.limits.max_total_bytes, limits.max_total_bytes);
+  EXPECT_TRUE(endless.rows.empty());
 
   std::string many;
   for (int i = 1; i <= 3000; ++i) many += "n||" + std::to_string(i) + "||1||u\n";
   limits = {};
   limits.max_entries = 1001;
-  const Checked capped = ReadChecked(many, limits);
-  EXPECT_EQ(capped.list.end, CheckedListFile::End::kTooManyEntries);
-  EXPECT_EQ(capped.list.rows.size(), 1001u);
-  EXPECT_EQ(capped.list.lines_read, 1001u);
+  const ListRead capped = ReadChecked(many, limits);
+  EXPECT_EQ(capped.failure, ListRead::Failure::kNone);
+  EXPECT_TRUE(capped.stopped_at_max_entries);
+  EXPECT_EQ(capped.rows.size(), 1001u);
+  EXPECT_EQ(capped.lines_read, 1001u);
 
   limits = {};
   limits.max_line_bytes = 100;
-  const Checked long_line = ReadChecked(std::string(5000, 'x') + "\nn||1||2||u\n", limits);
-  EXPECT_THAT(long_line.list.rows, ElementsAre(Row("n", "2", "u", "1")));
+  const ListRead long_line = ReadChecked(std::string(5000, 'x') + "\nn||1||2||u\n", limits);
+  EXPECT_THAT(long_line.rows, ElementsAre(Row("n", "2", "u", "1")));
   ASSERT_EQ(long_line.problems.size(), 1u);
   EXPECT_EQ(long_line.problems[0].line, 1u);
-  EXPECT_NE(long_line.problems[0].reason.find("太长"), std::string::npos);
+  EXPECT_EQ(long_line.problems[0].Reason(), "太长（超过 100 字节）");
+}
+
+// What is not a list file at all is told apart, so that each front end can say why: nothing
+// there (a list `list --append` is still to make), not a regular file (the window reads none),
+// a file that cannot be opened.
+TEST(ReadListForJobTest, AFileThatCannotBeReadSaysWhy) {
+  testing_support::ScratchFolder scratch("corvane-list-read");
+  const fs::path file = scratch.path() / "list.txt";
+  ASSERT_TRUE(WriteListFile(file, {Row("n", "2", "u", "1")}));
+  const fs::path folder = scratch.path() / "folder.txt";
+  fs::create_directory(folder);
+  const struct {
+    const char* what;
+    ListSource source;
+    ListRead::Failure failure;
+  } kCases[] = {
+      {"a regular file", {.path = file, .regular_file_only = true}, ListRead::Failure::kNone},
+      {"nothing at the path", {.path = scratch.path() / "none.txt"}, ListRead::Failure::kMissing},
+      {"no path and no stream", {}, ListRead::Failure::kMissing},
+      {"a folder where only a file will do",
+       {.path = folder, .regular_file_only = true},
+       ListRead::Failure::kNotRegularFile},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.what);
+    const ListRead read = ReadListForJob(c.source);
+    EXPECT_EQ(read.failure, c.failure);
+    EXPECT_EQ(read.rows.size(), c.failure == ListRead::Failure::kNone ? 1u : 0u);
+  }
+  if (testing_support::PermissionBitsApply()) {
+    fs::permissions(file, fs::perms::none);
+    EXPECT_EQ(ReadListForJob({.path = file}).failure, ListRead::Failure::kUnreadable);
+  }
 }
 
 }  // namespace

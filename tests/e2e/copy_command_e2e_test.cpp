@@ -131,10 +131,9 @@ class CopyCommandTest : public ::testing::Test {
   }
 
   std::vector<std::string> RemainingIds() {
-    const auto rows = ReadListFile(dir_ / "remaining.txt");
     std::vector<std::string> ids;
-    if (rows) {
-      for (const ItemRow& row : *rows) ids.push_back(row[kIdColumn]);
+    for (const ItemRow& row : ParseListFile(ReadWholeFile(dir_ / "remaining.txt").value_or(""))) {
+      ids.push_back(row[kIdColumn]);
     }
     return ids;
   }
@@ -373,7 +372,8 @@ TEST_F(CopyCommandTest, WhenEveryKeyFailsNothingIsCopiedAndEveryEntryRemains) {
   StartSandbox(options);
   WriteList(3);
   // An entry without an address must come back from --remaining as the same entry.
-  std::vector<ItemRow> entries = *ReadListFile(dir_ / "list.txt");
+  std::vector<ItemRow> entries = ParseListFile(ReadWholeFile(dir_ / "list.txt").value_or(""));
+  ASSERT_EQ(entries.size(), 3u);
   entries[1][kAddressColumn] = "";
   ASSERT_TRUE(WriteListFile(dir_ / "list.txt", entries));
   // A run that copies nothing leaves an existing package alone.
@@ -386,7 +386,9 @@ TEST_F(CopyCommandTest, WhenEveryKeyFailsNothingIsCopiedAndEveryEntryRemains) {
             std::string::npos)
       << out;
   EXPECT_EQ(ReadWholeFile(dir_ / "pack.csv"), "earlier package");
-  EXPECT_EQ(ReadListFile(dir_ / "remaining.txt"), entries);
+  const std::optional<std::string> remaining = ReadWholeFile(dir_ / "remaining.txt");
+  ASSERT_TRUE(remaining.has_value());
+  EXPECT_EQ(ParseListFile(*remaining), entries);
 }
 
 TEST_F(CopyCommandTest, ThousandEntriesAreCopiedAndOneMoreIsRefused) {

@@ -90,7 +90,7 @@ class ListCommandTest : public ::testing::Test {
   }
 
   std::vector<ItemRow> ListRows(const std::string& name = "list.txt") {
-    return ReadListFile(dir_ / name).value_or(std::vector<ItemRow>());
+    return ParseListFile(ReadWholeFile(dir_ / name).value_or(""));
   }
 
   // The rows a collector should make of a shop's entries. Names are taken as the page writes

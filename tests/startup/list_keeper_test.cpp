@@ -28,10 +28,7 @@ ItemRow Entry(int n) {
 
 class ListKeeperTest : public ::testing::Test {
  protected:
-  std::vector<ItemRow> Kept() const {
-    const std::optional<std::vector<ItemRow>> rows = ReadListFile(path_);
-    return rows ? *rows : std::vector<ItemRow>{};
-  }
+  std::vector<ItemRow> Kept() const { return ParseListFile(ReadWholeFile(path_).value_or("")); }
 
   testing_support::ScratchFolder scratch_{"corvane-keeper"};
   const fs::path path_ = scratch_.path() / "itemlist.txt";
