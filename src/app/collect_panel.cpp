@@ -332,7 +332,8 @@ void CollectPanel::ShowNotice(const QString& title, const QString& text) {
 }
 
 void CollectPanel::ShowOutcome(const ListCommandOutcome& outcome) {
-  if (!outcome.message.empty()) ShowNotice(FromUtf8(outcome.title), FromUtf8(outcome.message));
+  // The list commands' messages have no title.
+  if (!outcome.message.empty()) ShowNotice(QString(), FromUtf8(outcome.message));
 }
 
 std::optional<std::filesystem::path> CollectPanel::ChooseListFile(bool save) {

@@ -22,7 +22,7 @@ using Status = ListCommandOutcome::Status;
 // boundary) rather than failing the whole sheet.
 constexpr size_t kMaxCellBytes = 32767;
 
-ListCommandOutcome Failed(std::string message) { return {Status::kFailed, std::move(message), {}}; }
+ListCommandOutcome Failed(std::string message) { return {Status::kFailed, std::move(message)}; }
 
 std::string CellText(std::string_view text) {
   if (text.size() <= kMaxCellBytes) return std::string(text);
@@ -72,12 +72,12 @@ void ClearList(ItemList& list) { list.Clear(); }
 
 ListCommandOutcome ExportList(const ItemList& list, const std::filesystem::path& path) {
   const std::vector<ItemRow> rows = list.Rows();
-  if (rows.empty()) return {Status::kNothingToDo, {}, {}};
+  if (rows.empty()) return {Status::kNothingToDo, {}};
   std::string error;
   if (!WriteListFile(path, rows, &error)) {
     return Failed("宝贝列表导出失败：" + PathToUtf8(path) + "：" + error);
   }
-  return {Status::kDone, "宝贝列表已经成功导出！", {}};
+  return {Status::kDone, "宝贝列表已经成功导出！"};
 }
 
 ListCommandOutcome WriteListWorkbook(const ItemList& list, const std::filesystem::path& path) {
@@ -96,7 +96,7 @@ ListCommandOutcome WriteListWorkbook(const ItemList& list, const std::filesystem
   if (!name) return failed("文件夹名无法交给表格库");
   if (!WriteWorkbookFile(list.Rows(), *name, &error)) return failed(error);
   if (!file.CommitAs(PathToUtf8(path), &error)) return failed(error);
-  return {Status::kDone, {}, {}};
+  return {Status::kDone, {}};
 }
 
 }  // namespace corvane

@@ -21,7 +21,6 @@ struct ListCommandOutcome {
   };
   Status status = Status::kDone;
   std::string message;  // what to show the user (empty for kNothingToDo)
-  std::string title;    // the message box's title, when the command has one
 };
 
 // The file name of the spreadsheet "用EXCEL打开宝贝列表" writes into the program's home folder.
