@@ -56,7 +56,7 @@ JobPanel::JobPanel(JobPanelContext context, QWidget* parent)
 }
 
 JobPanel::~JobPanel() {
-  if (stopper_.joinable()) stopper_.join();
+  FinishAnsweredStop();
   // The job reports to this panel; it goes first.
   job_.reset();
   // The progress bar may sit in another widget's layout.
@@ -106,7 +106,6 @@ void JobPanel::StartJob() {
     }
   }
 
-  if (stopper_.joinable()) stopper_.join();
   job_ = std::make_unique<CopyJob>(context_.environment(output));
   const int generation = ++job_generation_;
   stopping_ = false;
@@ -164,14 +163,16 @@ void JobPanel::StopJob() {
   // its end through its callback, which gives the buttons back.
   stopping_ = true;
   ShowJobState();
-  if (stopper_.joinable()) stopper_.join();
-  stopper_ = std::thread([job = job_.get(), answer] {
-    job->Stop(answer == QMessageBox::Yes ? StopAnswer::kYes : StopAnswer::kNo);
-  });
+  job_->RequestStop(answer == QMessageBox::Yes ? StopAnswer::kYes : StopAnswer::kNo);
+}
+
+void JobPanel::FinishAnsweredStop() {
+  // A "否" now would turn an answered "是" into "否": the answered stop ends first.
+  if (job_ && stopping_) job_->WaitUntilIdle();
 }
 
 void JobPanel::StopWithoutWriting() {
-  if (stopper_.joinable()) stopper_.join();
+  FinishAnsweredStop();
   if (job_) job_->Stop(StopAnswer::kNo);
 }
 

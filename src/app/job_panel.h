@@ -5,13 +5,12 @@
 // ends (the summary "复制完成！" or a message). It owns the CopyJob. The buttons follow the job's
 // state as the job reports it, never a dialog's answer: the job's end reaches the window thread
 // as one queued value, and a stop answered after the job ended changes nothing. The stop itself
-// waits on a helper thread. Window thread only.
+// waits on the job's own helper thread (CopyJob::RequestStop). Window thread only.
 
 #include <QWidget>
 #include <functional>
 #include <memory>
 #include <string>
-#include <thread>
 
 #include "copyjob/copy_job.h"
 #include "copyjob/job_outcome.h"
@@ -72,13 +71,14 @@ class JobPanel : public QWidget {
   // The buttons and the pause caption as the job's state says.
   void ShowJobState();
   void UpdateProgress();
+  // Lets a stop the seller answered end as answered before anything else stops the job.
+  void FinishAnsweredStop();
 
   JobPanelContext context_;
   std::unique_ptr<CopyJob> job_;
   int job_generation_ = 0;
   bool active_ = false;    // from a start until the job's end has reached the window
   bool stopping_ = false;  // a stop was asked for and the job has not reported its end yet
-  std::thread stopper_;    // answers the stop question off the window thread
   std::string continue_at_;
 
   QPushButton* start_ = nullptr;  // "开始"

@@ -6,7 +6,6 @@
 #include <filesystem>
 #include <iostream>
 #include <mutex>
-#include <thread>
 
 #include "api/credentials.h"
 #include "base/activity_log.h"
@@ -287,17 +286,17 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   }
 
   // Wait for the end, drawing progress and answering Ctrl-C. The first interrupt stops like
-  // "是" on a thread of its own (it waits for the workers); a second one turns it into "否".
+  // "是" (the job's helper waits for the workers, so this thread goes on answering); a second one
+  // turns it into "否".
   const auto began = std::chrono::steady_clock::now();
   int handled_interrupts = 0;
-  std::thread stopper;
   while (job.running()) {
     const int interrupts = io.interrupts ? io.interrupts->load() : 0;
     if (interrupts > handled_interrupts) {
       printer.EndProgress();
       if (handled_interrupts == 0 && interrupts == 1) {
         err << "正在停止：已完成的宝贝将写入数据包（再按一次 Ctrl-C 直接中止）\n";
-        stopper = std::thread([&job] { job.Stop(StopAnswer::kYes); });
+        job.RequestStop(StopAnswer::kYes);
       }
       if (interrupts >= 2) {
         err << "直接中止，不写数据包\n";
@@ -312,7 +311,6 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     }
     WaitForStopOrTimeout(io.interrupt_fd, 100);
   }
-  if (stopper.joinable()) stopper.join();
   job.WaitUntilIdle();
   printer.EndProgress();
 

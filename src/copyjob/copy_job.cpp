@@ -329,16 +329,22 @@ int CopyJob::held_workers() const {
   return held_workers_;
 }
 
-void CopyJob::Stop(StopAnswer answer) {
+void CopyJob::Stop(StopAnswer answer) { StopJob(answer, /*wait=*/true); }
+
+void CopyJob::RequestStop(StopAnswer answer) { StopJob(answer, /*wait=*/false); }
+
+void CopyJob::StopJob(StopAnswer answer, bool wait) {
   if (answer == StopAnswer::kCancel) return;
   const Role role = RoleFor(this);
+  // A thread that is part of what the stop waits for never waits for it.
+  const bool waits = wait && role == Role::kNone;
   {
     std::unique_lock lock(control_mutex_);
     if (state_ == State::kIdle) return;
     if (state_ == State::kStarting) {
-      if (role != Role::kNone) {
-        // Asked from inside Start (a list or log subscriber): Start carries the stop out once
-        // the job is set up; a "否" overrides a "是".
+      if (!waits) {
+        // Asked from inside Start (a list or log subscriber) or without waiting: Start carries
+        // the stop out once the job is set up; a "否" overrides a "是".
         if (!pending_stop_ || answer == StopAnswer::kNo) pending_stop_ = answer;
         return;
       }
@@ -351,8 +357,8 @@ void CopyJob::Stop(StopAnswer answer) {
     // on, the normal end has begun and decides how the job ends.
     if (state_ != State::kRunning || finished_workers_.load() == kWorkers) {
       // The normal end (or another stop) decides how this job ends; wait for it, unless this
-      // thread is part of what it waits for.
-      if (role != Role::kNone) return;
+      // thread is part of what it waits for or was not to wait.
+      if (!waits) return;
       control_changed_.wait(lock, [this] { return state_ == State::kIdle; });
       return;
     }
@@ -361,8 +367,9 @@ void CopyJob::Stop(StopAnswer answer) {
     cancel_.Cancel();
   }
   control_changed_.notify_all();
-  if (role == Role::kWorker) {
-    // A worker cannot wait for itself: a helper thread waits for the workers and ends the job.
+  if (!wait || role == Role::kWorker) {
+    // A request does not wait, and a worker cannot wait for itself: the helper thread waits for
+    // the workers and ends the job.
     std::scoped_lock threads(threads_mutex_);
     if (stop_helper_.joinable()) stop_helper_.join();
     stop_helper_ = std::thread([this] {

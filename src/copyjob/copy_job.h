@@ -120,6 +120,13 @@ class CopyJob : private ItemWorkerHost {
   // a helper thread finishes it. Called from the job's own callbacks it returns at once. Without
   // a running job it does nothing.
   void Stop(StopAnswer answer);
+  // Stop without waiting, for a front end whose thread must go on (the window, the command
+  // line's Ctrl-C): the stop starts at once and the job's own helper thread waits for the
+  // workers and ends the job as Stop would (the end callback runs there); the job joins the
+  // helper (WaitUntilIdle, the next Start, the destructor). A stop or the normal end already
+  // under way decides how the job ends (a kNo still turns a waiting kYes into kNo); asked for
+  // while Start is setting the job up, Start carries it out. Safe from any thread.
+  void RequestStop(StopAnswer answer);
 
   // True from a successful Start until FinishJob has completed or a stop has ended the job.
   bool running() const;
@@ -182,6 +189,9 @@ class CopyJob : private ItemWorkerHost {
                          std::vector<JournalRecord>* kept, std::vector<EntryId>* resumed,
                          std::vector<ItemRow>* unmatched, std::string* refusal);
   void RunWorker(int worker, PictureDownloader* downloader);
+  // Stop and RequestStop: starts the stop and, when `wait` and the calling thread may wait,
+  // completes it on this thread; otherwise the stop helper completes it.
+  void StopJob(StopAnswer answer, bool wait);
   // Waits for the stopped workers, then writes the package ("是") or not ("否") and ends the job.
   void CompleteStop();
   // Writes the package (unless no row was copied), removes the copied entries and returns the
@@ -248,7 +258,8 @@ class CopyJob : private ItemWorkerHost {
 
   std::mutex threads_mutex_;
   std::vector<std::thread> workers_;  // protected by threads_mutex_
-  std::thread stop_helper_;           // protected by threads_mutex_; finishes a worker's Stop
+  // Protected by threads_mutex_; completes a RequestStop, or a Stop asked for on a worker.
+  std::thread stop_helper_;
   // The job's picture transfer pool: made by Start, dropped once the workers are joined.
   std::unique_ptr<PictureDownloader> downloader_;  // protected by threads_mutex_
 };

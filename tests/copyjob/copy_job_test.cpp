@@ -587,6 +587,57 @@ TEST_F(CopyJobTest, StopCancelLetsTheJobRunToItsEnd) {
   EXPECT_EQ(list_.RowCount(), 0);
 }
 
+// A front end whose thread must go on asks for the stop: the job's own helper thread waits for
+// the workers and ends the job (the end callback runs there), and the job joins it.
+TEST_F(CopyJobTest, ARequestedStopEndsTheJobOnItsOwnThreadWhileTheCallerGoesOn) {
+  auto job = StartJobThatRestsAfterFourItems();
+  Gate end_gate;
+  std::thread::id ended_on;
+  job->set_on_end([&](const JobOutcome& outcome) {
+    ended_on = std::this_thread::get_id();
+    {
+      std::scoped_lock lock(mutex_);
+      outcomes_.push_back(outcome);
+    }
+    end_gate.Pass(nullptr);  // the end waits for the caller, which therefore did not wait
+  });
+  WithinWatchdog("a requested stop", [&] {
+    job->RequestStop(StopAnswer::kYes);
+    EXPECT_TRUE(job->running());
+    end_gate.Open();
+    job->WaitUntilIdle();
+  });
+  EXPECT_FALSE(job->running());
+  EXPECT_NE(ended_on, std::this_thread::get_id());
+  ASSERT_EQ(Summaries().size(), 1u);
+  ExpectSummary(Summaries()[0], 10, 4, 6);
+  EXPECT_EQ(ItemsIn(PackageDataLines(), 10), (std::vector<int>{1, 2, 3, 4}));
+}
+
+// The command line's second Ctrl-C: a "否" while a requested "是" still waits for its workers
+// writes nothing.
+TEST_F(CopyJobTest, ANoWhileARequestedYesWaitsForItsWorkersWritesNothing) {
+  AddItems(10);
+  answer_ = [this](const std::string& id, const CancelToken*) {
+    // Deaf to the stop: the fetch returns only when the gate opens.
+    if (id > ItemId(4)) gate_.Pass(nullptr);
+    return ItemAnswer("宝贝" + id);
+  };
+  auto job = MakeJob();
+  ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  ASSERT_TRUE(Eventually([&] { return gate_.waiting() == 5 && job->SuccessCount() == 4; }));
+  job->RequestStop(StopAnswer::kYes);
+  job->RequestStop(StopAnswer::kNo);
+  EXPECT_TRUE(job->running());  // the workers are still held
+  gate_.Open();
+  job->WaitUntilIdle();
+  const std::vector<JobOutcome> outcomes = Outcomes();
+  ASSERT_EQ(outcomes.size(), 1u);
+  EXPECT_EQ(outcomes[0].ending, JobOutcome::Ending::kStoppedNo);
+  EXPECT_FALSE(fs::exists(dir_ / "job.csv"));
+  EXPECT_EQ(list_.RowCount(), 10);
+}
+
 TEST_F(CopyJobTest, PauseHoldsEveryWorkerUntilResume) {
   auto job = StartJobThatRestsAfterFourItems();
   job->Pause();
