@@ -154,17 +154,14 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     return kExitUsage;
   }
 
-  // The package's path and picture folder.
+  // The package's path and picture folder. A name without a base name is bad usage; a missing
+  // folder means the run cannot start.
   std::string message;
-  // A name without a base name is bad usage; a missing folder means the run cannot start.
-  if (!ChangeOutputFile(args.out, &message)) {
-    err << message << "\n";
-    return kExitUsage;
-  }
-  std::optional<OutputPaths> output = Startup::ResolveOutput(args.out, &message);
+  Startup::OutputProblem problem = Startup::OutputProblem::kBadName;
+  std::optional<OutputPaths> output = Startup::ResolveOutput(args.out, &message, &problem);
   if (!output) {
     err << message << "\n";
-    return kExitCouldNotStart;
+    return problem == Startup::OutputProblem::kBadName ? kExitUsage : kExitCouldNotStart;
   }
   // The package must not overwrite the list it is made from, nor the list of what is left.
   for (const auto& [flag, path] :

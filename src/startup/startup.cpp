@@ -96,19 +96,24 @@ std::string Startup::DefaultOutputPath(const Clock& clock) const {
   return PathToUtf8(package_folder_ / ("csv" + UnixTimeText(/*in_seconds=*/true, clock) + ".csv"));
 }
 
-std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std::string* error) {
+std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std::string* error,
+                                                  OutputProblem* problem) {
   namespace fs = std::filesystem;
+  const auto refuse = [problem](OutputProblem why) {
+    if (problem != nullptr) *problem = why;
+    return std::nullopt;
+  };
   std::optional<OutputPaths> output = ChangeOutputFile(chosen, error);
-  if (!output) return std::nullopt;
+  if (!output) return refuse(OutputProblem::kBadName);
   std::error_code ec;
   if (fs::is_directory(PathFromUtf8(output->OutputPath), ec)) {
     *error = "保存路径是一个文件夹：" + output->OutputPath;
-    return std::nullopt;
+    return refuse(OutputProblem::kIsFolder);
   }
   const std::string folder = output->OutputDir.empty() ? "." : output->OutputDir;
   if (!fs::is_directory(PathFromUtf8(folder), ec)) {
     *error = "保存文件夹不存在：" + folder;
-    return std::nullopt;
+    return refuse(OutputProblem::kNoFolder);
   }
   const fs::path absolute_folder = fs::absolute(PathFromUtf8(folder), ec);
   if (!ec) {

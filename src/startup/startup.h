@@ -70,11 +70,16 @@ class Startup {
   // The default package path: the package folder + "/csv" + the seconds time stamp + ".csv".
   std::string DefaultOutputPath(const Clock& clock) const;
 
+  // Why ResolveOutput gave no paths: the name itself, which the user must write again (bad
+  // usage on the command line), or the place it names, which the run cannot start in.
+  enum class OutputProblem { kBadName, kIsFolder, kNoFolder };
+
   // The output paths for a chosen package path, made absolute so that the local picture
   // references in the descriptions lead to the files wherever the package is opened from.
-  // nullopt with a message in *error when the name has no base name ("请检查文件名是否正确！"),
-  // the path is a folder, or its folder does not exist.
-  static std::optional<OutputPaths> ResolveOutput(const std::string& chosen, std::string* error);
+  // nullopt with a message in *error (and the kind in *problem, when given) when the name has no
+  // base name ("请检查文件名是否正确！"), the path is a folder, or its folder does not exist.
+  static std::optional<OutputPaths> ResolveOutput(const std::string& chosen, std::string* error,
+                                                  OutputProblem* problem = nullptr);
 
  private:
   std::filesystem::path home_;

@@ -147,12 +147,17 @@ TEST_F(StartupTest, AFirstStartOfAFreshUserMakesTheSettingsAndPackageFolders) {
 TEST_F(StartupTest, AChosenOutputBecomesAbsoluteOrIsRefusedWithItsReason) {
   fs::create_directories(dir_ / "out" / "shop.csv");
   std::string error;
-  EXPECT_FALSE(Startup::ResolveOutput(PathToUtf8(dir_ / "out" / "shop.csv"), &error));
+  // The kind tells a name to write again (bad usage) from a place the run cannot start in.
+  Startup::OutputProblem problem = Startup::OutputProblem::kBadName;
+  EXPECT_FALSE(Startup::ResolveOutput(PathToUtf8(dir_ / "out" / "shop.csv"), &error, &problem));
   EXPECT_EQ(error, "保存路径是一个文件夹：" + PathToUtf8(dir_ / "out" / "shop.csv"));
-  EXPECT_FALSE(Startup::ResolveOutput(PathToUtf8(dir_ / "nowhere" / "a.csv"), &error));
+  EXPECT_EQ(problem, Startup::OutputProblem::kIsFolder);
+  EXPECT_FALSE(Startup::ResolveOutput(PathToUtf8(dir_ / "nowhere" / "a.csv"), &error, &problem));
   EXPECT_EQ(error, "保存文件夹不存在：" + PathToUtf8(dir_ / "nowhere") + kPathSeparator);
-  EXPECT_FALSE(Startup::ResolveOutput(".csv", &error));
+  EXPECT_EQ(problem, Startup::OutputProblem::kNoFolder);
+  EXPECT_FALSE(Startup::ResolveOutput(".csv", &error, &problem));
   EXPECT_EQ(error, "请检查文件名是否正确！");
+  EXPECT_EQ(problem, Startup::OutputProblem::kBadName);
 
   const fs::path saved = fs::current_path();
   fs::current_path(dir_);
