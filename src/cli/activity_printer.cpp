@@ -12,10 +12,9 @@ ActivityPrinter::ActivityPrinter(std::ostream& err, bool err_is_terminal,
   if (log_file_wanted_) log_file_.open(PathFromUtf8(log_path), std::ios::binary | std::ios::app);
 }
 
-bool ActivityPrinter::Follow(ActivityLog& log) {
-  if (log_file_wanted_ && !log_file_.is_open()) return false;
+void ActivityPrinter::Follow(ActivityLog& log) {
+  if (!ready()) return;
   log.Subscribe([this](std::string_view line) { Line(line); });
-  return true;
 }
 
 void ActivityPrinter::Line(std::string_view line) {

@@ -18,9 +18,11 @@ class ActivityPrinter {
  public:
   // `log_path` empty: no log file.
   ActivityPrinter(std::ostream& err, bool err_is_terminal, const std::string& log_path);
-  // Hands every line of the log to this printer from now on. False (and nothing is handed)
-  // when a log file was asked for and could not be opened.
-  bool Follow(ActivityLog& log);
+  // False when a log file was asked for and could not be opened; check it before the run
+  // starts anything.
+  bool ready() const { return !log_file_wanted_ || log_file_.is_open(); }
+  // Hands every line of the log to this printer from now on; nothing when it is not ready().
+  void Follow(ActivityLog& log);
 
   // One activity line (its "\r\n" is dropped on the stream, kept in the log file).
   void Line(std::string_view line);

@@ -243,10 +243,11 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   list.ReplaceAll(rows);
   ActivityLog& log = session.log();
   ActivityPrinter printer(err, io.err_is_terminal, args.log);
-  if (!printer.Follow(log)) {
+  if (!printer.ready()) {
     err << "无法写入记录文件：" << args.log << "\n";
     return kExitUsage;
   }
+  printer.Follow(log);
 
   // Declared before the job, which may report to it until it is destroyed.
   std::optional<JobOutcome> outcome;

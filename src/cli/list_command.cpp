@@ -1,12 +1,14 @@
 #include "cli/list_command.h"
 
 #include <chrono>
+#include <future>
 #include <limits>
 #include <optional>
 #include <ostream>
+#include <string>
 #include <vector>
 
-#include "base/activity_log.h"
+#include "base/clock.h"
 #include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/list_read_words.h"
@@ -15,6 +17,7 @@
 #include "collect/item_list.h"
 #include "collect/list_commands.h"
 #include "collect/list_file.h"
+#include "startup/session.h"
 #include "startup/startup.h"
 
 namespace corvane {
@@ -74,17 +77,13 @@ std::string PageNumbers(const std::vector<int>& pages) {
 int RunListCommand(const ListArguments& args, const std::filesystem::path& program_dir,
                    const ListCommandIo& io) {
   std::ostream& err = *io.err;
-  ItemList list;
+  std::vector<ItemRow> appended;
   if (args.append) {
-    std::vector<ItemRow> appended;
     if (const std::optional<int> ended = ReadAppendedList(args.out, err, &appended)) return *ended;
-    list.ReplaceAll(std::move(appended));
   }
-  const int before = list.RowCount();
-
-  ActivityLog log;
+  // Declared before the session, whose collector reports to it until the session ends.
   ActivityPrinter printer(err, io.err_is_terminal, args.log);
-  if (!printer.Follow(log)) {
+  if (!printer.ready()) {
     err << "无法写入记录文件：" << args.log << "\n";
     return kExitUsage;
   }
@@ -101,26 +100,21 @@ int RunListCommand(const ListArguments& args, const std::filesystem::path& progr
     err << message << "\n";
     return kExitUsage;
   }
-  const ServiceConfig& services = startup.services();
-  AddressModeSource mode(args.mode);
-  CollectEnvironment environment;
-  environment.list = &list;
-  environment.log = &log;
-  environment.mode = &mode;
-  environment.item_host = services.item_host;
-  environment.mall_host = services.mall_host;
+  Session session(startup, SystemClock());
+  session.mode().Set(args.mode);
+  ItemList& list = session.list();
+  list.ReplaceAll(std::move(appended));
+  const int before = list.RowCount();
+  printer.Follow(session.log());
 
-  CollectResult result;
-  {
-    ItemCollector collector(environment);
-    const std::shared_future<CollectResult> collected = collector.Collect(args.address, args.mode);
-    while (collected.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
-      printer.Progress(FormatListingProgress(
-          collector.job().PagesRead(), collector.job().PageCount(), list.RowCount() - before));
-    }
-    result = collected.get();
-    collector.WaitUntilIdle();
+  ItemCollector& collector = session.collector();
+  const std::shared_future<CollectResult> collected = collector.Collect(args.address, args.mode);
+  while (collected.wait_for(std::chrono::milliseconds(100)) != std::future_status::ready) {
+    printer.Progress(FormatListingProgress(collector.job().PagesRead(), collector.job().PageCount(),
+                                           list.RowCount() - before));
   }
+  const CollectResult& result = collected.get();
+  collector.WaitUntilIdle();
   printer.EndProgress();
 
   if (result.outcome == AddOutcome::kIgnored) {

@@ -1,9 +1,9 @@
 #pragma once
 
 // `corvane-cli list`: collects the items behind an address (one item, a shop category, a whole
-// shop) into a list file that `corvane-cli copy --list` reads as it is. A few lines around the
-// ItemCollector, so that the CLI and the window collect alike. Runs on the calling thread and
-// waits until every listing thread has ended.
+// shop) into a list file that `corvane-cli copy --list` reads as it is. A few lines around a
+// Session's collector, list and log, the same the window collects with, so that the CLI and the
+// window collect alike. Runs on the calling thread and waits until every listing thread has ended.
 
 #include <filesystem>
 #include <iosfwd>
