@@ -4,8 +4,12 @@
 #include <chrono>
 #include <cstdlib>
 #include <filesystem>
-#include <iostream>
+#include <istream>
 #include <mutex>
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
 
 #include "api/credentials.h"
 #include "base/activity_log.h"
@@ -82,37 +86,6 @@ void PrintJournalFailures(const JobOutcome& outcome, std::ostream& out) {
   }
 }
 
-// Reads the list ("-": the standard input), telling on `err` about every line that gives no
-// entry. nullopt, with the reason told, when the list cannot be read or is larger than a list can
-// be.
-std::optional<ListRead> ReadList(const CopyArguments& args, std::istream* in, std::ostream& err) {
-  ListSource source;
-  if (args.list == "-") {
-    source.stream = in;
-  } else {
-    source.path = PathFromUtf8(args.list);
-  }
-  ListRead list = ReadListForJob(source);
-  PrintUnusableLines(list, args.list, err);
-  switch (list.failure) {
-    case ListRead::Failure::kNone:
-      return list;
-    case ListRead::Failure::kMissing:
-    case ListRead::Failure::kNotRegularFile:
-    case ListRead::Failure::kUnreadable:
-      err << "无法读取宝贝列表文件：" << args.list << "\n";
-      return std::nullopt;
-    case ListRead::Failure::kTooLarge:
-      err << "宝贝列表文件太大（超过 " << list.limits.max_total_bytes / (1024 * 1024)
-          << " MiB），已停止读取：" << args.list << "\n";
-      return std::nullopt;
-    case ListRead::Failure::kReadError:
-      break;
-  }
-  err << "读取宝贝列表文件时出错：" << args.list << "\n";
-  return std::nullopt;
-}
-
 // Whether two paths name the same file, existing or not.
 bool SamePath(const std::string& a, const std::string& b) {
   namespace fs = std::filesystem;
@@ -141,69 +114,115 @@ std::optional<int64_t> FixedTime(bool* bad) {
   return ms;
 }
 
-}  // namespace
+// What the command reads before anything starts.
+struct CopyInputs {
+  std::optional<int64_t> fixed_time;  // CORVANE_FIXED_TIME
+  OutputPaths output;                 // --out
+  ListRead list;                      // --list
+  std::optional<std::string> words;   // --words
+};
 
-int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& program_dir,
-                   const CopyCommandIo& io) {
-  std::ostream& err = *io.err;
+// Where the package goes. An exit status when it cannot go there: a name without a base name is
+// bad usage, a missing folder means the run cannot start, and the package must not overwrite the
+// list it is made from, nor the list of what is left.
+std::optional<int> ResolvePackage(const CopyArguments& args, std::ostream& err,
+                                  OutputPaths* output) {
+  std::string message;
+  Startup::OutputProblem problem = Startup::OutputProblem::kBadName;
+  std::optional<OutputPaths> resolved = Startup::ResolveOutput(args.out, &message, &problem);
+  if (!resolved) {
+    err << message << "\n";
+    return problem == Startup::OutputProblem::kBadName ? kExitUsage : kExitCouldNotStart;
+  }
+  for (const auto& [flag, path] :
+       {std::pair{"--list", &args.list}, std::pair{"--remaining", &args.remaining}}) {
+    if (!path->empty() && *path != "-" && SamePath(*path, resolved->OutputPath)) {
+      err << "数据包不能写在 " << flag << " 的文件上：" << resolved->OutputPath << "\n";
+      return kExitUsage;
+    }
+  }
+  *output = std::move(*resolved);
+  return std::nullopt;
+}
 
+// Reads --list ("-": the standard input), telling about every line that gives no entry; these
+// lines make the run end with kExitSomeNotCopied. An exit status when the list cannot be read, is
+// larger than a list can be, or holds nothing to copy.
+std::optional<int> ReadCopyList(const CopyArguments& args, std::istream* in, std::ostream& err,
+                                ListRead* list) {
+  ListSource source;
+  if (args.list == "-") {
+    source.stream = in;
+  } else {
+    source.path = PathFromUtf8(args.list);
+  }
+  *list = ReadListForJob(source);
+  PrintUnusableLines(*list, args.list, err);
+  switch (list->failure) {
+    case ListRead::Failure::kNone:
+      break;
+    case ListRead::Failure::kMissing:
+    case ListRead::Failure::kNotRegularFile:
+    case ListRead::Failure::kUnreadable:
+      err << "无法读取宝贝列表文件：" << args.list << "\n";
+      return kExitUsage;
+    case ListRead::Failure::kTooLarge:
+      err << "宝贝列表文件太大（超过 " << list->limits.max_total_bytes / (1024 * 1024)
+          << " MiB），已停止读取：" << args.list << "\n";
+      return kExitUsage;
+    case ListRead::Failure::kReadError:
+      err << "读取宝贝列表文件时出错：" << args.list << "\n";
+      return kExitUsage;
+  }
+  if (!list->rows.empty()) return std::nullopt;
+  if (list->bad_lines > 0) {
+    err << "宝贝列表中没有可以复制的宝贝（" << list->bad_lines << " 行无法使用）\n";
+    return kExitSomeNotCopied;
+  }
+  err << "宝贝列表为空，没有要复制的宝贝\n";
+  return kExitAllCopied;
+}
+
+// The run's word list: every line must be a rule, since a rule the seller meant and Corvane
+// skipped would change listings without a word. An exit status when it cannot be used.
+std::optional<int> ReadWordList(const CopyArguments& args, std::ostream& err,
+                                std::optional<std::string>* words) {
+  if (args.words.empty()) return std::nullopt;
+  *words = ReadWholeFile(PathFromUtf8(args.words));
+  if (!*words) {
+    err << "无法读取词语表：" << args.words << "\n";
+    return kExitUsage;
+  }
+  std::vector<WordRuleProblem> problems;
+  ParseWordRules(**words, &problems);
+  if (!problems.empty()) {
+    err << "词语表 " << args.words << " 有无法使用的行：" << WordRuleProblemText(problems) << "\n";
+    return kExitUsage;
+  }
+  return std::nullopt;
+}
+
+// Step one, before anything is opened or written: the clock, the package path, the list and the
+// word list. An exit status when the run ends here.
+std::optional<int> ReadInputs(const CopyArguments& args, std::istream* in, std::ostream& err,
+                              CopyInputs* inputs) {
   bool bad_fixed_time = false;
-  const std::optional<int64_t> fixed_time = FixedTime(&bad_fixed_time);
+  inputs->fixed_time = FixedTime(&bad_fixed_time);
   if (bad_fixed_time) {
     err << "CORVANE_FIXED_TIME must be Unix milliseconds (digits only)\n";
     return kExitUsage;
   }
+  if (auto ended = ResolvePackage(args, err, &inputs->output)) return ended;
+  if (auto ended = ReadCopyList(args, in, err, &inputs->list)) return ended;
+  return ReadWordList(args, err, &inputs->words);
+}
 
-  // The package's path and picture folder. A name without a base name is bad usage; a missing
-  // folder means the run cannot start.
-  std::string message;
-  Startup::OutputProblem problem = Startup::OutputProblem::kBadName;
-  std::optional<OutputPaths> output = Startup::ResolveOutput(args.out, &message, &problem);
-  if (!output) {
-    err << message << "\n";
-    return problem == Startup::OutputProblem::kBadName ? kExitUsage : kExitCouldNotStart;
-  }
-  // The package must not overwrite the list it is made from, nor the list of what is left.
-  for (const auto& [flag, path] :
-       {std::pair{"--list", &args.list}, std::pair{"--remaining", &args.remaining}}) {
-    if (!path->empty() && *path != "-" && SamePath(*path, output->OutputPath)) {
-      err << "数据包不能写在 " << flag << " 的文件上：" << output->OutputPath << "\n";
-      return kExitUsage;
-    }
-  }
-  // The list. Its unusable lines are told now and make the run end with kExitSomeNotCopied.
-  const std::optional<ListRead> list_file = ReadList(args, io.in, err);
-  if (!list_file) return kExitUsage;
-  const std::vector<ItemRow>& rows = list_file->rows;
-  const bool bad_lines = list_file->bad_lines > 0;
-  if (rows.empty()) {
-    if (bad_lines) {
-      err << "宝贝列表中没有可以复制的宝贝（" << list_file->bad_lines << " 行无法使用）\n";
-      return kExitSomeNotCopied;
-    }
-    err << "宝贝列表为空，没有要复制的宝贝\n";
-    return kExitAllCopied;
-  }
-
-  // The run's word list: every line must be a rule, since a rule the seller meant and Corvane
-  // skipped would change listings without a word.
-  std::optional<std::string> words;
-  if (!args.words.empty()) {
-    words = ReadWholeFile(PathFromUtf8(args.words));
-    if (!words) {
-      err << "无法读取词语表：" << args.words << "\n";
-      return kExitUsage;
-    }
-    std::vector<WordRuleProblem> problems;
-    ParseWordRules(*words, &problems);
-    if (!problems.empty()) {
-      err << "词语表 " << args.words << " 有无法使用的行：" << WordRuleProblemText(problems)
-          << "\n";
-      return kExitUsage;
-    }
-  }
-
-  // Home folder, settings and services, with this run's overrides.
+// Step two: the home folder, its settings with this run's overrides and word list, and the
+// credentials, without one pair of which nothing can be copied. An exit status when the run
+// cannot start.
+std::optional<int> OpenHome(const CopyArguments& args, const std::filesystem::path& program_dir,
+                            CopyInputs* inputs, std::ostream& err, Startup* startup,
+                            CredentialList* credentials) {
   StartupRequest request;
   request.program_dir = program_dir;
   request.home = PathFromUtf8(args.home);
@@ -214,78 +233,79 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   request.mall_host = args.mall_host;
   request.install_id = args.install_id;
   request.credential_key = args.credential_key;
-  Startup startup;
-  if (!startup.Open(request, &message)) {
+  std::string message;
+  if (!startup->Open(request, &message)) {
     err << message << "\n";
     return kExitCouldNotStart;
   }
-  for (const std::string& problem : startup.setting_problems()) err << problem << "\n";
-  SettingsStore& settings = startup.settings();
+  for (const std::string& problem : startup->setting_problems()) err << problem << "\n";
+  SettingsStore& settings = startup->settings();
   ApplyOverrides(args, &settings);
-  if (words) {
+  if (inputs->words) {
     SettingsPage page = settings.page();
-    page.word_list = std::move(*words);
+    page.word_list = std::move(*inputs->words);
     settings.set_page(std::move(page));
   }
-
-  // Credentials: without one pair nothing can be copied.
-  CredentialList credentials = startup.LoadCredentialList();
-  if (credentials.empty()) {
+  *credentials = startup->LoadCredentialList();
+  if (credentials->empty()) {
     err << kNoCredentials << "\n";
     return kExitCouldNotStart;
   }
+  return std::nullopt;
+}
 
-  // The clock outlives the session that keeps a reference to it.
-  const FixedClock fixed_clock(fixed_time.value_or(0), 0);
-  Session session(startup, fixed_time ? static_cast<const Clock&>(fixed_clock) : SystemClock());
-  session.set_credentials(std::move(credentials));
-  ItemList& list = session.list();
-  list.ReplaceAll(rows);
-  ActivityLog& log = session.log();
-  ActivityPrinter printer(err, io.err_is_terminal, args.log);
-  if (!printer.ready()) {
-    err << "无法写入记录文件：" << args.log << "\n";
-    return kExitUsage;
+// How the job ended, handed over from the thread that ended it.
+class JobEnd {
+ public:
+  void Set(const JobOutcome& outcome) {
+    std::scoped_lock lock(mutex_);
+    outcome_ = outcome;
   }
-  printer.Follow(log);
+  std::optional<JobOutcome> Get() const {
+    std::scoped_lock lock(mutex_);
+    return outcome_;
+  }
 
-  // Declared before the job, which may report to it until it is destroyed.
-  std::optional<JobOutcome> outcome;
-  std::mutex outcome_mutex;
-  CopyJob job(session.JobEnvironment(*output));
-  job.set_on_end([&](const JobOutcome& ended) {
-    std::scoped_lock lock(outcome_mutex);
-    outcome = ended;
-  });
+ private:
+  mutable std::mutex mutex_;
+  std::optional<JobOutcome> outcome_;  // protected by mutex_
+};
 
-  StartOptions start_options;
-  start_options.resume = args.resume;
-  // --out names the package to make: a package already there is replaced by this run's (a run
-  // that copies nothing still leaves it as it is).
-  start_options.replace_existing = true;
+// Step three: starts the job. --out names the package to make: a package already there is
+// replaced by this run's (a run that copies nothing still leaves it as it is). An exit status
+// when the job did not start.
+std::optional<int> StartJob(CopyJob& job, const CopyArguments& args, const CopyCommandIo& io,
+                            const ListRead& list) {
+  std::ostream& err = *io.err;
+  StartOptions options;
+  options.resume = args.resume;
+  options.replace_existing = true;
   // From here a signal stops the job instead of ending the run.
   if (io.job_started) io.job_started->store(true);
-  const StartOutcome start = job.Start(start_options);
+  const StartOutcome start = job.Start(options);
+  if (start.kind == StartOutcome::Kind::kStarted) return std::nullopt;
   const int signal_number = io.last_signal ? io.last_signal->load() : 0;
-  if (start.kind != StartOutcome::Kind::kStarted && signal_number != 0) {
-    return 128 + signal_number;
+  if (signal_number != 0) return 128 + signal_number;
+  switch (start.kind) {
+    case StartOutcome::Kind::kRefused:
+      err << start.message << "\n";
+      return kExitCouldNotStart;
+    case StartOutcome::Kind::kPackageExists:
+      err << "数据包已存在：" << start.package_path << "\n";
+      return kExitCouldNotStart;
+    case StartOutcome::Kind::kNothingToDo:
+    case StartOutcome::Kind::kStarted:
+      break;
   }
-  if (start.kind == StartOutcome::Kind::kRefused) {
-    err << start.message << "\n";
-    return kExitCouldNotStart;
-  }
-  if (start.kind == StartOutcome::Kind::kPackageExists) {
-    err << "数据包已存在：" << start.package_path << "\n";
-    return kExitCouldNotStart;
-  }
-  if (start.kind == StartOutcome::Kind::kNothingToDo) {
-    err << "宝贝列表为空，没有要复制的宝贝\n";
-    return bad_lines ? kExitSomeNotCopied : kExitAllCopied;
-  }
+  err << "宝贝列表为空，没有要复制的宝贝\n";
+  return list.bad_lines > 0 ? kExitSomeNotCopied : kExitAllCopied;
+}
 
-  // Wait for the end, drawing progress and answering Ctrl-C. The first interrupt stops like
-  // "是" (the job's helper waits for the workers, so this thread goes on answering); a second one
-  // turns it into "否".
+// Step four: waits for the end, drawing progress and answering Ctrl-C. The first interrupt stops
+// like "是" (the job's helper waits for the workers, so this thread goes on answering); a second
+// one turns it into "否".
+void WaitForEnd(CopyJob& job, ActivityPrinter& printer, const CopyCommandIo& io) {
+  std::ostream& err = *io.err;
   const auto began = std::chrono::steady_clock::now();
   int handled_interrupts = 0;
   while (job.running()) {
@@ -311,8 +331,13 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   }
   job.WaitUntilIdle();
   printer.EndProgress();
+}
 
-  std::scoped_lock lock(outcome_mutex);
+// Step five: the summary, --remaining and the exit status. The summary names everything that
+// makes the exit status other than 0.
+int Report(const std::optional<JobOutcome>& outcome, const CopyArguments& args,
+           const ListRead& list, const ItemList& left, const CopyCommandIo& io) {
+  std::ostream& err = *io.err;
   if (!outcome || outcome->ending == JobOutcome::Ending::kStoppedNo) {
     // Stopped without a package ("否"): nothing was written.
     err << "已中止，未生成数据包\n";
@@ -320,7 +345,6 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     if (outcome) PrintJournalFailures(*outcome, err);
     return kExitCouldNotStart;
   }
-  // The summary names everything that makes the exit status other than 0.
   std::ostream& out = *io.out;
   for (const std::string& line : outcome->SummaryLines()) out << line << "\n";
   // Where the journal that could not be removed lies, and why.
@@ -328,7 +352,8 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
     out << "任务记录无法删除：" << JobJournal::PathFor(outcome->package_path) << "："
         << outcome->journal_remove_error << "\n";
   }
-  if (bad_lines) out << "列表无法使用的行： " << list_file->bad_lines << "\n";
+  const bool bad_lines = list.bad_lines > 0;
+  if (bad_lines) out << "列表无法使用的行： " << list.bad_lines << "\n";
   switch (outcome->package) {
     case JobOutcome::Package::kNothingCopied:
       out << (outcome->existing_package_kept ? "没有复制到任何宝贝，已有的数据包未改动："
@@ -348,7 +373,7 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
 
   if (!args.remaining.empty()) {
     std::string error;
-    if (!WriteListFile(PathFromUtf8(args.remaining), list.Rows(), &error)) {
+    if (!WriteListFile(PathFromUtf8(args.remaining), left.Rows(), &error)) {
       err << "无法写入剩余列表：" << args.remaining << "：" << error << "\n";
     }
   }
@@ -356,6 +381,42 @@ int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& progr
   if (!outcome->written()) return kExitCouldNotStart;
   const bool all_well = !outcome->AnyFailure() && !bad_lines;
   return all_well ? kExitAllCopied : kExitSomeNotCopied;
+}
+
+}  // namespace
+
+int RunCopyCommand(const CopyArguments& args, const std::filesystem::path& program_dir,
+                   const CopyCommandIo& io) {
+  std::ostream& err = *io.err;
+  CopyInputs inputs;
+  if (const std::optional<int> ended = ReadInputs(args, io.in, err, &inputs)) return *ended;
+  Startup startup;
+  CredentialList credentials;
+  if (const std::optional<int> ended =
+          OpenHome(args, program_dir, &inputs, err, &startup, &credentials)) {
+    return *ended;
+  }
+
+  // The clock outlives the session that keeps a reference to it.
+  const FixedClock fixed_clock(inputs.fixed_time.value_or(0), 0);
+  Session session(startup,
+                  inputs.fixed_time ? static_cast<const Clock&>(fixed_clock) : SystemClock());
+  session.set_credentials(std::move(credentials));
+  session.list().ReplaceAll(std::move(inputs.list.rows));
+  ActivityPrinter printer(err, io.err_is_terminal, args.log);
+  if (!printer.ready()) {
+    err << "无法写入记录文件：" << args.log << "\n";
+    return kExitUsage;
+  }
+  printer.Follow(session.log());
+
+  // Declared before the job, which may report to it until it is destroyed.
+  JobEnd end;
+  CopyJob job(session.JobEnvironment(inputs.output));
+  job.set_on_end([&end](const JobOutcome& outcome) { end.Set(outcome); });
+  if (const std::optional<int> ended = StartJob(job, args, io, inputs.list)) return *ended;
+  WaitForEnd(job, printer, io);
+  return Report(end.Get(), args, inputs.list, session.list(), io);
 }
 
 }  // namespace corvane
