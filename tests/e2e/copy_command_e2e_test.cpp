@@ -995,7 +995,7 @@ TEST_F(CopyCommandTest, ThePackageHoldsWhatTheSellerSawOrSaysWhatItLost) {
   for (size_t r = 3; r < rows.size(); ++r) {
     const std::vector<std::string>& row = rows[r];
     ASSERT_EQ(row.size(), names.size());
-    const std::string id = row[column("num_id")];
+    const std::string& id = row[column("num_id")];
     SCOPED_TRACE(id);
     const sandbox::GeneratedItem item = sandbox_->Item(id);
     // No "?" the item did not have, in any column but the two descriptions' addresses.
@@ -1029,7 +1029,7 @@ TEST_F(CopyCommandTest, ThePackageHoldsWhatTheSellerSawOrSaysWhatItLost) {
       EXPECT_TRUE(IsPicture(*picture)) << reference;
     }
     // Every picture of 新图片 is there and is a picture.
-    const std::string list = row[column("picture")];
+    const std::string& list = row[column("picture")];
     for (size_t at = 0; at < list.size();) {
       const size_t end = list.find("|;", at);
       const std::string name = list.substr(at, list.find(':', at) - at);
