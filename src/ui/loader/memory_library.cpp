@@ -1,4 +1,4 @@
-#include "ui/memory_library.h"
+#include "ui/loader/memory_library.h"
 
 #include <algorithm>
 #include <array>
@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "ui/memory_pages.h"
+#include "ui/loader/memory_pages.h"
 
 static_assert(std::endian::native == std::endian::little, "PE images are little-endian");
 
