@@ -3,7 +3,6 @@
 // the CLI runs as a child process.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -32,6 +31,7 @@
 #include "settings/word_rules.h"
 #include "support/child_process.h"
 #include "support/package_csv.h"
+#include "support/test_support.h"
 #include "text/md5_text.h"
 
 namespace corvane {
@@ -43,17 +43,10 @@ using sandbox::SandboxOptions;
 
 class CopyCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-e2e-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home" / "options");
-  }
+  void SetUp() override { fs::create_directories(dir_ / "home" / "options"); }
   void TearDown() override {
     if (sandbox_) sandbox_->Stop();
     SetChildEnvironment("CORVANE_FIXED_TIME", "");
-    fs::remove_all(dir_);
   }
 
   void StartSandbox(SandboxOptions options = {}) {
@@ -139,7 +132,8 @@ class CopyCommandTest : public ::testing::Test {
     return ids;
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-e2e"};
+  const fs::path dir_ = scratch_.path();
   std::unique_ptr<Sandbox> sandbox_;
 };
 
@@ -993,7 +987,7 @@ TEST_F(CopyCommandTest, ThePackageHoldsWhatTheSellerSawOrSaysWhatItLost) {
   for (size_t r = 3; r < rows.size(); ++r) {
     const std::vector<std::string>& row = rows[r];
     ASSERT_EQ(row.size(), names.size());
-    const std::string id = row[column("num_id")];
+    const std::string& id = row[column("num_id")];
     SCOPED_TRACE(id);
     const sandbox::GeneratedItem item = sandbox_->Item(id);
     // No "?" the item did not have, in any column but the two descriptions' addresses.
@@ -1027,7 +1021,7 @@ TEST_F(CopyCommandTest, ThePackageHoldsWhatTheSellerSawOrSaysWhatItLost) {
       EXPECT_TRUE(IsPicture(*picture)) << reference;
     }
     // Every picture of 新图片 is there and is a picture.
-    const std::string list = row[column("picture")];
+    const std::string& list = row[column("picture")];
     for (size_t at = 0; at < list.size();) {
       const size_t end = list.find("|;", at);
       const std::string name = list.substr(at, list.find(':', at) - at);
