@@ -8,7 +8,7 @@
 #include <string>
 #include <string_view>
 
-#include "ui/memory_library.h"
+#include "ui/loader/memory_library.h"
 
 namespace {
 

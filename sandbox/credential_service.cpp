@@ -5,6 +5,7 @@
 #include <memory>
 #include <set>
 
+#include "base/ascii_text.h"
 #include "sandbox/seeded_random.h"
 
 namespace corvane::sandbox {
@@ -20,13 +21,6 @@ std::string ToHex(std::string_view bytes) {
     hex.push_back(kHexDigits[c & 0x0F]);
   }
   return hex;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 std::string RandomBytes(SeededRandom& random, size_t count) {
@@ -74,8 +68,8 @@ std::optional<std::string> ParseCredentialKey(std::string_view hex) {
   if (hex.size() != 64) return std::nullopt;
   std::string bytes;
   for (size_t i = 0; i < hex.size(); i += 2) {
-    const int high = HexValue(hex[i]);
-    const int low = HexValue(hex[i + 1]);
+    const int high = HexDigitValue(hex[i]);
+    const int low = HexDigitValue(hex[i + 1]);
     if (high < 0 || low < 0) return std::nullopt;
     bytes.push_back(static_cast<char>(high * 16 + low));
   }
@@ -161,7 +155,7 @@ std::string CredentialService::Answer(std::string_view install_id) const {
     if (mode_ == CredentialAnswer::kMixed && i % 2 == 1 && entry.size() > 24) {
       // Flip the low bit of the first ciphertext byte: the tag no longer matches.
       char& digit = entry[25];
-      digit = kHexDigits[HexValue(digit) ^ 1];
+      digit = kHexDigits[HexDigitValue(digit) ^ 1];
     }
     body += entry;
     body += ',';

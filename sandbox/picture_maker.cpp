@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 
+#include "base/ascii_text.h"
 #include "sandbox/seeded_random.h"
 
 namespace corvane::sandbox {
@@ -52,14 +53,6 @@ void PutPngChunk(std::string& out, std::string_view type, std::string_view data)
   body += data;
   out += body;
   PutBig32(out, Crc32(body));
-}
-
-std::string Lower(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return out;
 }
 
 }  // namespace
@@ -226,7 +219,7 @@ std::optional<Picture> MakePicture(uint64_t seed, std::string_view path, size_t 
   const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
   const size_t dot = name.rfind('.');
   if (dot == std::string_view::npos) return std::nullopt;
-  const std::string extension = Lower(name.substr(dot + 1));
+  const std::string extension = AsciiLowerCopy(name.substr(dot + 1));
   SeededRandom random(SeededRandom::Derive(seed, path));
   const size_t realistic = static_cast<size_t>(random.Between(12 * 1024, 290 * 1024));
   const size_t size = fixed_size > 0 ? fixed_size : realistic;

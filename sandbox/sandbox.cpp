@@ -12,6 +12,7 @@
 #include <optional>
 #include <thread>
 
+#include "base/ascii_text.h"
 #include "sandbox/item_api.h"
 #include "sandbox/item_page.h"
 #include "sandbox/picture_maker.h"
@@ -42,10 +43,7 @@ std::string HostName(const httplib::Request& request) {
   std::string host = request.get_header_value("Host");
   const size_t colon = host.rfind(':');
   if (colon != std::string::npos) host.resize(colon);
-  for (char& c : host) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return host;
+  return AsciiLowerCopy(host);
 }
 
 std::string QueryOf(const httplib::Request& request) {

@@ -1,6 +1,7 @@
 #include "base/ascii_text.h"
 
 #include <algorithm>
+#include <cstddef>
 
 namespace corvane {
 
@@ -16,6 +17,32 @@ bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
            return AsciiLower(x) == AsciiLower(y);
          });
+}
+
+bool StartsWithIgnoringAsciiCase(std::string_view text, std::string_view prefix) {
+  return text.size() >= prefix.size() &&
+         EqualIgnoringAsciiCase(text.substr(0, prefix.size()), prefix);
+}
+
+size_t FindIgnoringAsciiCase(std::string_view text, std::string_view needle, size_t from) {
+  if (from > text.size()) return std::string_view::npos;
+  const auto it =
+      std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), needle.begin(),
+                  needle.end(), [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
+  if (it == text.end() && !needle.empty()) return std::string_view::npos;
+  return static_cast<size_t>(it - text.begin());
+}
+
+bool ContainsIgnoringAsciiCase(std::string_view text, std::string_view needle) {
+  return FindIgnoringAsciiCase(text, needle) != std::string_view::npos;
+}
+
+bool IsBlankByte(char c, std::string_view blanks) {
+  return blanks.find(c) != std::string_view::npos;
+}
+
+bool IsBlankText(std::string_view text, std::string_view blanks) {
+  return text.find_first_not_of(blanks) == std::string_view::npos;
 }
 
 std::string_view TrimBlanks(std::string_view text, std::string_view blanks) {

@@ -55,7 +55,7 @@ bool SameName(std::string_view a, std::string_view b, Encoding encoding) {
   return true;
 }
 
-std::string_view Trim(std::string_view s) { return TrimBlanks(s, " \t\r"); }
+std::string_view Trim(std::string_view s) { return TrimBlanks(s, kLineBlanks); }
 
 struct Line {
   std::string_view text;  // Without its line end.

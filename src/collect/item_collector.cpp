@@ -1,8 +1,6 @@
 #include "collect/item_collector.h"
 
-#include <algorithm>
-#include <charconv>
-#include <cmath>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -10,7 +8,6 @@
 #include "collect/item_list.h"
 #include "collect/listing_scraper.h"
 #include "net/cancel_token.h"
-#include "text/text_between.h"
 
 namespace corvane {
 namespace {
@@ -25,79 +22,8 @@ constexpr std::string_view kCategoryYieldsNothing = "  该分类未识别到宝�
 constexpr std::string_view kItemPageFailed = "  宝贝页面读取失败：";
 constexpr std::string_view kShopPageFailed = "  店铺页面读取失败：";
 constexpr std::string_view kCategoryPageFailed = "  分类页面读取失败：";
-constexpr std::string_view kSchemeSeparator = "://";
-
-bool Contains(std::string_view text, std::string_view part) {
-  return text.find(part) != std::string_view::npos;
-}
-
-std::string Trimmed(std::string_view text) {
-  return std::string(TrimBlanks(text, kAsciiWhiteSpace));
-}
-
-// The value of a number written at the start of the text (after blanks), 0 when there is none.
-double LeadingNumber(std::string_view text) {
-  text = TrimBlanks(text, kAsciiWhiteSpace);
-  if (!text.empty() && text.front() == '+') text.remove_prefix(1);
-  double value = 0;
-  const auto result =
-      std::from_chars(text.data(), text.data() + text.size(), value, std::chars_format::fixed);
-  if (result.ec != std::errc() || !std::isfinite(value)) return 0;
-  return value;
-}
-
-// The address as fetched and listed: as typed when it names its scheme, otherwise trimmed and
-// over http.
-std::string AddressWithScheme(const std::string& address) {
-  const std::string_view trimmed = TrimBlanks(address, kAsciiWhiteSpace);
-  if (trimmed.find(kSchemeSeparator) != std::string_view::npos) return address;
-  return "http://" + std::string(trimmed);
-}
 
 }  // namespace
-
-std::string SchemeOfAddress(std::string_view address) {
-  address = TrimBlanks(address, kAsciiWhiteSpace);
-  const size_t separator = address.find(kSchemeSeparator);
-  if (separator == std::string_view::npos) return "http";
-  const std::string scheme = AsciiLowerCopy(address.substr(0, separator));
-  return scheme == "http" || scheme == "https" ? scheme : std::string();
-}
-
-std::string HostOfAddress(std::string_view address) {
-  address = TrimBlanks(address, kAsciiWhiteSpace);
-  if (SchemeOfAddress(address).empty()) return {};
-  const size_t separator = address.find(kSchemeSeparator);
-  if (separator != std::string_view::npos) {
-    address.remove_prefix(separator + kSchemeSeparator.size());
-  }
-  return Trimmed(address.substr(0, address.find_first_of("/?#")));
-}
-
-ListingTarget CategoryOfAddress(std::string_view address) {
-  ListingTarget target;
-  if (Contains(address, "scid=")) {
-    target.CategoryKind = CategorySource::kScid;
-    target.CategoryKey = Trimmed(TextBetween(address, "&scid=", "&"));
-  }
-  if (Contains(address, "catId=")) {
-    target.CategoryKind = CategorySource::kCatId;
-    target.CategoryKey = Trimmed(TextBetween(address, "&catId=", "&"));
-  }
-  if (Contains(address, "category-")) {
-    target.CategoryKind = CategorySource::kCatId;
-    target.CategoryKey = Trimmed(TextBetween(address, "category-", "."));
-  }
-  if (Contains(address, "searcy_type") || Contains(address, "categoryp")) {
-    target.CategoryKind = CategorySource::kWholeAddress;
-    target.CategoryKey = Trimmed(address);
-  }
-  if (Contains(address, "category-") && Contains(address, "scid=")) {
-    target.CategoryKind = CategorySource::kWholeAddress;
-    target.CategoryKey = Trimmed(address);
-  }
-  return target;
-}
 
 ItemCollector::ItemCollector(CollectEnvironment environment)
     : environment_(std::move(environment)), cancel_(std::make_shared<CancelToken>()) {}
@@ -164,7 +90,7 @@ void ItemCollector::WaitUntilIdle() {
 CollectResult ItemCollector::RunAddToList(const std::string& address, AddressMode mode,
                                           const CancelToken& cancel) {
   CollectResult result;
-  if (TrimBlanks(address, kAsciiWhiteSpace).empty()) return result;
+  if (IsBlankText(address, kAsciiWhiteSpace)) return result;
   switch (mode) {
     case AddressMode::kItem:
       result = AddItem(address, cancel);
@@ -215,23 +141,12 @@ CollectResult ItemCollector::AddItem(const std::string& address, const CancelTok
   const std::string fetched_address = AddressWithScheme(address);
   const PageResult fetched = environment_.fetch(fetched_address, &cancel);
   if (!fetched.ok()) return PageFailed(environment_, kItemPageFailed, fetched, cancel);
-  const std::string& page = fetched.text;
-  std::string id = TextBetween(page, "itemId:\"", "\",");
-  if (TrimBlanks(id, kAsciiWhiteSpace).empty()) id = TextBetween(page, "itemId:'", "',");
-  if (TrimBlanks(id, kAsciiWhiteSpace).empty())
-    id = TextBetween(page, "item_id\" value=\"", "\"/>");
-  if (TrimBlanks(id, kAsciiWhiteSpace).empty()) {
-    return NotRecognised(environment_, kItemNotRecognised);
-  }
-  std::string title = TextBetween(page, "<title>", "</title>");
-  if (title.empty()) title = TextBetween(page, "<title >", "</title>");
-  if (TrimBlanks(title, kAsciiWhiteSpace).empty()) {
-    return NotRecognised(environment_, kItemNotRecognised);
-  }
+  std::optional<ItemPage> item = ReadItemPage(fetched.text);
+  if (!item) return NotRecognised(environment_, kItemNotRecognised);
   ItemRow row;
-  row[kNameColumn] = std::move(title);
+  row[kNameColumn] = std::move(item->title);
   row[kAddressColumn] = fetched_address;
-  row[kIdColumn] = std::move(id);
+  row[kIdColumn] = std::move(item->number);
   CollectResult result;
   result.outcome = AddOutcome::kRecognised;
   if (environment_.list->AppendIfNewNumber(std::move(row))) {
@@ -243,56 +158,42 @@ CollectResult ItemCollector::AddItem(const std::string& address, const CancelTok
 }
 
 CollectResult ItemCollector::AddShop(const std::string& address, const CancelToken& cancel) {
-  ListingTarget target;
-  target.Scheme = SchemeOfAddress(address);
-  target.ShopHost = HostOfAddress(address);
-  if (target.ShopHost.empty() || target.ShopHost == environment_.item_host ||
-      target.ShopHost == environment_.mall_host) {
-    return NotRecognised(environment_, kShopNotRecognised);
-  }
-  const PageResult fetched =
-      environment_.fetch(target.Scheme + "://" + target.ShopHost + "/search.htm?search=y", &cancel);
+  std::optional<ListingTarget> target =
+      ShopListingOfAddress(address, environment_.item_host, environment_.mall_host);
+  if (!target) return NotRecognised(environment_, kShopNotRecognised);
+  const PageResult fetched = environment_.fetch(ShopSearchAddress(*target), &cancel);
   if (!fetched.ok()) return PageFailed(environment_, kShopPageFailed, fetched, cancel);
   if (fetched.text.empty()) LogLine(environment_, kShopNotRecognised);
   CollectResult result;
   result.outcome = AddOutcome::kRecognised;
-  ReadListing(fetched.text, std::move(target), kShopYieldsNothing, cancel, &result);
+  ReadListing(fetched.text, std::move(*target), kShopYieldsNothing, cancel, &result);
   return result;
 }
 
 CollectResult ItemCollector::AddCategory(const std::string& address, const CancelToken& cancel) {
-  ListingTarget target = CategoryOfAddress(address);
-  target.Scheme = SchemeOfAddress(address);
-  if (target.CategoryKey.empty() || target.Scheme.empty()) {
-    return NotRecognised(environment_, kCategoryNotRecognised);
-  }
+  std::optional<ListingTarget> target = CategoryListingOfAddress(address);
+  if (!target) return NotRecognised(environment_, kCategoryNotRecognised);
   const PageResult fetched = environment_.fetch(AddressWithScheme(address), &cancel);
   if (!fetched.ok()) return PageFailed(environment_, kCategoryPageFailed, fetched, cancel);
   if (fetched.text.empty()) LogLine(environment_, kCategoryPageEmpty);
-  target.ShopHost = HostOfAddress(address);
   CollectResult result;
   result.outcome = AddOutcome::kRecognised;
-  ReadListing(fetched.text, std::move(target), kCategoryYieldsNothing, cancel, &result);
+  ReadListing(fetched.text, std::move(*target), kCategoryYieldsNothing, cancel, &result);
   return result;
 }
 
 void ItemCollector::ReadListing(const std::string& page, ListingTarget target,
                                 std::string_view not_found, const CancelToken& cancel,
                                 CollectResult* result) {
-  const std::string found =
-      Trimmed(TextBetween(page, "共搜索到<span>", "</span>个符合条件的商品。"));
-  LogLine(environment_, "  共搜索到：" + found + " 个商品\r\n");
-  std::string pager = TextBetween(page, "<span class=\"page-info\">", "</span>");
-  if (pager.empty()) pager = TextBetween(page, "<b class=\"ui-page-s-len\">", "</b>");
-  const std::string total = TextAfterLast(pager, "/");
-  const double pages = LeadingNumber(total);
-  if (!(std::fabs(pages) > 1e-7)) {
+  const ListingSize size = ReadListingSize(page);
+  LogLine(environment_, "  共搜索到：" + size.found + " 个商品\r\n");
+  if (!size.has_pages) {
     LogLine(environment_, not_found);
     return;
   }
-  LogLine(environment_,
-          "  宝贝页码从第 1 页到第  " + total + "  页下载，总页码数是 " + total + " 页！\r\n");
-  target.PageCount = static_cast<int>(std::clamp(pages, 0.0, double{kMaxListingPages}));
+  LogLine(environment_, "  宝贝页码从第 1 页到第  " + size.last_page + "  页下载，总页码数是 " +
+                            size.last_page + " 页！\r\n");
+  target.PageCount = size.page_count;
   const auto tally = std::make_shared<ListingTally>();
   target.tally = tally;
   job_.Start(std::move(target));

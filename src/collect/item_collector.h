@@ -8,7 +8,8 @@
 // Cancel ends every run within about a second (requests in flight are aborted, listing threads
 // stop between pages); destroying the collector cancels and then waits for every thread it
 // started, so a front end can end at any time without waiting for a slow shop.
-// An item whose number is listed already is never added again, whoever adds it.
+// An item whose number is listed already is never added again, whoever adds it. What an address
+// and a page say is decided by the pure rules of collect/address.h.
 
 #include <future>
 #include <list>
@@ -19,6 +20,7 @@
 #include <thread>
 #include <vector>
 
+#include "collect/address.h"
 #include "collect/address_mode.h"
 #include "collect/collect_environment.h"
 #include "collect/listing_job.h"
@@ -46,25 +48,6 @@ struct CollectResult {
   int duplicates = 0;             // items left out because their number was listed already
   bool cancelled = false;         // Cancel (or the destructor) ended the run
 };
-
-// Listings announcing more pages than this read this many.
-inline constexpr int kMaxListingPages = 10000;
-
-// The category of a category listing's address: CategoryKind and CategoryKey of a ListingTarget
-// (kind 0 and an empty key when the address names none). The tests run in order, a later match
-// overriding an earlier one: "scid=" (kind 1), "catId=" (kind 2), "category-" (kind 2),
-// "searcy_type" or "categoryp" (kind 3), both "category-" and "scid=" (kind 3).
-ListingTarget CategoryOfAddress(std::string_view address);
-
-// The scheme an address asks for, in small letters: "http" or "https"; "http" for an address
-// without one (as a seller copies it from a page, "shop123.taobao.com/…"); "" for any other
-// scheme, which collection does not read.
-std::string SchemeOfAddress(std::string_view address);
-
-// The host (with its port) of the address, trimmed: after the scheme's "://" (or from the
-// start, without one) up to the first "/", "?" or "#". Empty when there is none or the scheme is
-// one collection does not read.
-std::string HostOfAddress(std::string_view address);
 
 class ItemCollector {
  public:

@@ -1,8 +1,12 @@
 #include "collect/listing_scraper.h"
 
 #include <algorithm>
+#include <optional>
+#include <string>
 #include <vector>
 
+#include "collect/address.h"
+#include "collect/address_mode.h"
 #include "collect/collect_environment.h"
 #include "collect/item_list.h"
 #include "collect/listing_job.h"
@@ -13,30 +17,6 @@ namespace corvane {
 namespace {
 
 bool Cancelled(const CancelToken* cancel) { return cancel != nullptr && cancel->cancelled(); }
-
-// The whole-address category listing without its "#" fragment and without every "pageNum="
-// parameter (with the "&" that joined it).
-std::string WithoutPageNumber(std::string address) {
-  address = address.substr(0, address.find('#'));
-  constexpr std::string_view kParameter = "pageNum=";
-  size_t at = address.find(kParameter);
-  while (at != std::string::npos) {
-    if (at > 0 && (address[at - 1] == '&' || address[at - 1] == '?')) {
-      size_t end = address.find('&', at);
-      if (end != std::string::npos) {
-        address.erase(at, end + 1 - at);  // "pageNum=3&" of "?pageNum=3&x" or "&pageNum=3&x"
-      } else if (address[at - 1] == '&') {
-        address.erase(at - 1);  // "&pageNum=3" at the end
-      } else {
-        address.erase(at);  // "?pageNum=3" as the only parameter leaves the "?"
-      }
-      at = address.find(kParameter, at > 0 ? at - 1 : 0);
-    } else {
-      at = address.find(kParameter, at + kParameter.size());
-    }
-  }
-  return address;
-}
 
 }  // namespace
 
@@ -74,32 +54,6 @@ int ListingTally::added() const {
 int ListingTally::duplicates() const {
   std::scoped_lock lock(mutex_);
   return duplicates_;
-}
-
-std::optional<std::string> ListingPageAddress(AddressMode mode, const ListingTarget& target,
-                                              int page) {
-  const std::string number = std::to_string(page);
-  const std::string shop = target.Scheme + "://" + target.ShopHost;
-  if (mode == AddressMode::kShop) return shop + "/search.htm?&pageNum=" + number;
-  if (mode != AddressMode::kCategory) return std::nullopt;
-  switch (target.CategoryKind) {
-    case CategorySource::kScid:
-      return shop + "/search.htm?&search=y&scid=" + target.CategoryKey +
-             "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case CategorySource::kCatId:
-      return shop + "/search.htm?&search=y&catId=" + target.CategoryKey +
-             "&viewType=grid&orderType=_hotsell&pageNum=" + number;
-    case CategorySource::kWholeAddress: {
-      std::string base = WithoutPageNumber(target.CategoryKey);
-      if (base.find("://") == std::string::npos) base = target.Scheme + "://" + base;
-      const bool query = base.find('?') != std::string::npos;
-      const bool joined = base.ends_with('?') || base.ends_with('&');
-      return base + (joined ? "" : query ? "&" : "?") + "pageNum=" + number + "#anchor";
-    }
-    case CategorySource::kNone:
-      break;
-  }
-  return std::nullopt;
 }
 
 void ListingScraper(int thread_number, ListingJob& job, const CollectEnvironment& environment,

@@ -9,18 +9,13 @@
 
 #include <condition_variable>
 #include <mutex>
-#include <optional>
-#include <string>
 #include <vector>
-
-#include "collect/address_mode.h"
 
 namespace corvane {
 
 class CancelToken;
 struct CollectEnvironment;
 class ListingJob;
-struct ListingTarget;
 
 class ListingTally {
  public:
@@ -44,13 +39,6 @@ class ListingTally {
   int added_ = 0;            // protected by mutex_
   int duplicates_ = 0;       // protected by mutex_
 };
-
-// The address of listing page `page` for the mode and the listing, over the listing's scheme;
-// nullopt when the mode is neither shop nor category, or the category kind is unknown (the mode
-// was changed while the threads ran), and nothing is fetched. A whole-address category (kind 3)
-// drops its own "pageNum=" parameter and "#" fragment first, so that every page differs.
-std::optional<std::string> ListingPageAddress(AddressMode mode, const ListingTarget& target,
-                                              int page);
 
 // Runs the thread's loop until no unclaimed page remains or `cancel` (when given) is cancelled;
 // the token also ends a page fetch in flight. Every page gets its reading line and its success

@@ -78,8 +78,7 @@ std::string_view ContentTypeOf(std::string_view headers) {
     if (end == std::string_view::npos) end = headers.size();
     const std::string_view line = headers.substr(start, end - start);
     constexpr std::string_view kName = "content-type:";
-    if (line.size() >= kName.size() &&
-        EqualIgnoringAsciiCase(line.substr(0, kName.size()), kName)) {
+    if (StartsWithIgnoringAsciiCase(line, kName)) {
       return line.substr(kName.size());
     }
     start = end + 1;

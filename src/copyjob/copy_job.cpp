@@ -1,7 +1,6 @@
 #include "copyjob/copy_job.h"
 
 #include <filesystem>
-#include <map>
 #include <set>
 #include <system_error>
 #include <utility>
@@ -9,6 +8,7 @@
 #include "base/files.h"
 #include "base/utf8_path.h"
 #include "collect/list_file.h"
+#include "copyjob/resume_plan.h"
 #include "package/package_format.h"
 #include "text/time_text.h"
 
@@ -52,23 +52,11 @@ class ScopedRole {
   ThreadRole saved_;
 };
 
-// The recorded entry of a kept row that no list entry stands for: the journal's entry with its
-// item number when it has one, else a row with the item number alone.
-ItemRow RecordedEntry(const JournalContents& contents, const std::string& item_id) {
-  for (const ItemRow& row : contents.entries) {
-    if (row[kIdColumn] == item_id) return row;
-  }
-  ItemRow row;
-  row[kIdColumn] = item_id;
-  return row;
-}
-
-bool AllExist(const std::vector<std::string>& paths) {
+// Whether a kept row's picture file is still there (a resumed job keeps only rows whose files
+// all are).
+bool PictureFileIsThere(const std::string& path) {
   std::error_code ec;
-  for (const std::string& path : paths) {
-    if (!std::filesystem::is_regular_file(PathFromUtf8(path), ec)) return false;
-  }
-  return true;
+  return std::filesystem::is_regular_file(PathFromUtf8(path), ec);
 }
 
 }  // namespace
@@ -248,52 +236,25 @@ void CopyJob::ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& 
                                 std::vector<EntryId>* resumed, std::vector<ItemRow>* unmatched,
                                 std::string* refusal) {
   const std::string path = JournalPath();
-  std::string error;
   std::optional<JournalContents> contents;
   if (HasJournal(environment_.output.OutputPath)) {
+    std::string error;
     contents = JobJournal::Read(path, &error);
     if (!contents) {
       *refusal = "任务记录无法继续：" + path + "：" + error;
       return;
     }
   }
-  if (contents && contents->layout != layout) {
-    *refusal = "任务记录是按 " + std::to_string(contents->layout) + ".X 格式写的，当前设置为 " +
-               std::to_string(layout) + ".X 格式，无法继续";
+  ResumePlan plan = PlanResume(contents, layout, entry_rows, PictureFileIsThere);
+  if (!plan.refusal.empty()) {
+    *refusal = std::move(plan.refusal);
     return;
   }
-  // Each journal row takes one list entry with its item number; the others are copied.
-  std::map<std::string, std::vector<EntryId>> open_entries;
-  for (auto it = entry_rows.rbegin(); it != entry_rows.rend(); ++it) {
-    if (!it->second[kIdColumn].empty()) open_entries[it->second[kIdColumn]].push_back(it->first);
-  }
-  int dropped = 0;
-  if (contents) {
-    for (JournalRecord& record : contents->records) {
-      // A row whose pictures are gone would point at nothing: its item is copied again.
-      if (!AllExist(record.pictures)) {
-        ++dropped;
-        continue;
-      }
-      auto found = open_entries.find(record.item_id);
-      if (found != open_entries.end() && !found->second.empty()) {
-        resumed->push_back(found->second.back());
-        found->second.pop_back();
-      } else {
-        unmatched->push_back(RecordedEntry(*contents, record.item_id));
-      }
-      kept->push_back(std::move(record));
-    }
-  }
+  *kept = std::move(plan.kept);
+  *resumed = std::move(plan.skipped);
+  *unmatched = std::move(plan.unmatched);
   resumed_count_ = static_cast<int>(kept->size());
-  const size_t left = entry_rows.size() - resumed->size();
-  std::string line = LogTimeStamp(clock_) + "  继续未完成的任务：保留 " +
-                     std::to_string(kept->size()) + " 个已完成的宝贝，还需复制 " +
-                     std::to_string(left) + " 个宝贝";
-  if (dropped > 0) line += "（" + std::to_string(dropped) + " 个宝贝的图片已不在，重新复制）";
-  if (contents && contents->damaged_tail) line += "（记录末尾不完整的部分已丢弃）";
-  if (!contents) line = LogTimeStamp(clock_) + "  没有未完成的任务记录，从头开始";
-  environment_.log->Append(line + "\r\n");
+  environment_.log->Append(LogTimeStamp(clock_) + plan.log_line + "\r\n");
   for (EntryId entry : *resumed) environment_.list->SelectEntry(entry);
 }
 

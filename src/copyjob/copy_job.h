@@ -181,10 +181,11 @@ class CopyJob : private ItemWorkerHost {
   StartOutcome StartClaimed(const StartOptions& options);
   // Sets the state back to idle after a start that did not start, without callbacks.
   void AbandonStart();
-  // Reads the journal for a resumed job: the rows to keep, and the entries they came from (one
-  // entry with the row's item number each, where the list has one); *unmatched gets the
-  // recorded entries of kept rows that no list entry stands for. *refusal is set when the
-  // journal cannot be continued.
+  // Reads the journal for a resumed job and applies its ResumePlan (resume_plan.h): the rows to
+  // keep, and the entries they came from (one entry with the row's item number each, where the
+  // list has one); *unmatched gets the recorded entries of kept rows that no list entry stands
+  // for. Logs the plan's line and marks the entries of kept rows. *refusal is set when the
+  // journal cannot be read or continued.
   void ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& entry_rows, int layout,
                          std::vector<JournalRecord>* kept, std::vector<EntryId>* resumed,
                          std::vector<ItemRow>* unmatched, std::string* refusal);

@@ -55,7 +55,7 @@ std::string DownloadAddress(std::string_view address) {
 // keeps its name from one package to the next), any other address as written.
 std::string_view NameText(std::string_view address) {
   constexpr std::string_view kHttp = "http://";
-  if (EqualIgnoringAsciiCase(address.substr(0, kHttp.size()), kHttp)) {
+  if (StartsWithIgnoringAsciiCase(address, kHttp)) {
     address.remove_prefix(kHttp.size());
   }
   return address;

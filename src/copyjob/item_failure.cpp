@@ -52,7 +52,7 @@ bool BeganAsAnswer(std::string_view body) {
   const std::string_view name = FirstElementName(body);
   if (!name.empty()) return name.ends_with(kAnswerRootSuffix);
   const std::string_view start = BodyStart(body);
-  return start.size() >= 5 && EqualIgnoringAsciiCase(start.substr(0, 5), "<?xml");
+  return StartsWithIgnoringAsciiCase(start, "<?xml");
 }
 
 // The platform's text on one line of the log: control characters become spaces, and a text

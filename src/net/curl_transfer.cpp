@@ -120,10 +120,6 @@ class LentHandle {
   CURL* handle_;
 };
 
-bool IsBlank(std::string_view text) {
-  return text.find_first_not_of(" \t\r\n") == std::string_view::npos;
-}
-
 std::string WithoutSpaces(std::string_view text) {
   std::string out;
   for (char c : text) {
@@ -142,15 +138,8 @@ std::string OneLine(std::string_view text) {
 }
 
 bool IsHeader(std::string_view line, std::string_view name) {
-  if (line.size() <= name.size() || line[name.size()] != ':') return false;
-  for (size_t i = 0; i < name.size(); ++i) {
-    const char a = line[i];
-    const char b = name[i];
-    const char la = (a >= 'A' && a <= 'Z') ? static_cast<char>(a - 'A' + 'a') : a;
-    const char lb = (b >= 'A' && b <= 'Z') ? static_cast<char>(b - 'A' + 'a') : b;
-    if (la != lb) return false;
-  }
-  return true;
+  return line.size() > name.size() && line[name.size()] == ':' &&
+         StartsWithIgnoringAsciiCase(line, name);
 }
 
 std::string EncodeSpaces(std::string_view url) {
@@ -340,10 +329,10 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
   // libcurl would hold back a large POST body for a "100 Continue" that old servers never send.
   if (request.post && !has_expect) add_header("Expect:");
 
-  const bool with_cookies = !IsBlank(request.cookies);
+  const bool with_cookies = !IsBlankText(request.cookies, kBlanksAndLineBreaks);
   s.share = request.cookie_jar ? SharedCookies() : nullptr;
   if (with_cookies && s.share == nullptr) {
-    add_header("Cookie: " + OneLine(TrimBlanks(request.cookies, " \t\r\n")));
+    add_header("Cookie: " + OneLine(TrimBlanks(request.cookies, kBlanksAndLineBreaks)));
   }
 
   const std::string proxy_host = WithoutSpaces(request.proxy);
@@ -377,7 +366,7 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
   if (s.share != nullptr) {
     ok = ok && Set(curl, CURLOPT_COOKIEFILE, "");
     if (with_cookies) {
-      s.cookies = OneLine(TrimBlanks(request.cookies, " \t\r\n"));
+      s.cookies = OneLine(TrimBlanks(request.cookies, kBlanksAndLineBreaks));
       ok = ok && Set(curl, CURLOPT_COOKIE, s.cookies.c_str());
     }
   }
@@ -387,14 +376,14 @@ CurlTransfer::CurlTransfer(CURL* curl, const CurlRequest& request)
         Set(curl, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(request.post_data.size())) &&
         Set(curl, CURLOPT_POSTFIELDS, request.post_data.data());
   }
-  if (!IsBlank(request.proxy_user_name)) {
+  if (!IsBlankText(request.proxy_user_name, kBlanksAndLineBreaks)) {
     ok = ok && Set(curl, CURLOPT_PROXYUSERNAME, request.proxy_user_name.c_str()) &&
          Set(curl, CURLOPT_PROXYPASSWORD, request.proxy_password.c_str());
   }
-  if (!IsBlank(request.user_name)) {
+  if (!IsBlankText(request.user_name, kBlanksAndLineBreaks)) {
     ok = ok && Set(curl, CURLOPT_USERNAME, request.user_name.c_str());
   }
-  if (!IsBlank(request.password)) {
+  if (!IsBlankText(request.password, kBlanksAndLineBreaks)) {
     ok = ok && Set(curl, CURLOPT_PASSWORD, request.password.c_str());
   }
   if (request.time_limit_ms > 0) {

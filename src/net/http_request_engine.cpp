@@ -14,23 +14,6 @@ constexpr std::string_view kDefaultAccept =
     "image/gif, image/x-xbitmap, image/jpeg, image/pjpeg, application/x-shockwave-flash, "
     "application/vnd.ms-excel, application/vnd.ms-powerpoint, application/msword, */*";
 
-char Lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; }
-
-bool ContainsIgnoringCase(std::string_view text, std::string_view what) {
-  if (what.size() > text.size()) return false;
-  for (size_t i = 0; i + what.size() <= text.size(); ++i) {
-    size_t j = 0;
-    while (j < what.size() && Lower(text[i + j]) == Lower(what[j])) ++j;
-    if (j == what.size()) return true;
-  }
-  return false;
-}
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  return text.size() >= prefix.size() &&
-         ContainsIgnoringCase(text.substr(0, prefix.size()), prefix);
-}
-
 // Header text to lines; any line break ends a line, so no caller text can start a new one
 // inside a header.
 std::vector<std::string> HeaderLines(std::string_view text) {
@@ -51,17 +34,17 @@ std::string CompleteRequestHeaders(std::string_view headers, std::string_view ur
   std::string text(headers);
   if (!text.empty() && text.back() != '\n') text += "\r\n";
   const std::string caller = text;
-  if (!ContainsIgnoringCase(caller, "Accept: ")) {
+  if (!ContainsIgnoringAsciiCase(caller, "Accept: ")) {
     text += "Accept: ";
     text += kDefaultAccept;
     text += "\r\n";
   }
-  if (!ContainsIgnoringCase(caller, "Referer: ")) {
+  if (!ContainsIgnoringAsciiCase(caller, "Referer: ")) {
     text += "Referer: ";
     text += url;
     text += "\r\n";
   }
-  if (!ContainsIgnoringCase(caller, "Accept-Language: ")) text += "Accept-Language: zh-cn\r\n";
+  if (!ContainsIgnoringAsciiCase(caller, "Accept-Language: ")) text += "Accept-Language: zh-cn\r\n";
   return text;
 }
 
@@ -99,14 +82,14 @@ bool EngineTransferRequest(const HttpExchange& exchange, CurlRequest* request) {
 
   std::string header_text = CompleteRequestHeaders(exchange.headers, exchange.url);
   if (request->post && !exchange.post_data.empty() &&
-      !ContainsIgnoringCase(header_text, "Content-Type: ")) {
+      !ContainsIgnoringAsciiCase(header_text, "Content-Type: ")) {
     header_text += "Content-Type: application/x-www-form-urlencoded\r\n";
   }
   request->header_lines = HeaderLines(header_text);
   if (request->post) {
     bool has_type = false;
     for (const std::string& line : request->header_lines) {
-      has_type = has_type || StartsWithIgnoringCase(line, "Content-Type:");
+      has_type = has_type || StartsWithIgnoringAsciiCase(line, "Content-Type:");
     }
     // An empty POST goes out without a type; libcurl would otherwise add its own.
     if (!has_type) request->header_lines.push_back("Content-Type:");

@@ -2,21 +2,13 @@
 
 #include <cstddef>
 
+#include "base/ascii_text.h"
+
 namespace corvane {
 namespace {
 
 constexpr std::string_view kHttp = "http://";
 constexpr std::string_view kHttps = "https://";
-
-bool StartsWithIgnoringCase(std::string_view text, std::string_view prefix) {
-  if (text.size() < prefix.size()) return false;
-  for (size_t i = 0; i < prefix.size(); ++i) {
-    char c = text[i];
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    if (c != prefix[i]) return false;
-  }
-  return true;
-}
 
 struct HostSpan {
   size_t begin;  // where the host starts in the address
@@ -28,7 +20,7 @@ struct HostSpan {
 // the host follows the first "http://", wherever it stands, or starts the address.
 HostSpan FindHost(std::string_view url) {
   HostSpan span{0, 0, false};
-  if (StartsWithIgnoringCase(url, kHttps)) {
+  if (StartsWithIgnoringAsciiCase(url, kHttps)) {
     span.begin = kHttps.size();
     span.https = true;
   } else if (const size_t at = url.find(kHttp); at != std::string_view::npos) {
@@ -45,11 +37,7 @@ std::string UrlHost(std::string_view url, bool keep_port) {
   const HostSpan span = FindHost(url);
   std::string_view host = url.substr(span.begin, span.end - span.begin);
   if (!keep_port) host = host.substr(0, host.find(':'));
-  std::string lower(host);
-  for (char& c : lower) {
-    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-  }
-  return lower;
+  return AsciiLowerCopy(host);
 }
 
 std::string UrlObject(std::string_view url) {

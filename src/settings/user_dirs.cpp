@@ -1,5 +1,6 @@
 #include <string>
 
+#include "base/ascii_text.h"
 #include "base/utf8_path.h"
 #include "settings/settings_file.h"
 
@@ -18,13 +19,6 @@ std::filesystem::path WithoutTrailingSeparator(const std::filesystem::path& path
   return PathFromUtf8(text);
 }
 
-std::string_view Trim(std::string_view text) {
-  const size_t first = text.find_first_not_of(" \t\r");
-  if (first == std::string_view::npos) return {};
-  const size_t last = text.find_last_not_of(" \t\r");
-  return text.substr(first, last - first + 1);
-}
-
 }  // namespace
 
 std::optional<std::filesystem::path> DocumentsFolder(std::string_view user_dirs,
@@ -32,7 +26,7 @@ std::optional<std::filesystem::path> DocumentsFolder(std::string_view user_dirs,
   std::optional<std::filesystem::path> found;
   while (!user_dirs.empty()) {
     const size_t end = user_dirs.find('\n');
-    const std::string_view line = Trim(user_dirs.substr(0, end));
+    const std::string_view line = TrimBlanks(user_dirs.substr(0, end), kLineBlanks);
     user_dirs = end == std::string_view::npos ? std::string_view() : user_dirs.substr(end + 1);
     if (!line.starts_with(kDocumentsKey)) continue;
     std::string_view value = line.substr(kDocumentsKey.size());

@@ -28,9 +28,9 @@ size_t AddressLength(std::string_view text) {
   size_t scheme = 0;
   if (text.starts_with("//")) {
     scheme = 2;
-  } else if (EqualIgnoringAsciiCase(text.substr(0, 7), "http://")) {
+  } else if (StartsWithIgnoringAsciiCase(text, "http://")) {
     scheme = 7;
-  } else if (EqualIgnoringAsciiCase(text.substr(0, 8), "https://")) {
+  } else if (StartsWithIgnoringAsciiCase(text, "https://")) {
     scheme = 8;
   } else {
     return 0;

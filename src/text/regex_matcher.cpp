@@ -7,6 +7,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/ascii_text.h"
 #include "base/encoding.h"
 
 namespace corvane {
@@ -40,13 +41,6 @@ size_t NextCharBoundary(std::string_view text, size_t p) {
   size_t q = p + 1;
   while (q < text.size() && !IsUtf8CharBoundary(text, q)) ++q;
   return q;
-}
-
-int HexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 bool IsAsciiLetter(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
@@ -197,8 +191,9 @@ class PatternTranslator {
         ++i_;
         return U'\f';
       case 'x':
-        if (i_ + 2 < in_.size() && HexValue(in_[i_ + 1]) >= 0 && HexValue(in_[i_ + 2]) >= 0) {
-          const char32_t value = HexValue(in_[i_ + 1]) * 16 + HexValue(in_[i_ + 2]);
+        if (i_ + 2 < in_.size() && HexDigitValue(in_[i_ + 1]) >= 0 &&
+            HexDigitValue(in_[i_ + 2]) >= 0) {
+          const char32_t value = HexDigitValue(in_[i_ + 1]) * 16 + HexDigitValue(in_[i_ + 2]);
           i_ += 3;
           return value;
         }
@@ -242,7 +237,7 @@ class PatternTranslator {
     if (i + 4 >= in_.size()) return -1;
     int value = 0;
     for (size_t k = 1; k <= 4; ++k) {
-      const int digit = HexValue(in_[i + k]);
+      const int digit = HexDigitValue(in_[i + k]);
       if (digit < 0) return -1;
       value = value * 16 + digit;
     }

@@ -30,13 +30,13 @@ std::string TextBetween(std::string_view source, std::string_view start, std::st
   const std::string end_marker = ReplaceQuoteToken(end);
   size_t body = 0;
   if (!start_marker.empty()) {
-    const size_t found = FindIgnoringAsciiCase(source, 0, start_marker);
+    const size_t found = FindTextIgnoringAsciiCase(source, start_marker);
     if (found == kNotFound) return {};
     body = found + start_marker.size();
   }
   // An empty end marker is found at the very beginning of the rest, so the result is empty.
   if (end_marker.empty()) return {};
-  const size_t stop = FindIgnoringAsciiCase(source, body, end_marker);
+  const size_t stop = FindTextIgnoringAsciiCase(source, end_marker, body);
   if (stop == kNotFound) return {};
   return std::string(source.substr(body, stop - body));
 }

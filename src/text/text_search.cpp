@@ -39,7 +39,7 @@ size_t Search(size_t text_size, TextAt text_at, size_t pattern_size, PatternAt p
 
 }  // namespace
 
-size_t FindIgnoringAsciiCase(std::string_view source, size_t from, std::string_view pattern) {
+size_t FindTextIgnoringAsciiCase(std::string_view source, std::string_view pattern, size_t from) {
   const std::string_view rest = source.substr(from);
   const size_t found = Search(
       rest.size(), [&](size_t i) { return AsciiLower(rest[i]); }, pattern.size(),
@@ -69,8 +69,8 @@ std::string ReplaceIgnoringAsciiCase(std::string_view text, std::string_view nee
   std::string out;
   out.reserve(text.size());
   size_t copied = 0;  // text before this position is in `out` already
-  for (size_t at = FindIgnoringAsciiCase(text, 0, needle); at != kNotFound;
-       at = FindIgnoringAsciiCase(text, copied, needle)) {
+  for (size_t at = FindTextIgnoringAsciiCase(text, needle); at != kNotFound;
+       at = FindTextIgnoringAsciiCase(text, needle, copied)) {
     out.append(text.substr(copied, at - copied));
     out.append(replacement);
     copied = at + needle.size();
@@ -124,8 +124,8 @@ std::string ReplaceWholeAddresses(std::string_view text,
   for (size_t index = 0; index < replacements.size(); ++index) {
     const std::string& address = replacements[index].address;
     if (address.empty()) continue;
-    for (size_t at = FindIgnoringAsciiCase(text, 0, address); at != kNotFound;
-         at = FindIgnoringAsciiCase(text, at + 1, address)) {
+    for (size_t at = FindTextIgnoringAsciiCase(text, address); at != kNotFound;
+         at = FindTextIgnoringAsciiCase(text, address, at + 1)) {
       // An address without a scheme ("//host/a.jpg") is the tail of every full one.
       const bool whole_start = !address.starts_with('/') || StartsAddress(text, at);
       if (whole_start && EndsAddress(text, at + address.size()))

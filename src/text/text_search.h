@@ -16,8 +16,11 @@ namespace corvane {
 inline constexpr size_t kTextNotFound = std::string_view::npos;
 
 // The first occurrence of the pattern in the source at or after `from`, ASCII letters compared
-// without regard to case; kTextNotFound when there is none or the pattern is empty.
-size_t FindIgnoringAsciiCase(std::string_view source, size_t from, std::string_view pattern);
+// without regard to case and never starting or ending inside a UTF-8 character of the source;
+// kTextNotFound when there is none or the pattern is empty. (base/ascii_text's
+// FindIgnoringAsciiCase compares bytes only, for short ASCII needles.)
+size_t FindTextIgnoringAsciiCase(std::string_view source, std::string_view pattern,
+                                 size_t from = 0);
 
 // The last occurrence of the pattern in the source (exact bytes); kTextNotFound when none.
 size_t FindLast(std::string_view source, std::string_view pattern);

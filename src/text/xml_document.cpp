@@ -21,9 +21,9 @@ constexpr std::string_view kCDataClose = "]]>";
 constexpr std::string_view kDocumentElement = "文件";
 constexpr int kMarkerAttempts = 100;
 
-bool IsBlankChar(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; }
+bool IsBlankChar(char c) { return IsBlankByte(c, kBlanksAndLineBreaks); }
 
-bool IsBlank(std::string_view s) { return std::all_of(s.begin(), s.end(), IsBlankChar); }
+bool IsBlank(std::string_view s) { return IsBlankText(s, kBlanksAndLineBreaks); }
 
 bool IsClosingNameNoise(char c) { return IsBlankChar(c) || c == '/' || c == '>'; }
 
@@ -40,18 +40,9 @@ bool DeclaresEncoding(std::string_view text, size_t encoding_at) {
   if (encoding_at == std::string_view::npos) return false;
   size_t start = text.starts_with(kUtf8ByteOrderMark) ? kUtf8ByteOrderMark.size() : 0;
   while (start < text.size() && IsBlankChar(text[start])) ++start;
-  if (text.size() - start < 5) return false;
-  for (size_t i = 0; i < 5; ++i) {
-    if (AsciiLower(text[start + i]) != "<?xml"[i]) return false;
-  }
+  if (!StartsWithIgnoringAsciiCase(text.substr(start), "<?xml")) return false;
   const size_t end = text.find("?>", start);
   return encoding_at > start && encoding_at < end;
-}
-
-size_t FindIgnoringCase(std::string_view text, std::string_view needle) {
-  auto it = std::search(text.begin(), text.end(), needle.begin(), needle.end(),
-                        [](char a, char b) { return AsciiLower(a) == AsciiLower(b); });
-  return it == text.end() ? std::string_view::npos : static_cast<size_t>(it - text.begin());
 }
 
 // The encoding name written after "encoding" (found at encoding_at) and before the next "?>", in
@@ -70,9 +61,9 @@ std::string EncodingNameAfter(std::string_view text, size_t encoding_at) {
   if (!rest.empty() && (rest.front() == '"' || rest.front() == '\'')) {
     value = rest.substr(1, rest.find(rest.front(), 1) - 1);  // npos - 1: the rest
   } else {
-    value = rest.substr(0, std::min(rest.find_first_of(" \t\r\n"), rest.size()));
+    value = rest.substr(0, std::min(rest.find_first_of(kBlanksAndLineBreaks), rest.size()));
   }
-  return AsciiLowerCopy(TrimBlanks(value, " \t\r\n"));
+  return AsciiLowerCopy(TrimBlanks(value, kBlanksAndLineBreaks));
 }
 
 // Removes every run of blanks that touches an "=" on either side: the fixpoint of replacing
@@ -115,7 +106,7 @@ void ForEachTokenOutsideQuotes(std::string_view text, char separator, Fn fn) {
 // digits reads as 0). nullopt when the value does not fit an int.
 std::optional<int> ReadNumber(std::string_view s) {
   size_t i = 0;
-  while (i < s.size() && (IsBlankChar(s[i]) || s[i] == '\v' || s[i] == '\f')) ++i;
+  while (i < s.size() && IsBlankByte(s[i], kAsciiWhiteSpace)) ++i;
   bool negative = false;
   if (i < s.size() && (s[i] == '+' || s[i] == '-')) negative = s[i++] == '-';
   int64_t value = 0;
@@ -686,7 +677,7 @@ std::string XmlDocument::RestoreCData(std::string_view data) const {
 
 bool XmlDocument::ConvertEncoding(std::string& data, bool convert_any) {
   const std::string_view text(data.data(), std::min(data.find('\0'), data.size()));
-  const size_t at = FindIgnoringCase(text, "encoding");
+  const size_t at = FindIgnoringAsciiCase(text, "encoding");
   const std::string name = EncodingNameAfter(text, at);
   if (name != "gb2312" && (name == "utf-8" || convert_any)) {
     // Answers are nearly always well-formed: checking is much cheaper than rebuilding.

@@ -12,7 +12,7 @@
 #include <memory>
 #include <span>
 
-#include "ui/memory_library.h"
+#include "ui/loader/memory_library.h"
 #include "ui/skin_engine.h"
 
 namespace corvane::ui {

@@ -1,11 +1,11 @@
 #include "base/files.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 
 #include "support/permissions.h"
+#include "support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -14,19 +14,10 @@ namespace fs = std::filesystem;
 
 class FilesTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-files-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
+  void TearDown() override { fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add); }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-files"};
+  const fs::path dir_ = scratch_.path();
 };
 
 TEST_F(FilesTest, ReplaceWritesNewFileAndReplacesOldOneWithoutLeftovers) {

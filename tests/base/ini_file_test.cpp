@@ -1,7 +1,6 @@
 #include "base/ini_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -9,6 +8,7 @@
 
 #include "base/files.h"
 #include "support/permissions.h"
+#include "support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -35,18 +35,8 @@ std::string WithLineEnd(std::string_view text, std::string_view line_end) {
 
 class IniFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-ini-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    file_ = dir_ / "options.ini";
-  }
-  void TearDown() override {
-    fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add);
-    fs::remove_all(dir_);
-  }
+  void SetUp() override { file_ = dir_ / "options.ini"; }
+  void TearDown() override { fs::permissions(dir_, fs::perms::owner_all, fs::perm_options::add); }
 
   void WriteRaw(std::string_view bytes) {
     std::ofstream out(file_, std::ios::binary | std::ios::trunc);
@@ -57,7 +47,8 @@ class IniFileTest : public ::testing::Test {
   // True when this process can still create files in a folder whose write permission was
   // removed (root can).
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-ini"};
+  const fs::path dir_ = scratch_.path();
   fs::path file_;
 };
 
@@ -292,7 +283,7 @@ TEST_F(IniFileTest, HostileBytesNeitherCrashNorOverread) {
       "\xEF\xBB\xBF",
       "[a]\nk=\"",
       "[a]\nk=\xEF\xBB\xBF\xE4",
-      std::string("[a]\0\nk\0=1", 10),
+      std::string("[a]\0\nk\0=1\0", 10),
       "\r\r\n\n\r",
   };
   for (const std::string& input : inputs) {

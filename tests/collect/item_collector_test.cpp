@@ -12,7 +12,6 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "collect/item_list.h"
-#include "collect/listing_scraper.h"
 #include "net/cancel_token.h"
 #include "support/test_support.h"
 #include "text/time_text.h"
@@ -217,72 +216,6 @@ TEST_F(ItemCollectorTest, ShopAddressesWithoutAShopHostAreRefusedWithoutFetching
   }
   EXPECT_TRUE(pages_.fetched().empty());
   EXPECT_EQ(Lines(), std::vector<std::string>(5, "  店铺地址输入不正确，未识别到宝贝！\r\n"));
-}
-
-TEST(CategoryOfAddressTest, LaterTestsOverrideEarlierOnes) {
-  using enum CategorySource;
-  const struct {
-    const char* address;
-    CategorySource kind;
-    const char* key;
-  } kCases[] = {
-      {"http://s/search.htm?search=y&scid=12&x=1", kScid, "12"},
-      {"http://s/search.htm?scid=12&x=1", kScid, ""},       // not preceded by "&"
-      {"http://s/search.htm?search=y&scid=12", kScid, ""},  // no "&" after it
-      {"http://s/search.htm?search=y&catId=34&x", kCatId, "34"},
-      {"http://s/category-123.htm", kCatId, "123"},
-      {"http://s/category-123.htm?search=y&scid=9&x=1", kWholeAddress,
-       "http://s/category-123.htm?search=y&scid=9&x=1"},
-      {" http://s/search.htm?searcy_type=item&cat=5 ", kWholeAddress,
-       "http://s/search.htm?searcy_type=item&cat=5"},
-      {"http://s/categoryp.htm?c=1", kWholeAddress, "http://s/categoryp.htm?c=1"},
-      {"http://s/search.htm?search=y&SCID=12&x=1", kNone, ""},  // the tests match case
-  };
-  for (const auto& c : kCases) {
-    const ListingTarget target = CategoryOfAddress(c.address);
-    EXPECT_EQ(target.CategoryKind, c.kind) << c.address;
-    EXPECT_EQ(target.CategoryKey, c.key) << c.address;
-  }
-}
-
-TEST(ListingPageAddressTest, PagesAreAddressedByModeAndCategoryKind) {
-  ListingTarget target;
-  target.ShopHost = "s.test:81";
-  target.CategoryKey = "12";
-  EXPECT_EQ(ListingPageAddress(AddressMode::kShop, target, 3),
-            "http://s.test:81/search.htm?&pageNum=3");
-  target.CategoryKind = CategorySource::kScid;
-  EXPECT_EQ(
-      ListingPageAddress(AddressMode::kCategory, target, 2),
-      "http://s.test:81/search.htm?&search=y&scid=12&viewType=grid&orderType=_hotsell&pageNum=2");
-  target.CategoryKind = CategorySource::kCatId;
-  EXPECT_EQ(
-      ListingPageAddress(AddressMode::kCategory, target, 10),
-      "http://s.test:81/search.htm?&search=y&catId=12&viewType=grid&orderType=_hotsell&pageNum=10");
-  target.CategoryKind = CategorySource::kWholeAddress;
-  const struct {
-    const char* key;
-    const char* page_2;
-  } kWholeAddresses[] = {
-      {"http://s/a.htm?searcy_type=1", "http://s/a.htm?searcy_type=1&pageNum=2#anchor"},
-      {"https://s/a.htm?searcy_type=1&pageNum=5&x=2#list",
-       "https://s/a.htm?searcy_type=1&x=2&pageNum=2#anchor"},
-      {"https://s/a.htm?pageNum=5&searcy_type=1&pageNum=6",
-       "https://s/a.htm?searcy_type=1&pageNum=2#anchor"},
-      {"s/categoryp.htm?xpageNum=1#top", "http://s/categoryp.htm?xpageNum=1&pageNum=2#anchor"},
-      {"http://s/categoryp.htm", "http://s/categoryp.htm?pageNum=2#anchor"},
-  };
-  for (const auto& c : kWholeAddresses) {
-    target.CategoryKey = c.key;
-    EXPECT_EQ(ListingPageAddress(AddressMode::kCategory, target, 2), c.page_2) << c.key;
-  }
-  target.Scheme = "https";
-  EXPECT_EQ(ListingPageAddress(AddressMode::kShop, target, 3),
-            "https://s.test:81/search.htm?&pageNum=3");
-  target.CategoryKind = CategorySource::kNone;
-  EXPECT_EQ(ListingPageAddress(AddressMode::kCategory, target, 1), std::nullopt);
-  EXPECT_EQ(ListingPageAddress(AddressMode::kItem, target, 1), std::nullopt);
-  EXPECT_EQ(ListingPageAddress(AddressMode::kNone, target, 1), std::nullopt);
 }
 
 TEST_F(ItemCollectorTest, AShopListingLogsEveryLineAndAddsItsItems) {

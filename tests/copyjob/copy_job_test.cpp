@@ -1,7 +1,6 @@
 #include "copyjob/copy_job.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <atomic>
@@ -97,15 +96,7 @@ class Gate {
 
 class CopyJobTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-copyjob-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    stamp_ = LogTimeStamp(clock_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { stamp_ = LogTimeStamp(clock_); }
 
   CopyJobEnvironment Environment() {
     CopyJobEnvironment environment(clock_);
@@ -243,7 +234,8 @@ class CopyJobTest : public ::testing::Test {
     return job;
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-copyjob"};
+  const fs::path dir_ = scratch_.path();
   ItemList list_;
   SettingsStore settings_;
   ActivityLog log_;

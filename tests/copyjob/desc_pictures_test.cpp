@@ -1,7 +1,6 @@
 #include "copyjob/desc_pictures.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -67,10 +66,6 @@ const std::string kPng = sandbox::MakePng(2, sandbox::kMinPictureBytes);
 class DescPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-desc-pictures-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "p");
     context_.worker = 2;
     context_.item = 3;
@@ -85,7 +80,6 @@ class DescPicturesTest : public ::testing::Test {
     settings_.DescPictureFailurePolicy = 1;
     record_.title = "Title";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   bool Run() { return LocaliseDescriptionPictures(context_, settings_, matcher_, &record_); }
 
@@ -104,7 +98,8 @@ class DescPicturesTest : public ::testing::Test {
     return "  正在下载第:3/7 个宝贝 描述图片 " + std::to_string(k) + "/" + std::to_string(m);
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-desc-pictures"};
+  const fs::path dir_ = scratch_.path();
   FakeHost host_;
   ActivityLog log_;
   FixedClock clock_{1715000000123, 480};
@@ -458,10 +453,7 @@ class DescPicturesSandboxTest : public DescPicturesTest {
     std::string error;
     ASSERT_TRUE(sandbox_->Start(&error)) << error;
   }
-  void TearDown() override {
-    sandbox_->Stop();
-    DescPicturesTest::TearDown();
-  }
+  void TearDown() override { sandbox_->Stop(); }
   // The address without "http://" of a path on a host.
   std::string At(std::string_view host, const std::string& path) const {
     return std::string(host) + ":" + std::to_string(sandbox_->port()) + path;

@@ -1,7 +1,6 @@
 #include "copyjob/item_pictures.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -80,11 +79,6 @@ std::vector<Entry> Entries(const std::string& list) {
 class ItemPicturesTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-item-pictures-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
     context_.worker = 4;
     context_.item = 3;
     context_.total = 7;
@@ -100,7 +94,6 @@ class ItemPicturesTest : public ::testing::Test {
     record_.title = "Title";
     record_.num_iid = "520000001";
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   bool Run(const std::string& answer, int layout = 5, bool layout4_selected = false) {
     EXPECT_TRUE(xml_.Load(answer));
@@ -111,7 +104,8 @@ class ItemPicturesTest : public ::testing::Test {
   }
   std::string Line(const std::string& text) const { return LogTimeStamp(clock_) + text + "\r\n"; }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-item-pictures"};
+  const fs::path dir_ = scratch_.path();
   ActivityLog log_;
   FixedClock clock_{1715000000123, 480};
   PictureStageContext context_{clock_};
@@ -288,10 +282,7 @@ class ItemPicturesSandboxTest : public ItemPicturesTest {
     std::string error;
     ASSERT_TRUE(sandbox_->Start(&error)) << error;
   }
-  void TearDown() override {
-    sandbox_->Stop();
-    ItemPicturesTest::TearDown();
-  }
+  void TearDown() override { sandbox_->Stop(); }
   // The bytes the picture host sends for an address on it.
   std::string Served(const std::string& url) const {
     const size_t path = url.find('/', url.find("//") + 2);

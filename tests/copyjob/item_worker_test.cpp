@@ -1,7 +1,6 @@
 #include "copyjob/item_worker.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -9,6 +8,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/test_support.h"
 #include "text/time_text.h"
 
 namespace corvane {
@@ -68,10 +68,6 @@ class FakeHost : public ItemWorkerHost {
 class ItemWorkerTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-worker-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "job");
     stamp_ = LogTimeStamp(clock_);
 
@@ -102,7 +98,6 @@ class ItemWorkerTest : public ::testing::Test {
       return TransferResult::Success("GIF89a");
     };
   }
-  void TearDown() override { fs::remove_all(dir_); }
 
   // Pairs "k1".."kn" with 32-character secrets.
   void SetCredentials(int n) {
@@ -131,7 +126,8 @@ class ItemWorkerTest : public ::testing::Test {
     return lines;
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-worker"};
+  const fs::path dir_ = scratch_.path();
   ItemList list_;
   SettingsStore settings_;
   ActivityLog log_;

@@ -3,7 +3,6 @@
 // the CLI runs as a child process.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -32,6 +31,7 @@
 #include "settings/word_rules.h"
 #include "support/child_process.h"
 #include "support/package_csv.h"
+#include "support/test_support.h"
 #include "text/md5_text.h"
 
 namespace corvane {
@@ -43,17 +43,10 @@ using sandbox::SandboxOptions;
 
 class CopyCommandTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-e2e-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_ / "home" / "options");
-  }
+  void SetUp() override { fs::create_directories(dir_ / "home" / "options"); }
   void TearDown() override {
     if (sandbox_) sandbox_->Stop();
     SetChildEnvironment("CORVANE_FIXED_TIME", "");
-    fs::remove_all(dir_);
   }
 
   void StartSandbox(SandboxOptions options = {}) {
@@ -138,7 +131,8 @@ class CopyCommandTest : public ::testing::Test {
     return ids;
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-e2e"};
+  const fs::path dir_ = scratch_.path();
   std::unique_ptr<Sandbox> sandbox_;
 };
 

@@ -3,7 +3,6 @@
 // runs as a child process.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -18,6 +17,7 @@
 #include "sandbox/shop_pages.h"
 #include "sandbox/tls_server.h"
 #include "support/child_process.h"
+#include "support/test_support.h"
 #include "text/text_replace.h"
 
 namespace corvane {
@@ -32,17 +32,12 @@ constexpr int kShopItems = 14;  // two listing pages per shop, one per category
 class ListCommandTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-e2e-list-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
     fs::create_directories(dir_ / "home" / "options");
     StartSandbox({});
   }
   void TearDown() override {
     sandbox_->Stop();
     SetChildEnvironment("CURL_CA_BUNDLE", "");
-    fs::remove_all(dir_);
   }
 
   // (Re)starts the sandbox with the faults, serving HTTPS too with the tests' certificate where
@@ -127,7 +122,8 @@ class ListCommandTest : public ::testing::Test {
     return rows;
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-e2e-list"};
+  const fs::path dir_ = scratch_.path();
   std::unique_ptr<sandbox::Sandbox> sandbox_;
 };
 

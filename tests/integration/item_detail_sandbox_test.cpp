@@ -3,7 +3,6 @@
 // download rather than as half an answer.
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -16,6 +15,7 @@
 #include "sandbox/sandbox.h"
 #include "sandbox/sandbox_flags.h"
 #include "settings/service_config.h"
+#include "support/test_support.h"
 #include "text/xml_path.h"
 
 namespace corvane {
@@ -184,8 +184,8 @@ TEST(ItemDetailSandboxTest, MalformedAnswersLoadAsEmptyDocuments) {
 }
 
 TEST(ItemDetailSandboxTest, PrintedServiceSectionReadsBackAsConfiguration) {
-  const std::filesystem::path file = std::filesystem::temp_directory_path() /
-                                     ("corvane-service-" + std::to_string(::getpid()) + ".ini");
+  const testing_support::ScratchFolder scratch("corvane-service");
+  const std::filesystem::path file = scratch.path() / "service.ini";
   ASSERT_TRUE(IniFile(file).WriteString("SAVE", "type", "4"));
   // Append the section exactly as --print-config prints it.
   {
@@ -200,7 +200,6 @@ TEST(ItemDetailSandboxTest, PrintedServiceSectionReadsBackAsConfiguration) {
   EXPECT_EQ(ini.ReadString("SERVICE", "credential_base"), "http://cred.localhost:48123");
   EXPECT_EQ(ini.ReadString("SERVICE", "credential_key"), ServiceConfig().credential_key);
   EXPECT_EQ(ini.ReadString("SAVE", "type"), "4");
-  std::filesystem::remove(file);
 }
 
 }  // namespace

@@ -1,7 +1,6 @@
 #include "package/package_format.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <optional>
@@ -13,6 +12,7 @@
 #include "base/clock.h"
 #include "base/encoding.h"
 #include "base/files.h"
+#include "support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -290,16 +290,8 @@ TEST(PackageFormatTest, AnswerQuotesInAQuotedFieldStayDoubled) {
 
 class WritePackageTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-package-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-  }
-  void TearDown() override { fs::remove_all(dir_); }
-
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-package"};
+  const fs::path dir_ = scratch_.path();
   ActivityLog log_;
   // 2024-03-05 06:07:08 UTC.
   FixedClock clock_{1709618828000, 0};

@@ -1,7 +1,6 @@
 #include "sandbox/sandbox_flags.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
@@ -11,6 +10,7 @@
 
 #include "sandbox/credential_service.h"
 #include "support/child_process.h"
+#include "support/test_support.h"
 
 namespace corvane::sandbox {
 namespace {
@@ -43,13 +43,6 @@ std::string ReadFile(const std::filesystem::path& path) {
 
 class ExecutableTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("corvane_sandbox_flags_" + std::to_string(getpid()));
-    std::filesystem::create_directories(dir_);
-  }
-  void TearDown() override { std::filesystem::remove_all(dir_); }
-
   // Runs the executable to its end.
   static RunResult Run(const std::vector<std::string>& args) {
     ChildProcess child(CORVANE_SANDBOX_EXE, args);
@@ -60,7 +53,8 @@ class ExecutableTest : public ::testing::Test {
     return run;
   }
 
-  std::filesystem::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-sandbox-flags"};
+  const std::filesystem::path dir_ = scratch_.path();
 };
 
 TEST_F(ExecutableTest, PrintConfigPrintsTheServiceSectionForThePort) {

@@ -1,7 +1,6 @@
 #include "settings/settings_file.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <fstream>
@@ -12,6 +11,7 @@
 #include "base/encoding.h"
 #include "base/files.h"
 #include "base/utf8_path.h"
+#include "support/test_support.h"
 #include "support/user_folders.h"
 
 namespace corvane {
@@ -23,15 +23,7 @@ constexpr std::string_view kAbsent = "<absent>";
 
 class SettingsFileTest : public ::testing::Test {
  protected:
-  void SetUp() override {
-    dir_ = fs::temp_directory_path() /
-           ("corvane-settings-" + std::to_string(::getpid()) + "-" +
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
-    fs::remove_all(dir_);
-    fs::create_directories(dir_);
-    file_ = dir_ / "options.ini";
-  }
-  void TearDown() override { fs::remove_all(dir_); }
+  void SetUp() override { file_ = dir_ / "options.ini"; }
 
   // Writes the UTF-8 text to the settings file as GBK, the way the file is kept on disk.
   void WriteFile(std::string_view utf8) {
@@ -43,7 +35,8 @@ class SettingsFileTest : public ::testing::Test {
     return IniFile(file_).ReadString(section, key, kAbsent);
   }
 
-  fs::path dir_;
+  testing_support::ScratchFolder scratch_{"corvane-settings"};
+  const fs::path dir_ = scratch_.path();
   fs::path file_;
 };
 

@@ -2,11 +2,37 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
+#include "base/ascii_text.h"
+
 namespace corvane {
 namespace {
+
+TEST(TextSearchTest, AMatchIgnoresAsciiCaseAndNeverCutsACharacter) {
+  const struct {
+    const char* name;
+    std::string source;
+    std::string pattern;
+    size_t from;
+    size_t found;
+  } kCases[] = {
+      {"letter case", "var ITEMID:1", "itemId:", 0, 4},
+      {"from skips an earlier match", "id id", "ID", 1, 3},
+      {"the tail bytes of a character", "宝贝", "\x9D", 0, kTextNotFound},
+      {"a whole character", "宝贝", "贝", 0, 3},
+      {"a pattern that ends inside a character", "宝贝", "宝\xE8", 0, kTextNotFound},
+      {"an empty pattern", "abc", "", 0, kTextNotFound},
+  };
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    EXPECT_EQ(FindTextIgnoringAsciiCase(c.source, c.pattern, c.from), c.found);
+  }
+  // Compared byte by byte, the tail bytes of a character are found.
+  EXPECT_EQ(FindIgnoringAsciiCase("宝贝", "\x9D"), 2u);
+}
 
 TEST(TextSearchTest, EveryAddressIsReplacedAsAWholeAddress) {
   struct Case {

@@ -2,7 +2,6 @@
 
 #include <gmock/gmock.h>
 #include <gtest/gtest.h>
-#include <unistd.h>
 
 #include <filesystem>
 #include <functional>
@@ -10,6 +9,7 @@
 #include <vector>
 
 #include "base/files.h"
+#include "support/test_support.h"
 
 namespace corvane {
 namespace {
@@ -309,16 +309,14 @@ TEST(XmlPathTest, ToBytesIsGbkAndLoadsBackToTheSameTree) {
 }
 
 TEST(XmlPathTest, SaveToFileWritesTheGbkBytes) {
-  const std::filesystem::path dir =
-      std::filesystem::temp_directory_path() / ("xml_path_test_" + std::to_string(getpid()));
-  std::filesystem::create_directories(dir);
+  const testing_support::ScratchFolder scratch("corvane-xml-path");
+  const std::filesystem::path& dir = scratch.path();
   XmlPath path;
   ASSERT_TRUE(path.NewDocument("item"));
   ASSERT_TRUE(path.AddChild("item", "title", kTitleUtf8));
   ASSERT_TRUE(path.SaveToFile(dir / "item.xml"));
   EXPECT_EQ(ReadWholeFile(dir / "item.xml"), path.ToBytes());
   EXPECT_FALSE(path.SaveToFile(dir / "missing" / "item.xml"));
-  std::filesystem::remove_all(dir);
 }
 
 TEST(XmlPathTest, DocumentCopiesAreDeep) {

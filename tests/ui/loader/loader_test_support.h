@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/memory_library.h"
+#include "ui/loader/memory_library.h"
 
 namespace corvane::ui::testing {
 

@@ -1,4 +1,4 @@
-#include "ui/memory_library.h"
+#include "ui/loader/memory_library.h"
 
 #include <gtest/gtest.h>
 

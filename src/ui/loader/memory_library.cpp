@@ -1,14 +1,12 @@
-#include "ui/memory_library.h"
+#include "ui/loader/memory_library.h"
 
 #include <algorithm>
 #include <array>
-#include <bit>
 #include <cstring>
 #include <utility>
 
-#include "ui/memory_pages.h"
-
-static_assert(std::endian::native == std::endian::little, "PE images are little-endian");
+#include "ui/loader/memory_pages.h"
+#include "ui/loader/pe_image.h"
 
 // The machine whose code this build can call, and the calling convention of Windows code on it
 // (the convention is the default one in a Windows build and says so explicitly elsewhere).
@@ -20,29 +18,11 @@ static_assert(std::endian::native == std::endian::little, "PE images are little-
 namespace corvane::ui {
 namespace {
 
-constexpr std::uint16_t kDosSignature = 0x5A4D;     // "MZ"
-constexpr std::uint32_t kNtSignature = 0x00004550;  // "PE\0\0"
-constexpr std::uint16_t kMagicPe32 = 0x010B;
-constexpr std::uint16_t kMagicPe32Plus = 0x020B;
-constexpr std::uint16_t kRelocsStripped = 0x0001;
-constexpr std::size_t kFileHeaderSize = 20;
-constexpr std::size_t kSectionHeaderSize = 40;
 constexpr std::size_t kImportDescriptorSize = 20;
 constexpr std::size_t kExportDirectorySize = 40;
-constexpr std::uint32_t kDirectoryExport = 0;
-constexpr std::uint32_t kDirectoryImport = 1;
-constexpr std::uint32_t kDirectoryRelocation = 5;
-constexpr std::uint32_t kDirectoryCount = 16;
 
 constexpr std::uint32_t kRelocationHighLow = 3;
 constexpr std::uint32_t kRelocationDir64 = 10;
-
-constexpr std::uint32_t kScnInitializedData = 0x00000040;
-constexpr std::uint32_t kScnUninitializedData = 0x00000080;
-constexpr std::uint32_t kScnDiscardable = 0x02000000;
-constexpr std::uint32_t kScnExecute = 0x20000000;
-constexpr std::uint32_t kScnRead = 0x40000000;
-constexpr std::uint32_t kScnWrite = 0x80000000;
 
 constexpr std::uint32_t kDllProcessDetach = 0;
 constexpr std::uint32_t kDllProcessAttach = 1;
@@ -51,29 +31,6 @@ constexpr std::uint32_t kDllProcessAttach = 1;
 constexpr std::uint8_t kPageRead = pages::kRead;
 constexpr std::uint8_t kPageWrite = pages::kWrite;
 constexpr std::uint8_t kPageExecute = pages::kExecute;
-
-// Reads a little-endian value at `offset` of `bytes`; false when it does not fit.
-template <class T>
-bool ReadAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, T* out) {
-  if (offset > bytes.size() || bytes.size() - offset < sizeof(T)) return false;
-  std::memcpy(out, bytes.data() + offset, sizeof(T));
-  return true;
-}
-
-// True when [offset, offset + length) lies inside a buffer of `size` bytes.
-bool Fits(std::uint64_t offset, std::uint64_t length, std::uint64_t size) {
-  return offset <= size && length <= size - offset;
-}
-
-// The zero-terminated text at `offset` of `bytes`; false when it has no terminator inside.
-bool TextAt(std::span<const std::uint8_t> bytes, std::uint64_t offset, std::string_view* out) {
-  if (offset >= bytes.size()) return false;
-  const void* end = std::memchr(bytes.data() + offset, 0, bytes.size() - offset);
-  if (end == nullptr) return false;
-  *out = std::string_view(reinterpret_cast<const char*>(bytes.data() + offset),
-                          static_cast<const std::uint8_t*>(end) - (bytes.data() + offset));
-  return true;
-}
 
 using pages::Decommit;
 using pages::MapAnywhere;
@@ -131,118 +88,6 @@ bool HostRuns(std::uint16_t machine, bool pe32_plus) {
 #endif
 }
 
-// --- The headers, as read from the data. ---
-
-struct Directory {
-  std::uint32_t rva = 0;
-  std::uint32_t size = 0;
-};
-
-struct Section {
-  std::uint32_t virtual_address = 0;
-  std::uint32_t raw_size = 0;
-  std::uint32_t raw_offset = 0;
-  std::uint32_t characteristics = 0;
-};
-
-struct Headers {
-  std::uint32_t nt_offset = 0;  // e_lfanew
-  std::uint16_t machine = 0;
-  std::uint16_t characteristics = 0;
-  bool pe32_plus = false;
-  std::uint64_t image_base = 0;
-  std::uint64_t image_base_field = 0;  // offset of ImageBase in the data
-  std::uint32_t entry_point = 0;
-  std::uint32_t size_of_image = 0;
-  std::uint32_t size_of_headers = 0;
-  std::uint32_t size_of_initialized_data = 0;
-  std::uint32_t size_of_uninitialized_data = 0;
-  std::array<Directory, kDirectoryCount> directories{};
-  std::vector<Section> sections;
-};
-
-// Reads and checks the headers; on failure returns false with the reason in *why.
-bool ParseHeaders(std::span<const std::uint8_t> data, Headers* h, const char** why) {
-  std::uint16_t dos_magic = 0;
-  if (!ReadAt(data, 0, &dos_magic) || dos_magic != kDosSignature) {
-    *why = "no MZ signature";
-    return false;
-  }
-  std::uint32_t signature = 0;
-  if (!ReadAt(data, 0x3C, &h->nt_offset) || !ReadAt(data, h->nt_offset, &signature) ||
-      signature != kNtSignature) {
-    *why = "no PE signature";
-    return false;
-  }
-  const std::uint64_t file_header = std::uint64_t{h->nt_offset} + 4;
-  std::uint16_t section_count = 0;
-  std::uint16_t optional_size = 0;
-  std::uint16_t magic = 0;
-  const std::uint64_t optional = file_header + kFileHeaderSize;
-  if (!ReadAt(data, file_header, &h->machine) || !ReadAt(data, file_header + 2, &section_count) ||
-      !ReadAt(data, file_header + 16, &optional_size) ||
-      !ReadAt(data, file_header + 18, &h->characteristics) || !ReadAt(data, optional, &magic)) {
-    *why = "truncated file header";
-    return false;
-  }
-  if (magic != kMagicPe32 && magic != kMagicPe32Plus) {
-    *why = "unknown optional header magic";
-    return false;
-  }
-  h->pe32_plus = magic == kMagicPe32Plus;
-  const std::uint64_t directories_at = h->pe32_plus ? 112 : 96;
-  if (optional_size < directories_at || !Fits(optional, optional_size, data.size())) {
-    *why = "truncated optional header";
-    return false;
-  }
-  const auto in_optional = data.subspan(optional, optional_size);
-  std::uint32_t directory_count = 0;
-  ReadAt(in_optional, 8, &h->size_of_initialized_data);
-  ReadAt(in_optional, 12, &h->size_of_uninitialized_data);
-  ReadAt(in_optional, 16, &h->entry_point);
-  if (h->pe32_plus) {
-    ReadAt(in_optional, 24, &h->image_base);
-    h->image_base_field = optional + 24;
-  } else {
-    std::uint32_t base32 = 0;
-    ReadAt(in_optional, 28, &base32);
-    h->image_base = base32;
-    h->image_base_field = optional + 28;
-  }
-  ReadAt(in_optional, 56, &h->size_of_image);
-  ReadAt(in_optional, 60, &h->size_of_headers);
-  ReadAt(in_optional, directories_at - 4, &directory_count);
-  // Directories the optional header does not hold are empty.
-  const std::uint64_t room = (optional_size - directories_at) / 8;
-  const std::uint64_t count = std::min<std::uint64_t>({directory_count, kDirectoryCount, room});
-  for (std::uint64_t i = 0; i < count; ++i) {
-    ReadAt(in_optional, directories_at + i * 8, &h->directories[i].rva);
-    ReadAt(in_optional, directories_at + i * 8 + 4, &h->directories[i].size);
-  }
-
-  const std::uint64_t table = optional + optional_size;
-  const std::uint64_t table_end = table + std::uint64_t{section_count} * kSectionHeaderSize;
-  if (h->size_of_image == 0 || h->size_of_headers > h->size_of_image ||
-      h->size_of_headers > data.size() || table_end > h->size_of_headers) {
-    *why = "section table or headers do not fit the image";
-    return false;
-  }
-  h->sections.resize(section_count);
-  for (std::size_t i = 0; i < section_count; ++i) {
-    const auto header = data.subspan(table + i * kSectionHeaderSize, kSectionHeaderSize);
-    Section& s = h->sections[i];
-    ReadAt(header, 12, &s.virtual_address);
-    ReadAt(header, 16, &s.raw_size);
-    ReadAt(header, 20, &s.raw_offset);
-    ReadAt(header, 36, &s.characteristics);
-  }
-  if (h->entry_point >= h->size_of_image) {
-    *why = "entry point outside the image";
-    return false;
-  }
-  return true;
-}
-
 LoadedLibraryPtr Refuse(std::string* error, std::string_view why) {
   if (error != nullptr) *error = why;
   return nullptr;
@@ -252,40 +97,18 @@ LoadedLibraryPtr Refuse(std::string* error, std::string_view why) {
 // set, so checking against the image size is enough.
 std::span<std::uint8_t> Image(LoadedLibrary& library) { return {library.base, library.size}; }
 
-void CopySections(LoadedLibrary& library, std::span<const std::uint8_t> data, const Headers& h,
-                  const char** why) {
-  // Sections follow the headers and each other without overlapping, so at most SizeOfImage
-  // bytes are copied in all.
-  std::uint64_t end = h.size_of_headers;
-  for (const Section& s : h.sections) {
-    if (s.virtual_address < end) {
-      *why = "sections overlap or are out of order";
-      return;
-    }
-    end = std::uint64_t{s.virtual_address} + s.raw_size;
-    if (s.raw_size == 0) {
-      // A section without data is zero-filled; the mapping already is, so only its place is
-      // checked (writing the zeros again would touch up to SectionAlignment bytes per section).
-      if (s.virtual_address > library.size) {
-        *why = "section outside the image";
-        return;
-      }
-      continue;
-    }
-    if (!Fits(s.raw_offset, s.raw_size, data.size())) {
-      *why = "section data beyond the end of the file";
-      return;
-    }
-    if (!Fits(s.virtual_address, s.raw_size, library.size)) {
-      *why = "section outside the image";
-      return;
-    }
+// Copies the sections' data into the mapping; CheckPeSections has found that each fits.
+void CopySections(LoadedLibrary& library, std::span<const std::uint8_t> data, const PeHeaders& h) {
+  for (const PeSection& s : h.sections) {
+    // A section without data is zero-filled; the mapping already is (writing the zeros again
+    // would touch up to SectionAlignment bytes per section).
+    if (s.raw_size == 0) continue;
     std::memcpy(library.base + s.virtual_address, data.data() + s.raw_offset, s.raw_size);
   }
 }
 
-void Relocate(LoadedLibrary& library, const Headers& h, std::uint64_t delta, const char** why) {
-  const Directory& directory = h.directories[kDirectoryRelocation];
+void Relocate(LoadedLibrary& library, const PeHeaders& h, std::uint64_t delta, const char** why) {
+  const PeDirectory& directory = h.directories[kPeDirectoryRelocation];
   if (delta == 0 || directory.size == 0) return;
   if (!Fits(directory.rva, directory.size, library.size)) {
     *why = "relocation directory outside the image";
@@ -332,9 +155,9 @@ void Relocate(LoadedLibrary& library, const Headers& h, std::uint64_t delta, con
   }
 }
 
-void ResolveImports(LoadedLibrary& library, const Headers& h, const ImportResolver& resolver,
+void ResolveImports(LoadedLibrary& library, const PeHeaders& h, const ImportResolver& resolver,
                     std::string* detail, const char** why) {
-  const Directory& directory = h.directories[kDirectoryImport];
+  const PeDirectory& directory = h.directories[kPeDirectoryImport];
   if (directory.size == 0) return;
   const auto image = Image(library);
   const std::span<const std::uint8_t> view(image);
@@ -422,22 +245,22 @@ void SetPages(LoadedLibrary& library, std::uint64_t rva, std::uint64_t size, std
   for (std::size_t p = first; p <= last; ++p) library.page_protection[p] = bits;
 }
 
-void ProtectSections(LoadedLibrary& library, const Headers& h, bool allow_execution) {
-  for (const Section& s : h.sections) {
-    if (s.characteristics & kScnDiscardable) {
+void ProtectSections(LoadedLibrary& library, const PeHeaders& h, bool allow_execution) {
+  for (const PeSection& s : h.sections) {
+    if (s.characteristics & kPeScnDiscardable) {
       SetPages(library, s.virtual_address, s.raw_size, 0, true);
       continue;
     }
     std::uint8_t bits = 0;
     // A writable page can always be read (write-copy on Windows).
-    if (s.characteristics & (kScnRead | kScnWrite)) bits |= kPageRead;
-    if (s.characteristics & kScnWrite) bits |= kPageWrite;
-    if ((s.characteristics & kScnExecute) && allow_execution) bits |= kPageExecute;
+    if (s.characteristics & (kPeScnRead | kPeScnWrite)) bits |= kPageRead;
+    if (s.characteristics & kPeScnWrite) bits |= kPageWrite;
+    if ((s.characteristics & kPeScnExecute) && allow_execution) bits |= kPageExecute;
     std::uint64_t size = s.raw_size;
     if (size == 0) {
-      if (s.characteristics & kScnInitializedData) {
+      if (s.characteristics & kPeScnInitializedData) {
         size = h.size_of_initialized_data;
-      } else if (s.characteristics & kScnUninitializedData) {
+      } else if (s.characteristics & kPeScnUninitializedData) {
         size = h.size_of_uninitialized_data;
       }
     }
@@ -474,9 +297,9 @@ bool Executable(const LoadedLibrary& library, const void* address) {
 LoadedLibraryPtr LoadLibraryFromMemory(std::span<const std::uint8_t> data,
                                        const ImportResolver& resolver, const LoadOptions& options,
                                        std::string* error) {
-  Headers h;
-  const char* why = nullptr;
-  if (!ParseHeaders(data, &h, &why)) return Refuse(error, why);
+  PeHeaders h;
+  const char* why = ParsePeHeaders(data, &h);
+  if (why != nullptr) return Refuse(error, why);
   if (h.size_of_image > options.max_image_size) return Refuse(error, "image too large");
 
   const std::size_t page = PageSize();
@@ -494,8 +317,8 @@ LoadedLibraryPtr LoadLibraryFromMemory(std::span<const std::uint8_t> data,
   library->machine = h.machine;
   library->pe32_plus = h.pe32_plus;
   library->entry_point = h.entry_point;
-  library->export_directory = h.directories[kDirectoryExport].rva;
-  library->export_directory_size = h.directories[kDirectoryExport].size;
+  library->export_directory = h.directories[kPeDirectoryExport].rva;
+  library->export_directory_size = h.directories[kPeDirectoryExport].size;
   library->runnable = options.allow_execution && HostRuns(h.machine, h.pe32_plus);
   library->page_protection.assign(mapping_size / page, kPageRead | kPageWrite);
 
@@ -510,9 +333,10 @@ LoadedLibraryPtr LoadLibraryFromMemory(std::span<const std::uint8_t> data,
     std::memcpy(base + h.image_base_field, &actual, sizeof(actual));
   }
 
-  CopySections(*library, data, h, &why);
+  why = CheckPeSections(h, data.size());
   if (why != nullptr) return Refuse(error, why);
-  if (delta != 0 && (h.characteristics & kRelocsStripped)) {
+  CopySections(*library, data, h);
+  if (delta != 0 && (h.characteristics & kPeRelocsStripped)) {
     return Refuse(error, "image must be relocated but has no relocations");
   }
   Relocate(*library, h, delta, &why);

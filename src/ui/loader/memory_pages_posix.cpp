@@ -1,10 +1,10 @@
-// The POSIX form of ui/memory_pages.h: mmap and mprotect (memory_pages_win.cpp is the Windows
-// form).
+// The POSIX form of ui/loader/memory_pages.h: mmap and mprotect (memory_pages_win.cpp is the
+// Windows form).
 
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include "ui/memory_pages.h"
+#include "ui/loader/memory_pages.h"
 
 #ifndef MAP_FIXED_NOREPLACE
 #define MAP_FIXED_NOREPLACE 0  // a hint only; MapAt checks where the mapping landed

@@ -10,7 +10,9 @@
 //
 // The image bytes are not trusted. Every header field, RVA, directory, name, thunk and relocation
 // block is checked against the size of the data and of the mapping: a truncated or hostile image
-// is refused (no record), never read or written out of bounds, and every walk is bounded.
+// is refused (no record), never read or written out of bounds, and every walk is bounded. The
+// headers and the sections' places are read and checked before anything is copied, by the pure
+// functions of pe_image.h; this file maps, relocates, resolves imports, protects and calls.
 //
 // Code runs only when the image's machine is the machine this program runs on (x86-64 images on
 // x86-64, called through the Windows x64 convention on other systems too). An image for another

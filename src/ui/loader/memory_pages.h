@@ -2,8 +2,8 @@
 
 // The system's virtual memory in the terms the in-memory loader (memory_library.cpp) needs:
 // private zero-filled mappings, page protections, decommitting. One form per platform, chosen by
-// loader.cmake: memory_pages_posix.cpp (mmap, mprotect) and memory_pages_win.cpp (VirtualAlloc,
-// VirtualProtect). Plain functions; safe from any thread for distinct mappings.
+// the folder's CMakeLists.txt: memory_pages_posix.cpp (mmap, mprotect) and memory_pages_win.cpp
+// (VirtualAlloc, VirtualProtect). Plain functions; safe from any thread for distinct mappings.
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
-// The Windows form of ui/memory_pages.h: VirtualAlloc and VirtualProtect (memory_pages_posix.cpp
-// is the POSIX form).
+// The Windows form of ui/loader/memory_pages.h: VirtualAlloc and VirtualProtect
+// (memory_pages_posix.cpp is the POSIX form).
 
 #ifndef NOMINMAX
 #define NOMINMAX
 #endif
 #include <windows.h>
 
-#include "ui/memory_pages.h"
+#include "ui/loader/memory_pages.h"
 
 namespace corvane::ui::pages {
 

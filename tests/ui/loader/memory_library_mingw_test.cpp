@@ -13,7 +13,7 @@
 
 #include "ui/engine_image_skin.h"
 #include "ui/loader/loader_test_support.h"
-#include "ui/memory_library.h"
+#include "ui/loader/memory_library.h"
 
 namespace corvane::ui {
 namespace {
