@@ -107,8 +107,8 @@ QAccessibleInterface* NavigationBarAccessible::child(int index) const {
   if (tab_ids_[i] == 0) {
     // Qt's interface cache owns the tab's interface from here; the destructor deletes it by id.
     auto* tab = new NavTabAccessible(Bar(), index + 1);
-    tab_ids_[i] = QAccessible::registerAccessibleInterface(
-        tab);  // NOLINT(clang-analyzer-cplusplus.NewDeleteLeaks)
+    // NOLINTNEXTLINE(clang-analyzer-cplusplus.NewDeleteLeaks): the cache owns it, as said above.
+    tab_ids_[i] = QAccessible::registerAccessibleInterface(tab);
   }
   return QAccessible::accessibleInterface(tab_ids_[i]);
 }
