@@ -505,6 +505,9 @@ void NavigationBar::mousePressEvent(QMouseEvent* event) {
 void NavigationBar::mouseReleaseEvent(QMouseEvent* event) {
   if (event->button() != Qt::LeftButton) return;
   const QPoint p = event->position().toPoint();
+  // The bar holds the mouse from a press on, so a press dragged away and released over the page
+  // below still arrives here; the hit test looks at x alone, and would open the tab above it.
+  if (!rect().contains(p)) return;
   OnMouseUp(p.x(), p.y());
 }
 

@@ -34,11 +34,11 @@ class NavigationBarFixture : public ::testing::Test {
                       Qt::NoModifier);
     QApplication::sendEvent(bar_, &event);
   }
-  void Click(int press_x, int release_x) {
+  void Click(int press_x, int release_x, int release_y = 30) {
     Send(QEvent::MouseMove, press_x);
     Send(QEvent::MouseButtonPress, press_x);
-    Send(QEvent::MouseMove, release_x);
-    Send(QEvent::MouseButtonRelease, release_x);
+    Send(QEvent::MouseMove, release_x, release_y);
+    Send(QEvent::MouseButtonRelease, release_x, release_y);
   }
   // The bar as it shows now (the first grab builds the off-screen buffer).
   QImage Render() { return bar_->grab().toImage().convertToFormat(QImage::Format_RGB32); }

@@ -88,6 +88,8 @@ TEST_F(NavigationBarTest, ReleaseDecidesTheTabAndThePressedOneIsNeverCalled) {
   clicks_.clear();
   Click(Middle(4), 72);   // released in a gap
   Click(Middle(4), 600);  // released right of the last tab
+  Click(Middle(4), Middle(4), 200);  // dragged down and released over the page below
+  Click(Middle(3), Middle(3), -5);   // dragged up out of the window
   EXPECT_THAT(clicks_, IsEmpty());
   EXPECT_EQ(bar_->SelectedIndex(), 6);
 }
