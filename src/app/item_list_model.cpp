@@ -4,6 +4,7 @@
 #include <unordered_set>
 
 #include "app/coalesced_call.h"
+#include "text/text_replace.h"
 
 namespace corvane::app {
 
@@ -36,7 +37,11 @@ QVariant ItemListModel::data(const QModelIndex& index, int role) const {
   if (role != Qt::DisplayRole && role != Qt::ToolTipRole && role != Qt::AccessibleTextRole) {
     return {};
   }
-  return QString::fromStdString(rows_[index.row()][index.column()]);
+  const std::string& cell = rows_[index.row()][index.column()];
+  // Names come from listing pages as HTML text; the seller reads them as a page shows them,
+  // while the list keeps the bytes that the list file and the package are made of.
+  if (index.column() == kNameColumn) return QString::fromStdString(DecodeCharacterReferences(cell));
+  return QString::fromStdString(cell);
 }
 
 QVariant ItemListModel::headerData(int section, Qt::Orientation orientation, int role) const {

@@ -32,6 +32,16 @@ TEST(ItemListModelTest, HasTheFourColumns) {
                                   QString::fromUtf8("宝贝地址"), QStringLiteral("ID")}));
 }
 
+TEST(ItemListModelTest, NamesReadAsThePageShowsThemWhileTheListKeepsItsBytes) {
+  ItemList list;
+  list.Append({"H&amp;M 风格 &#174;", "9.90", "http://item.localhost/item.htm?id=1&amp;x=2", "1"});
+  ItemListModel model(&list);
+  EXPECT_EQ(model.index(0, kNameColumn).data().toString(), QString::fromUtf8("H&M 风格 ®"));
+  EXPECT_EQ(model.index(0, kAddressColumn).data().toString().toStdString(),
+            "http://item.localhost/item.htm?id=1&amp;x=2");
+  EXPECT_EQ(list.Rows()[0][kNameColumn], "H&amp;M 风格 &#174;");
+}
+
 TEST(ItemListModelTest, CatchesUpWithChangesFromOtherThreadsRowForRow) {
   ItemList list;
   for (int i = 0; i < 20; ++i) list.Append({"old" + std::to_string(i), "", "", ""});
