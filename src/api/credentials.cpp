@@ -153,13 +153,29 @@ CredentialList ParseCredentialAnswer(std::string_view answer, std::string_view i
   return list;
 }
 
-CredentialList LoadCredentials(std::string_view credential_base, std::string_view install_id,
-                               std::string_view credential_key_hex) {
+CredentialLoad LoadCredentialsWithReason(std::string_view credential_base,
+                                         std::string_view install_id,
+                                         std::string_view credential_key_hex) {
   const std::string url =
       std::string(credential_base) + "/logo321.php?un=" + PercentEncode(install_id);
-  const std::string answer = ComHttpClient(url);
-  if (answer.empty()) return {};
-  return ParseCredentialAnswer(answer, install_id, credential_key_hex);
+  const TransferResult answer = ComHttpClientResult(url);
+  CredentialLoad load;
+  if (!answer.ok()) {
+    load.problem = "凭据服务无法访问：" + answer.error;
+  } else if (answer.body.empty()) {
+    load.problem = "凭据服务的回答为空";
+  } else {
+    load.credentials = ParseCredentialAnswer(answer.body, install_id, credential_key_hex);
+    if (load.credentials.empty()) {
+      load.problem = "凭据服务的回答中没有本机可用的凭据（凭据密钥或安装标识不符）";
+    }
+  }
+  return load;
+}
+
+CredentialList LoadCredentials(std::string_view credential_base, std::string_view install_id,
+                               std::string_view credential_key_hex) {
+  return LoadCredentialsWithReason(credential_base, install_id, credential_key_hex).credentials;
 }
 
 std::string MakeInstallId() {

@@ -39,9 +39,23 @@ bool UnprotectCredentialEntry(std::string_view entry_hex, std::string_view insta
 CredentialList ParseCredentialAnswer(std::string_view answer, std::string_view install_id,
                                      std::string_view credential_key_hex);
 
+// What asking the credential service came to: the pairs, or why there are none.
+struct CredentialLoad {
+  CredentialList credentials;
+  // Empty when credentials holds a pair; otherwise the reason in Chinese, for the seller: the
+  // transfer's reason (TransferResult::error: "连接被拒绝", "连接超时", "HTTP 404", …), an empty
+  // answer, or an answer with no entry this installation can read. Never an address or a key.
+  std::string problem;
+};
+
 // Asks the credential service at credential_base + "/logo321.php?un=" + the installation
-// identifier (15-second phase limits) and reads its answer. An empty list means the service was
-// unreachable or its answer unusable.
+// identifier (15-second phase limits) and reads its answer.
+CredentialLoad LoadCredentialsWithReason(std::string_view credential_base,
+                                         std::string_view install_id,
+                                         std::string_view credential_key_hex);
+
+// The pairs of LoadCredentialsWithReason: an empty list means the service was unreachable or its
+// answer unusable.
 CredentialList LoadCredentials(std::string_view credential_base, std::string_view install_id,
                                std::string_view credential_key_hex);
 

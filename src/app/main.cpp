@@ -14,6 +14,7 @@
 #include "app/chinese_qt_texts.h"
 #include "app/demo_marketplace.h"
 #include "app/desktop_seam.h"
+#include "app/first_start.h"
 #include "app/main_window.h"
 #include "app/qt_text.h"
 #include "app/startup_sequence.h"
@@ -64,23 +65,16 @@ int main(int argc, char** argv) {
   request.program_dir = corvane::app::PathFromQt(QCoreApplication::applicationDirPath());
   request.home = parsed->home;
   std::optional<corvane::app::DemoMarketplace> demo;
-  if (parsed->demo) {
-    demo.emplace();
-    if (!demo->Start(&error)) {
-      corvane::app::ShowMessage(
-          seam, nullptr, QString::fromUtf8("提示"),
-          QString::fromUtf8("演示模式无法启动：") + QString::fromStdString(error));
-      return 1;
-    }
-    demo->ApplyTo(&request);
-  }
   corvane::Startup startup;
-  if (!startup.Open(request, &error)) {
-    corvane::app::ShowMessage(seam, nullptr, QString::fromUtf8("提示"),
-                              QString::fromStdString(error));
-    return 1;
+  // A home without a service asks the seller what to do: the demo, its addresses, or the end.
+  switch (corvane::app::OpenProgram(request, parsed->demo, seam, &startup, &demo)) {
+    case corvane::app::ProgramOpening::kOpened:
+      break;
+    case corvane::app::ProgramOpening::kExit:
+      return 0;
+    case corvane::app::ProgramOpening::kFailed:
+      return 1;
   }
-  if (demo) demo->ApplyHelpAddresses(&startup.services());
 
   // The session (list, log, mode, collector) outlives the window, whose jobs report to it.
   corvane::Session session(startup, corvane::SystemClock());

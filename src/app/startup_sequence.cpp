@@ -19,7 +19,7 @@ constexpr char kNotice[] = "提示";
 StartupSequence::StartupSequence(MainWindow* window, const Startup* startup, DesktopSeam* seam,
                                  QObject* parent)
     : QObject(parent), window_(window), startup_(startup), seam_(seam) {
-  connect(&credentials_, &QFutureWatcher<CredentialList>::finished, this,
+  connect(&credentials_, &QFutureWatcher<CredentialLoad>::finished, this,
           &StartupSequence::CredentialsLoaded);
   show_timer_.setSingleShot(true);
   show_timer_.setInterval(300);
@@ -45,10 +45,13 @@ void StartupSequence::Run() {
 }
 
 void StartupSequence::CredentialsLoaded() {
-  CredentialList credentials = credentials_.result();
+  CredentialLoad load = credentials_.result();
+  CredentialList credentials = std::move(load.credentials);
   if (credentials.empty()) {
     splash_->SetStatus(QString::fromUtf8(kNoCredentials));
-    ShowMessage(*seam_, splash_, QString::fromUtf8(kNotice), QString::fromUtf8(kNoCredentials));
+    ShowMessage(*seam_, splash_, QString::fromUtf8(kNotice),
+                QString::fromUtf8(kNoCredentials) + QString::fromUtf8("\n原因：") +
+                    QString::fromStdString(load.problem));
     delete splash_;
     splash_ = nullptr;
     emit Finished(false);

@@ -6,7 +6,9 @@
 // default output path, the navigation bar, the settings, the tray icon and the page "采集";
 // then it shows the window, starts the memory trimming and, for a list of exactly three
 // credential pairs, tells the user that the start page has news. An empty credential list
-// ends start-up with "预定信息 加载失败，请重新启动--". Window thread only.
+// ends start-up with "预定信息 加载失败，请重新启动--" and the core's reason (CredentialLoad).
+// A home without a service never gets here: OpenProgram (app/first_start.h) asks first.
+// Window thread only.
 
 #include <QFutureWatcher>
 #include <QObject>
@@ -51,7 +53,7 @@ class StartupSequence : public QObject {
   const Startup* startup_;
   DesktopSeam* seam_;
   SplashWindow* splash_ = nullptr;
-  QFutureWatcher<CredentialList> credentials_;
+  QFutureWatcher<CredentialLoad> credentials_;
   QTimer show_timer_;  // the splash's last 300 ms
   bool news_ = false;
 };

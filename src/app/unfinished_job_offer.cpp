@@ -22,7 +22,13 @@ void UnfinishedJobOffer::Start(const std::filesystem::path& package_folder) {
   search_.setFuture(QtConcurrent::run([session, package_folder] {
     // The kept list first: a job's entries are compared with what the list holds.
     session->KeepList();
-    return FindUnfinishedJobs(package_folder);
+    std::vector<std::string> problems;
+    std::vector<UnfinishedJob> jobs =
+        FindUnfinishedJobs(package_folder, &session->unfinished_paths(), &problems);
+    for (const std::string& problem : problems) {
+      session->log().Append(LogTimeStamp(session->clock()) + "  " + problem + "\r\n");
+    }
+    return jobs;
   }));
 }
 

@@ -2,9 +2,10 @@
 
 // UnfinishedJobOffer brings back what a killed or crashed window was doing. Once the window
 // shows, it restores the list the last run kept (Session::KeepList) and looks for the journals of
-// unfinished jobs in the package folder — both off the window thread, since either may read a
-// large file. Back on the window thread it offers each job in turn ("发现未完成的任务…，已完成
-// N 个宝贝，是否继续？"); 是 puts the job's entries back into the list and says so in the log, and
+// unfinished jobs in the package folder and wherever the session remembers one
+// (Session::unfinished_paths) — both off the window thread, since either may read a large file.
+// Back on the window thread it offers each job in turn ("发现未完成的任务…，已完成 N
+// 个宝贝，是否继续？"); 是 puts the job's entries back into the list and says so in the log, and
 // Accepted hands the package path to the window, whose next "生成数据包" continues the job. The
 // offer ends at the first 是 (the window has one output path) or after the last job. Window
 // thread only.

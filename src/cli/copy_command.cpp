@@ -246,11 +246,18 @@ std::optional<int> OpenHome(const CopyArguments& args, const std::filesystem::pa
     page.word_list = std::move(*inputs->words);
     settings.set_page(std::move(page));
   }
-  *credentials = startup->LoadCredentialList();
-  if (credentials->empty()) {
-    err << kNoCredentials << "\n";
+  if (!startup->service_configured()) {
+    err << startup->MissingServiceMessage() << "\n"
+        << "请用 --credentials URL 指定凭据服务，或在该文件的 [SERVICE] 中写入服务地址"
+           "（窗口程序首次启动时可以输入）\n";
     return kExitCouldNotStart;
   }
+  CredentialLoad load = startup->LoadCredentialList();
+  if (load.credentials.empty()) {
+    err << kNoCredentials << "原因：" << load.problem << "\n";
+    return kExitCouldNotStart;
+  }
+  *credentials = std::move(load.credentials);
   return std::nullopt;
 }
 

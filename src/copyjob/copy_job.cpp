@@ -9,6 +9,7 @@
 #include "base/utf8_path.h"
 #include "collect/list_file.h"
 #include "copyjob/resume_plan.h"
+#include "copyjob/unfinished_job_paths.h"
 #include "package/package_format.h"
 #include "text/time_text.h"
 
@@ -197,6 +198,9 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   const std::string journal_path = JournalPath();
   if (!journal_.Open(journal_path, layout, journal_entries, kept, &error)) {
     JournalWriteFailed(error);
+  } else if (environment_.unfinished_paths != nullptr &&
+             !environment_.unfinished_paths->Add(package_path, &error)) {
+    UnfinishedPathsNotWritten(error);
   }
 
   {
@@ -541,11 +545,24 @@ JobOutcome CopyJob::FinishJob(JobOutcome::Ending ending) {
 
 void CopyJob::RemoveJournal(JobOutcome* outcome) {
   std::string error;
-  if (journal_.Remove(&error)) return;
+  if (journal_.Remove(&error)) {
+    // Nothing is left to continue: the next start need not offer it.
+    if (environment_.unfinished_paths != nullptr &&
+        !environment_.unfinished_paths->Forget(environment_.output.OutputPath, &error)) {
+      UnfinishedPathsNotWritten(error);
+    }
+    return;
+  }
   outcome->journal_left = true;
   outcome->journal_remove_error = error;
   environment_.log->Append(LogTimeStamp(clock_) + "  任务记录无法删除：" + JournalPath() + "：" +
                            error + "\r\n");
+}
+
+void CopyJob::UnfinishedPathsNotWritten(const std::string& error) {
+  environment_.log->Append(LogTimeStamp(clock_) + "  未完成任务列表无法保存：" +
+                           PathToUtf8(environment_.unfinished_paths->file()) + "：" + error +
+                           "\r\n");
 }
 
 void CopyJob::EndJob(const JobOutcome& outcome) {

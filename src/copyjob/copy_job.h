@@ -203,6 +203,9 @@ class CopyJob : private ItemWorkerHost {
   // Deletes the journal of a job whose end needs it no more; a failure is logged and noted in
   // the outcome.
   void RemoveJournal(JobOutcome* outcome);
+  // Logs that the remembered unfinished jobs could not be written (the next start may then not
+  // offer this job, or offer it once more).
+  void UnfinishedPathsNotWritten(const std::string& error);
   // Releases the package's lock, delivers the end callback, then becomes idle.
   void EndJob(const JobOutcome& outcome);
   void JoinWorkers();

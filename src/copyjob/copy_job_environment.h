@@ -20,6 +20,8 @@
 
 namespace corvane {
 
+class UnfinishedJobPaths;
+
 // Everything a copy job works with and does not own. The front end fills it; list, settings,
 // log and clock must outlive the job. The fetch seams, when set, are called from the worker
 // threads.
@@ -34,6 +36,9 @@ struct CopyJobEnvironment {
   ServiceConfig services;      // gateway_host, proxy_host, mall_host
   OutputPaths output;          // OutputPath and PictureFolder()
   const Clock* clock;          // never null
+  // Where unfinished jobs are remembered for the next start (may be null: not remembered). The
+  // job adds its package once its journal is open and forgets it once the journal is removed.
+  UnfinishedJobPaths* unfinished_paths = nullptr;
   // Seams (empty = the real calls): FetchItemDetailResult with the services' hosts; picture
   // downloads. A failed result carries its reason, which goes into the log.
   std::function<TransferResult(const std::string& item_id, const CredentialPair& pair,

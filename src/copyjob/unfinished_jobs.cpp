@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <map>
+#include <set>
 #include <system_error>
 #include <utility>
 
@@ -9,6 +10,7 @@
 #include "collect/list_file.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/package_lock.h"
+#include "copyjob/unfinished_job_paths.h"
 
 namespace corvane {
 namespace {
@@ -79,6 +81,41 @@ std::vector<UnfinishedJob> FindUnfinishedJobs(const std::filesystem::path& folde
     std::optional<UnfinishedJob> job =
         ReadUnfinishedJob(journal.substr(0, journal.size() - kJournalSuffix.size()));
     if (job) jobs.push_back(std::move(*job));
+  }
+  std::sort(jobs.begin(), jobs.end(), [](const UnfinishedJob& a, const UnfinishedJob& b) {
+    return a.package_path < b.package_path;
+  });
+  return jobs;
+}
+
+std::vector<UnfinishedJob> FindUnfinishedJobs(const std::filesystem::path& folder,
+                                              UnfinishedJobPaths* remembered,
+                                              std::vector<std::string>* problems) {
+  std::vector<UnfinishedJob> jobs = FindUnfinishedJobs(folder);
+  const auto same = [](const std::string& path) {
+    std::error_code ec;
+    const std::filesystem::path absolute = std::filesystem::absolute(PathFromUtf8(path), ec);
+    return (ec ? PathFromUtf8(path) : absolute).lexically_normal();
+  };
+  std::set<std::filesystem::path> offered;
+  for (const UnfinishedJob& job : jobs) offered.insert(same(job.package_path));
+  const std::string file = PathToUtf8(remembered->file());
+  const UnfinishedJobPaths::Contents contents = remembered->Read();
+  for (const std::string& problem : contents.problems) {
+    problems->push_back("未完成任务列表中有无法使用的内容（已忽略）：" + file + "：" + problem);
+  }
+  for (const std::string& path : contents.paths) {
+    std::error_code ec;
+    if (!std::filesystem::exists(PathFromUtf8(JobJournal::PathFor(path)), ec)) {
+      // The job ended or its journal was removed by hand: nothing is left to continue.
+      std::string error;
+      if (!remembered->Forget(path, &error)) {
+        problems->push_back("未完成任务列表无法保存：" + file + "：" + error);
+      }
+      continue;
+    }
+    if (!offered.insert(same(path)).second) continue;
+    if (std::optional<UnfinishedJob> job = ReadUnfinishedJob(path)) jobs.push_back(std::move(*job));
   }
   std::sort(jobs.begin(), jobs.end(), [](const UnfinishedJob& a, const UnfinishedJob& b) {
     return a.package_path < b.package_path;

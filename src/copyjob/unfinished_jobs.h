@@ -41,6 +41,17 @@ std::optional<UnfinishedJob> ReadUnfinishedJob(const std::string& package_path);
 // package path. A folder that cannot be read gives none.
 std::vector<UnfinishedJob> FindUnfinishedJobs(const std::filesystem::path& folder);
 
+class UnfinishedJobPaths;
+
+// What start-up offers: the unfinished jobs of the folder and those the remembered paths name
+// wherever they are, each once (paths compared as absolute, normalized paths), sorted by
+// package path. A remembered package whose journal is gone is forgotten; one whose job runs right
+// now stays remembered and is not offered. The file's unusable lines and a failed write of it are
+// added to *problems, one line each (with the file's path) for the caller to log.
+std::vector<UnfinishedJob> FindUnfinishedJobs(const std::filesystem::path& folder,
+                                              UnfinishedJobPaths* remembered,
+                                              std::vector<std::string>* problems);
+
 // Makes the list hold every entry of the job, so that a resume finds the entry of each finished
 // row and copies the others: appends each recorded entry that the list does not already hold
 // (compared by all four cells as a list file keeps them, counting repeats). Returns how many rows

@@ -2,13 +2,17 @@
 
 #include <utility>
 
+#include "settings/settings_file.h"
 #include "startup/list_keeper.h"
 #include "startup/startup.h"
 
 namespace corvane {
 
 Session::Session(Startup& startup, const Clock& clock, SessionOptions options)
-    : startup_(startup), clock_(clock) {
+    : startup_(startup),
+      clock_(clock),
+      unfinished_paths_(OptionsFilePath(startup.home()).parent_path() /
+                        UnfinishedJobPaths::kFileName) {
   CollectEnvironment collect;
   collect.list = &list_;
   collect.log = &log_;
@@ -51,6 +55,7 @@ CopyJobEnvironment Session::JobEnvironment(const OutputPaths& output) {
   environment.credentials = credentials();
   environment.services = startup_.services();
   environment.output = output;
+  environment.unfinished_paths = &unfinished_paths_;
   return environment;
 }
 

@@ -20,6 +20,7 @@
 #include "collect/output_path.h"
 #include "collect/page_text.h"
 #include "copyjob/copy_job_environment.h"
+#include "copyjob/unfinished_job_paths.h"
 
 namespace corvane {
 
@@ -60,8 +61,12 @@ class Session {
   void set_credentials(CredentialList credentials);
   CredentialList credentials() const;
 
+  // Where this home remembers its unfinished jobs (UnfinishedJobPaths::kFileName beside
+  // options.ini); every job of the session adds and forgets its package there.
+  UnfinishedJobPaths& unfinished_paths() { return unfinished_paths_; }
+
   // A copy job's environment for the output paths: this session's list, log and clock, the
-  // startup's settings store and services, the credentials.
+  // startup's settings store and services, the credentials, the remembered unfinished jobs.
   CopyJobEnvironment JobEnvironment(const OutputPaths& output);
 
  private:
@@ -70,6 +75,7 @@ class Session {
   ItemList list_;
   ActivityLog log_;
   AddressModeSource mode_;
+  UnfinishedJobPaths unfinished_paths_;
   mutable std::mutex mutex_;
   CredentialList credentials_;  // protected by mutex_
   // Declared after the list and the log they report to, so they end before them.

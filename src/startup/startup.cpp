@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/utf8_path.h"
+#include "settings/service_addresses.h"
 #include "settings/settings_file.h"
 #include "startup/package_folder.h"
 #include "text/time_text.h"
@@ -88,8 +89,16 @@ bool Startup::Open(const StartupRequest& request, std::string* error) {
   return true;
 }
 
-CredentialList Startup::LoadCredentialList() const {
-  return LoadCredentials(services_.credential_base, services_.install_id, services_.credential_key);
+bool Startup::service_configured() const { return ServiceConfigured(services_); }
+
+std::string Startup::MissingServiceMessage() const {
+  return MissingServiceText(PathToUtf8(OptionsFilePath(home_)));
+}
+
+CredentialLoad Startup::LoadCredentialList() const {
+  if (!service_configured()) return {{}, MissingServiceMessage()};
+  return LoadCredentialsWithReason(services_.credential_base, services_.install_id,
+                                   services_.credential_key);
 }
 
 std::string Startup::DefaultOutputPath(const Clock& clock) const {

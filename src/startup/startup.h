@@ -57,9 +57,15 @@ class Startup {
   const ServiceConfig& services() const { return services_; }
   ServiceConfig& services() { return services_; }
 
-  // The credential list from the configured service; empty when none could be loaded (the
-  // front end then says "预定信息 加载失败，请重新启动--" and ends).
-  CredentialList LoadCredentialList() const;
+  // Whether the [SERVICE] values name a credential service (ServiceConfigured): a fresh copy
+  // has none, and then asking for credentials cannot succeed.
+  bool service_configured() const;
+  // What a front end says when service_configured() is false (MissingServiceText).
+  std::string MissingServiceMessage() const;
+
+  // The credential list from the configured service, or why there is none (the front end then
+  // says "预定信息 加载失败，请重新启动--" with the reason, and ends).
+  CredentialLoad LoadCredentialList() const;
 
   // The folder new packages go to by default (DefaultPackageFolder): the home folder for a
   // portable copy or a given home, else "Corvane" in the documents or the home folder, made by

@@ -264,20 +264,32 @@ TEST(LoadCredentialsTest, InstallationIdentifierIsPercentEncodedInTheAddress) {
   EXPECT_EQ(service.un(), odd_id);
 }
 
-TEST(LoadCredentialsTest, UnreachableOrUnusableServiceGivesAnEmptyList) {
+TEST(LoadCredentialsTest, UnreachableOrUnusableServiceGivesNoPairsAndSaysWhy) {
   std::string closed_base;
   {
     CredentialService gone("");
     closed_base = gone.base();
   }
   EXPECT_TRUE(LoadCredentials(closed_base, kInstallId, kKeyHex).empty());
+  CredentialLoad refused = LoadCredentialsWithReason(closed_base, kInstallId, kKeyHex);
+  EXPECT_TRUE(refused.credentials.empty());
+  EXPECT_EQ(refused.problem, "凭据服务无法访问：连接被拒绝");
 
   CredentialService empty("");
-  EXPECT_TRUE(LoadCredentials(empty.base(), kInstallId, kKeyHex).empty());
+  CredentialLoad nothing = LoadCredentialsWithReason(empty.base(), kInstallId, kKeyHex);
+  EXPECT_TRUE(nothing.credentials.empty());
+  EXPECT_EQ(nothing.problem, "凭据服务的回答为空");
   EXPECT_EQ(empty.requests(), 1);
 
   CredentialService wrong_key(SealEntry(Plain(kFirst), kInstallId));
-  EXPECT_TRUE(LoadCredentials(wrong_key.base(), kInstallId, std::string(64, 'a')).empty());
+  CredentialLoad unreadable =
+      LoadCredentialsWithReason(wrong_key.base(), kInstallId, std::string(64, 'a'));
+  EXPECT_TRUE(unreadable.credentials.empty());
+  EXPECT_TRUE(unreadable.problem.starts_with("凭据服务的回答中没有本机可用的凭据"))
+      << unreadable.problem;
+
+  // A pair read means no problem.
+  EXPECT_EQ(LoadCredentialsWithReason(wrong_key.base(), kInstallId, kKeyHex).problem, "");
 }
 
 }  // namespace

@@ -108,6 +108,10 @@ bool AppFixture::StartProgram(sandbox::SandboxOptions options) {
     return false;
   }
   if (help_addresses_) demo_.ApplyHelpAddresses(&startup_.services());
+  return StartWindow(demo_.Addresses());
+}
+
+bool AppFixture::StartWindow(std::optional<DemoAddresses> demo) {
   skin_ = ui::InitialiseSkinEngine();
   session_ = std::make_unique<Session>(startup_, clock_);
   WindowContext context;
@@ -116,7 +120,7 @@ bool AppFixture::StartProgram(sandbox::SandboxOptions options) {
   context.clock = &clock_;
   context.seam = &seam_;
   context.skin = skin_.get();
-  context.demo = demo_.Addresses();
+  context.demo = std::move(demo);
   window_ = std::make_unique<MainWindow>(context);
   sequence_ = std::make_unique<StartupSequence>(window_.get(), &startup_, &seam_);
   QObject::connect(sequence_.get(), &StartupSequence::Finished,

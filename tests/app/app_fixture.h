@@ -83,6 +83,9 @@ class AppFixture : public ::testing::Test {
   // Starts the simulator and the program's start-up and waits for its end; true when the
   // window came up.
   bool StartProgram(sandbox::SandboxOptions options = QuickOptions());
+  // The window and its start-up over the opened startup_ (what StartProgram does after the
+  // opening); true when the window came up.
+  bool StartWindow(std::optional<DemoAddresses> demo);
 
   MainWindow& window() { return *window_; }
   template <typename T>

@@ -51,7 +51,9 @@ TEST_F(StartupSequenceTest, AnEmptyCredentialListEndsTheStartWithItsMessage) {
   EXPECT_EQ(window().navigation_bar(), nullptr);  // nothing after the credentials happened
   ASSERT_EQ(seam_.shown.size(), 1u);
   EXPECT_EQ(seam_.shown[0].title, QString::fromUtf8("提示"));
-  EXPECT_EQ(seam_.shown[0].text, QString::fromUtf8("预定信息 加载失败，请重新启动--"));
+  // Today's message, with the reason the core gives.
+  EXPECT_EQ(seam_.shown[0].text,
+            QString::fromUtf8("预定信息 加载失败，请重新启动--\n原因：凭据服务的回答为空"));
 }
 
 TEST_F(StartupSequenceTest, TheSplashKeepsAnsweringWhileTheCredentialsLoad) {

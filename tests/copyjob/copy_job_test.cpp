@@ -25,6 +25,7 @@
 #include "copyjob/job_journal.h"
 #include "copyjob/job_outcome.h"
 #include "copyjob/package_lock.h"
+#include "copyjob/unfinished_job_paths.h"
 #include "copyjob/unfinished_jobs.h"
 #include "package/package_format.h"
 #include "sandbox/sandbox.h"
@@ -108,6 +109,7 @@ class CopyJobTest : public ::testing::Test {
     environment.output.OutputPath = PathToUtf8(dir_ / "job.csv");
     environment.output.OutputDir = PathToUtf8(dir_) + kPathSeparator;
     environment.output.OutputBaseName = "job";
+    environment.unfinished_paths = &unfinished_paths_;
     environment.fetch_item_detail = [this](const std::string& id, const CredentialPair&,
                                            const CancelToken* cancel) {
       {
@@ -239,6 +241,7 @@ class CopyJobTest : public ::testing::Test {
   ItemList list_;
   SettingsStore settings_;
   ActivityLog log_;
+  UnfinishedJobPaths unfinished_paths_{dir_ / UnfinishedJobPaths::kFileName};
   FixedClock clock_{1700000000000, 480};
   std::string stamp_;
   Gate gate_;
@@ -566,6 +569,25 @@ TEST_F(CopyJobTest, StopNoLeavesFileAndListAsTheyWere) {
   ASSERT_EQ(Summaries().size(), 1u);
   ExpectSummary(Summaries()[0], 10, 10, 0);
   EXPECT_EQ(PackageDataLines().size(), 10u);
+}
+
+TEST_F(CopyJobTest, AJobIsRememberedWhileItCanBeContinuedAndForgottenWhenItEnds) {
+  auto job = StartJobThatRestsAfterFourItems();
+  // A kill now would leave the journal: the next start must find the job wherever it is.
+  EXPECT_EQ(unfinished_paths_.Read().paths, std::vector<std::string>{PathToUtf8(dir_ / "job.csv")});
+  gate_.Open();
+  job->WaitUntilIdle();
+  ASSERT_TRUE(job->LastOutcome().has_value());
+  EXPECT_TRUE(job->LastOutcome()->written());
+  EXPECT_TRUE(unfinished_paths_.Read().paths.empty());
+
+  // A job that copies nothing removes its journal too, and with it the remembered path.
+  list_.Append({"宝贝", "", "", ItemId(1)});
+  fetch_errors_[ItemId(1)] = "连接被拒绝";
+  ASSERT_EQ(job->Start(Replacing()).kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+  EXPECT_EQ(job->LastOutcome()->package, JobOutcome::Package::kNothingCopied);
+  EXPECT_TRUE(unfinished_paths_.Read().paths.empty());
 }
 
 TEST_F(CopyJobTest, StopCancelLetsTheJobRunToItsEnd) {

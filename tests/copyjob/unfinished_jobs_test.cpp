@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/package_lock.h"
+#include "copyjob/unfinished_job_paths.h"
 #include "support/test_support.h"
 
 namespace corvane {
@@ -74,6 +75,41 @@ TEST_F(UnfinishedJobsTest, AJobThatIsRunningIsNotUnfinished) {
   EXPECT_TRUE(FindUnfinishedJobs(dir_).empty());
   running.reset();
   EXPECT_TRUE(ReadUnfinishedJob(Package("a.csv")).has_value());
+}
+
+TEST_F(UnfinishedJobsTest, RememberedJobsAreFoundWhereverTheyAreEachOnceAndGoneOnesForgotten) {
+  fs::create_directories(dir_ / "packages");
+  fs::create_directories(dir_ / "elsewhere");
+  WriteJournal("packages/a.csv", {Entry("1")}, {});
+  WriteJournal("elsewhere/b.csv", {Entry("2"), Entry("3")}, {"2"});
+  WriteJournal("elsewhere/running.csv", {Entry("4")}, {});
+  std::string error;
+  std::optional<PackageLock> running =
+      PackageLock::TryLock(Package("elsewhere/running.csv"), &error);
+  ASSERT_TRUE(running.has_value()) << error;
+  const fs::path file = dir_ / UnfinishedJobPaths::kFileName;
+  // The folder's own job under another spelling, a job outside it, a running one, one whose
+  // journal is gone, and a line that is no path.
+  ASSERT_TRUE(ReplaceFileAtomically(file, Package("packages/./a.csv") + "\n" +
+                                              Package("elsewhere/b.csv") + "\n" +
+                                              Package("elsewhere/running.csv") + "\n" +
+                                              Package("elsewhere/gone.csv") + "\nrelative.csv\n"));
+  UnfinishedJobPaths remembered(file);
+
+  std::vector<std::string> problems;
+  const std::vector<UnfinishedJob> jobs =
+      FindUnfinishedJobs(dir_ / "packages", &remembered, &problems);
+  ASSERT_EQ(jobs.size(), 2u);
+  EXPECT_EQ(jobs[0].package_path, Package("elsewhere/b.csv"));
+  EXPECT_EQ(jobs[0].finished_count, 1);
+  EXPECT_EQ(jobs[0].remaining, std::vector<ItemRow>{Entry("3")});
+  EXPECT_EQ(jobs[1].package_path, Package("packages/a.csv"));
+  EXPECT_EQ(problems, std::vector<std::string>{"未完成任务列表中有无法使用的内容（已忽略）：" +
+                                               file.string() + "：第 5 行：不是完整路径"});
+  // Only the gone job (and the unusable line) left the file; the running one waits for its end.
+  EXPECT_EQ(remembered.Read().paths,
+            (std::vector<std::string>{Package("packages/./a.csv"), Package("elsewhere/b.csv"),
+                                      Package("elsewhere/running.csv")}));
 }
 
 TEST_F(UnfinishedJobsTest, AJournalWithoutEntriesGivesItsFinishedCountOnly) {

@@ -628,7 +628,8 @@ TEST_F(CopyCommandTest, BadStartsExitWithTheirStatusAndMessage) {
   WriteList(2);
   std::string err;
   EXPECT_EQ(Run({}, &err), 1);
-  EXPECT_NE(err.find("预定信息 加载失败，请重新启动--"), std::string::npos);
+  EXPECT_NE(err.find("预定信息 加载失败，请重新启动--原因：凭据服务的回答"), std::string::npos)
+      << err;
 
   const struct {
     std::vector<std::string> args;
@@ -649,6 +650,12 @@ TEST_F(CopyCommandTest, BadStartsExitWithTheirStatusAndMessage) {
       {{"copy", "--list", "x", "--out", "y", "--layout", "6"}, 2, "--layout"},
       {{"copy", "--list", "x", "--out", "y", "--price-percent", "abc"}, 2, "--price-percent"},
       {{"copy", "--list", "x", "--out", "y", "--stock", "abc"}, 2, "--stock"},
+      // No service in the options file and none on the command line: the run says what is
+      // missing instead of failing to fetch from nowhere.
+      {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / "p.csv").string(),
+        "--home", (dir_ / "home").string()},
+       1,
+       "尚未设置服务地址：" + (dir_ / "home" / "options" / "options.ini").string()},
       {{"copy", "--list", (dir_ / "list.txt").string(), "--out", (dir_ / "p.csv").string(),
         "--home", (dir_ / "nohome").string()},
        1,

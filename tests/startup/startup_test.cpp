@@ -9,6 +9,7 @@
 #include "base/files.h"
 #include "base/ini_file.h"
 #include "base/utf8_path.h"
+#include "settings/service_addresses.h"
 #include "settings/settings_file.h"
 #include "support/test_support.h"
 #include "support/user_folders.h"
@@ -40,6 +41,28 @@ TEST_F(StartupTest, TheDefaultHomeIsMadeAndKeepsItsInstallationIdentifier) {
   Startup second;
   ASSERT_TRUE(second.Open(request, &error)) << error;
   EXPECT_EQ(second.services().install_id, id);
+}
+
+TEST_F(StartupTest, AFreshHomeHasNoServiceUntilItsAddressesAreSaved) {
+  StartupRequest request;
+  request.program_dir = dir_ / "program";
+  std::string error;
+  Startup fresh;
+  ASSERT_TRUE(fresh.Open(request, &error)) << error;
+  EXPECT_FALSE(fresh.service_configured());
+  // Nothing is asked of the network: the answer names what is missing.
+  const CredentialLoad load = fresh.LoadCredentialList();
+  EXPECT_TRUE(load.credentials.empty());
+  EXPECT_EQ(load.problem, fresh.MissingServiceMessage());
+  EXPECT_NE(load.problem.find("credential_base"), std::string::npos) << load.problem;
+
+  ServiceConfig entered = fresh.services();
+  entered.credential_base = "http://127.0.0.1:8765";
+  ASSERT_TRUE(SaveServiceAddresses(fresh.options(), entered, &error)) << error;
+  Startup again;
+  ASSERT_TRUE(again.Open(request, &error)) << error;
+  EXPECT_TRUE(again.service_configured());
+  EXPECT_EQ(again.services().install_id, fresh.services().install_id);
 }
 
 TEST_F(StartupTest, AGivenIdentifierAndServiceValuesServeThisRunOnlyAndWriteNothing) {
