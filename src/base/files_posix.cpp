@@ -88,6 +88,13 @@ bool TryLockExclusive(int fd, CallError* error) {
   return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || Fail(error, errno);
 }
 
+bool IsFileAtPath(int fd, const std::filesystem::path& path) {
+  struct stat open_file;
+  struct stat at_path;
+  return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &at_path) == 0 &&
+         open_file.st_dev == at_path.st_dev && open_file.st_ino == at_path.st_ino;
+}
+
 unsigned long ProcessNumber() { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace file_calls

@@ -83,10 +83,12 @@ bool Patiently(const std::filesystem::path& path, bool denial_too, Call call) {
 
 // Opens the file with the access and disposition (CreateFileW's), sharing everything, as a C
 // runtime descriptor with the runtime's flags. -1 on failure.
+// With denial_too, ERROR_ACCESS_DENIED is waited out as HeldByAnother says (a file whose removal
+// waits for another program's open answers so).
 int OpenWith(const std::filesystem::path& path, DWORD access, DWORD disposition, int flags,
-             CallError* error) {
+             CallError* error, bool denial_too = false) {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const bool opened = Patiently(path, /*denial_too=*/false, [&] {
+  const bool opened = Patiently(path, denial_too, [&] {
     handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
@@ -111,7 +113,8 @@ int CreateNew(const std::filesystem::path& path, CallError* error) {
 }
 
 int OpenOrCreate(const std::filesystem::path& path, CallError* error) {
-  return OpenWith(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, _O_RDWR, error);
+  return OpenWith(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, _O_RDWR, error,
+                  /*denial_too=*/true);
 }
 
 int OpenForReading(const std::filesystem::path& path, CallError* error) {
@@ -167,6 +170,31 @@ bool TryLockExclusive(int fd, CallError* error) {
   return LockFileEx(HandleOf(fd), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0,
                     &at) ||
          FailSystem(error, GetLastError());
+}
+
+namespace {
+
+// The volume and file index of an open file: what tells one file from another on Windows.
+bool FileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+  return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, info) != 0;
+}
+
+}  // namespace
+
+bool IsFileAtPath(int fd, const std::filesystem::path& path) {
+  BY_HANDLE_FILE_INFORMATION open_file;
+  if (!FileIdentity(HandleOf(fd), &open_file)) return false;
+  // Opened only to be asked about, sharing everything; a file whose removal is pending refuses
+  // even that, and is no longer the file at the path.
+  const HANDLE at_path = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION named;
+  const bool same = FileIdentity(at_path, &named) &&
+                    named.dwVolumeSerialNumber == open_file.dwVolumeSerialNumber &&
+                    named.nFileIndexHigh == open_file.nFileIndexHigh &&
+                    named.nFileIndexLow == open_file.nFileIndexLow;
+  if (at_path != INVALID_HANDLE_VALUE) CloseHandle(at_path);
+  return same;
 }
 
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
