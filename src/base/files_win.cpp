@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/file_calls.h"
+#include "base/file_error.h"
 #include "base/files.h"
 #include "base/windows_error.h"
 
@@ -34,7 +35,7 @@ constexpr std::chrono::milliseconds kFirstPause{5}, kLongestPause{200};
 
 bool FailErrno(CallError* error, int err) {
   error->kind = err == EEXIST ? CallError::Kind::kExists : CallError::Kind::kOther;
-  error->text = std::strerror(err);
+  error->text = ErrnoReason(err);
   return false;
 }
 
@@ -42,7 +43,7 @@ bool FailSystem(CallError* error, DWORD code) {
   error->kind = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? CallError::Kind::kExists
                 : code == ERROR_LOCK_VIOLATION                            ? CallError::Kind::kBusy
                                                                           : CallError::Kind::kOther;
-  error->text = WindowsErrorText(code);
+  error->text = WindowsErrorReason(code);
   return false;
 }
 
@@ -206,17 +207,17 @@ bool MakeFolder(const std::filesystem::path& path, std::string* error) {
   const DWORD err = GetLastError();
   std::error_code ec;
   if (err == ERROR_ALREADY_EXISTS && std::filesystem::is_directory(path, ec)) return true;
-  if (error != nullptr) *error = WindowsErrorText(err);
+  if (error != nullptr) *error = WindowsErrorReason(err);
   return false;
 }
 
 bool SyncFileData(std::FILE* file, std::string* error) {
   if (std::fflush(file) != 0) {
-    if (error != nullptr) *error = std::strerror(errno);
+    if (error != nullptr) *error = ErrnoReason(errno);
     return false;
   }
   if (!FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file))))) {
-    if (error != nullptr) *error = WindowsErrorText(GetLastError());
+    if (error != nullptr) *error = WindowsErrorReason(GetLastError());
     return false;
   }
   return true;
@@ -243,14 +244,14 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode, std::st
       flags |= _O_APPEND;
       break;
     default:
-      if (error != nullptr) *error = std::strerror(EINVAL);
+      if (error != nullptr) *error = ErrnoReason(EINVAL);
       return nullptr;
   }
   file_calls::CallError failure;
   const int fd = file_calls::OpenWith(path, access, disposition, flags, &failure);
   std::FILE* file = fd < 0 ? nullptr : ::_fdopen(fd, mode);
   if (fd >= 0 && file == nullptr) {
-    failure.text = std::strerror(errno);
+    failure.text = ErrnoReason(errno);
     ::_close(fd);
   }
   if (file == nullptr && error != nullptr) *error = failure.text;

@@ -132,6 +132,8 @@ TEST_F(SettingsPageWidgetTest, AnUnknownFailureChoiceStopsTheSaveWithItsMessage)
   Save(page.get());
   ASSERT_EQ(seam_.shown.size(), 1u);
   EXPECT_EQ(seam_.shown[0].text, FromUtf8("请设置图片下载失败处理方式"));
+  // No title of its own: the program's name, as the seller knows it.
+  EXPECT_EQ(seam_.shown[0].title, QStringLiteral("Corvane"));
   IniFile reread(OptionsFilePath(home_.path()));
   EXPECT_EQ(reread.ReadString("PR_INFO", "p_type"),
             "真");  // the flags before the check are written
