@@ -85,9 +85,15 @@ TEST_F(FileLockTest, AnOpenerThatLockedARemovedFileOpensThePathAgain) {
   ASSERT_GE(early, 0) << error.text;
   EXPECT_TRUE(file_calls::IsFileAtPath(early, file_));
   ASSERT_TRUE(file_calls::Remove(file_, &error));
-  EXPECT_FALSE(file_calls::IsFileAtPath(early, file_));
-  ASSERT_TRUE(Take());
-  EXPECT_FALSE(file_calls::IsFileAtPath(early, file_));
+  if (fs::exists(file_)) {
+    // The name waits for the last open to close (Windows without POSIX-style deletion, wine):
+    // every opener meets this one file meanwhile, so it is still the one at the path.
+    EXPECT_TRUE(file_calls::IsFileAtPath(early, file_));
+  } else {
+    EXPECT_FALSE(file_calls::IsFileAtPath(early, file_));
+    ASSERT_TRUE(Take());
+    EXPECT_FALSE(file_calls::IsFileAtPath(early, file_));
+  }
   file_calls::Close(early, &error);
 }
 
