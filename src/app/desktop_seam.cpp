@@ -39,15 +39,24 @@ void UseChineseLabels(QFileDialog& dialog) {
   dialog.setLabelText(QFileDialog::Reject, QString::fromUtf8("取消"));
 }
 
+namespace {
+
+// A box without a title of its own would show the program's lower-case name.
+QString TitleOrName(const QString& title) {
+  return title.isEmpty() ? QStringLiteral("Corvane") : title;
+}
+
+}  // namespace
+
 void ShowMessage(DesktopSeam& seam, QWidget* parent, const QString& title, const QString& text) {
-  QMessageBox box(QMessageBox::NoIcon, title, text, QMessageBox::Ok, parent);
+  QMessageBox box(QMessageBox::NoIcon, TitleOrName(title), text, QMessageBox::Ok, parent);
   UseChineseButtons(box);
   seam.RunModal(box);
 }
 
 QMessageBox::StandardButton Ask(DesktopSeam& seam, QWidget* parent, const QString& title,
                                 const QString& text, QMessageBox::StandardButtons buttons) {
-  QMessageBox box(QMessageBox::Question, title, text, buttons, parent);
+  QMessageBox box(QMessageBox::Question, TitleOrName(title), text, buttons, parent);
   UseChineseButtons(box);
   const int answer = seam.RunModal(box);
   if (answer == QMessageBox::Yes || answer == QMessageBox::No ||

@@ -35,7 +35,8 @@ void UseChineseButtons(QMessageBox& box);
 // Gives a file dialog Chinese labels and buttons (打开 or 保存, 取消).
 void UseChineseLabels(QFileDialog& dialog);
 
-// A message box with one "确定" button, the title and the text, run through the seam.
+// A message box with one "确定" button, the title and the text, run through the seam. Here and in
+// Ask an empty title becomes "Corvane" (Qt would show the program's lower-case name).
 void ShowMessage(DesktopSeam& seam, QWidget* parent, const QString& title, const QString& text);
 // A question with the given buttons (Chinese texts), run through the seam; the button chosen
 // (QMessageBox::Cancel, or QMessageBox::No without a Cancel button, when the box was closed).

@@ -124,7 +124,8 @@ void JobPanel::StartJob() {
     options.replace_existing = true;
     outcome = job_->Start(options);
   }
-  if (outcome.kind == StartOutcome::Kind::kRefused) {
+  if (outcome.kind == StartOutcome::Kind::kRefused ||
+      outcome.kind == StartOutcome::Kind::kUnusableSettings) {
     ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), FromUtf8(outcome.message));
     return;
   }

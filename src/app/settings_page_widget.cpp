@@ -12,10 +12,14 @@
 #include <QSpinBox>
 #include <QTabWidget>
 #include <QVBoxLayout>
+#include <algorithm>
+#include <utility>
+#include <vector>
 
 #include "app/desktop_seam.h"
 #include "app/listing_rules_tab.h"
 #include "app/qt_text.h"
+#include "settings/page_numbers.h"
 #include "settings/settings.h"
 #include "settings/settings_file.h"
 
@@ -208,6 +212,7 @@ void SettingsPageWidget::ShowStoreValues() {
   host_connections_->setValue(transfer.host_connections);
   rules_tab_->ShowStoreValues();
   showing_ = false;
+  MarkUnusableNumbers();
 }
 
 void SettingsPageWidget::StoreValues() {
@@ -233,6 +238,28 @@ void SettingsPageWidget::StoreValues() {
   transfer.host_connections = host_connections_->value();
   store_->set_transfer(transfer);
   rules_tab_->ShowRuleState();
+  MarkUnusableNumbers();
+}
+
+void SettingsPageWidget::MarkUnusableNumbers() {
+  const std::vector<UnusableNumber> unusable = UnusableNumbers(store_->page());
+  const std::pair<UnusableNumber::Box, QLineEdit*> boxes[] = {
+      {UnusableNumber::Box::kPricePercent, price_percent_},
+      {UnusableNumber::Box::kPriceDecimals, price_decimals_},
+      {UnusableNumber::Box::kStockValue, stock_value_},
+  };
+  for (const auto& [box, edit] : boxes) {
+    const auto found = std::find_if(unusable.begin(), unusable.end(),
+                                    [box = box](const UnusableNumber& n) { return n.box == box; });
+    const bool marked = found != unusable.end();
+    if (edit->property("unusable").toBool() == marked && !marked) continue;
+    const QString reason = marked ? FromUtf8(UnusableNumberLine(*found)) : QString();
+    edit->setProperty("unusable", marked);
+    edit->setStyleSheet(marked ? QStringLiteral("QLineEdit { border: 2px solid #d03030; }")
+                               : QString());
+    edit->setToolTip(reason);
+    edit->setAccessibleDescription(reason);
+  }
 }
 
 void SettingsPageWidget::Save() {
@@ -243,7 +270,8 @@ void SettingsPageWidget::Save() {
   }
   const SaveOutcome outcome = SaveSettings(*options_, store_);
   // The unset failure choice has no title of its own; the other outcomes say "提示".
-  const bool unset_choice = !outcome.saved && failure_choice_->currentText().isEmpty();
+  const bool unset_choice = !outcome.saved && failure_choice_->currentText().isEmpty() &&
+                            UnusableNumbers(store_->page()).empty();
   std::string message = outcome.message;
   std::string error;
   if (outcome.saved && !SaveTransferSettings(*options_, *store_, &error)) {

@@ -5,7 +5,8 @@
 // connections per picture host, with their ranges) bound to the SettingsStore. Every edit is
 // written to the store at once, so a running copy job reads the price, stock and replacement boxes
 // live; the record fields change only through LoadSettings and "保存配置" (SaveSettings), whose
-// message goes through the desktop seam. Window thread only.
+// message goes through the desktop seam. A ticked box whose number cannot be used is marked as
+// soon as it is so. Window thread only.
 
 #include <QWidget>
 #include <array>
@@ -38,8 +39,8 @@ class SettingsPageWidget : public QWidget {
   // Shows the store's page values (after LoadSettings), including the one-time enabling of
   // "只下载淘宝空间图片".
   void ShowStoreValues();
-  // The handler of "保存配置". A price rule that cannot be read is said and nothing is saved;
-  // after options.ini the word list is written beside it.
+  // The handler of "保存配置". A price rule that cannot be read, or a ticked box without a usable
+  // number, is said and nothing is saved; after options.ini the word list is written beside it.
   void Save();
   // The inner tab "上架规则".
   ListingRulesTab* rules_tab() const { return rules_tab_; }
@@ -47,6 +48,10 @@ class SettingsPageWidget : public QWidget {
  private:
   // Writes the controls' values into the store.
   void StoreValues();
+  // Marks each number box that its ticked box would use and that holds no usable number
+  // (settings/page_numbers.h): a red frame, the reason as tool tip and accessible description,
+  // and the property "unusable" true.
+  void MarkUnusableNumbers();
 
   SettingsStore* store_;
   IniFile* options_;

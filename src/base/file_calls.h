@@ -29,7 +29,8 @@ struct CallError {
 // A new file for writing; kExists when the name is taken. -1 on failure.
 int CreateNew(const std::filesystem::path& path, CallError* error);
 
-// The file for reading and writing, made when missing. -1 on failure.
+// The file for reading and writing, made when missing. -1 on failure. On Windows a file whose
+// removal waits for another program's open to close is waited for like a file held by it.
 int OpenOrCreate(const std::filesystem::path& path, CallError* error);
 
 // An existing file for reading. -1 on failure.
@@ -62,6 +63,10 @@ bool Remove(const std::filesystem::path& path, CallError* error);
 // The lock belongs to the open file (a second open in this process is refused as well) and the
 // system drops it when the descriptor is closed or the process ends.
 bool TryLockExclusive(int fd, CallError* error);
+
+// True when the open file is the one the path names right now: a file removed or replaced after
+// it was opened is not. False when the path names nothing or cannot be asked about.
+bool IsFileAtPath(int fd, const std::filesystem::path& path);
 
 // This process's number, to tell its temporary names from another process's.
 unsigned long ProcessNumber();

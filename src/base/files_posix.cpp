@@ -4,9 +4,9 @@
 #include <unistd.h>
 
 #include <cerrno>
-#include <cstring>
 
 #include "base/file_calls.h"
+#include "base/file_error.h"
 #include "base/files.h"
 
 // The POSIX form of base's file calls (files_win.cpp is the Windows form).
@@ -18,7 +18,7 @@ bool Fail(CallError* error, int err) {
   error->kind = err == EEXIST        ? CallError::Kind::kExists
                 : err == EWOULDBLOCK ? CallError::Kind::kBusy
                                      : CallError::Kind::kOther;
-  error->text = std::strerror(err);
+  error->text = ErrnoReason(err);
   return false;
 }
 
@@ -88,6 +88,13 @@ bool TryLockExclusive(int fd, CallError* error) {
   return ::flock(fd, LOCK_EX | LOCK_NB) == 0 || Fail(error, errno);
 }
 
+bool IsFileAtPath(int fd, const std::filesystem::path& path) {
+  struct stat open_file;
+  struct stat at_path;
+  return ::fstat(fd, &open_file) == 0 && ::stat(path.c_str(), &at_path) == 0 &&
+         open_file.st_dev == at_path.st_dev && open_file.st_ino == at_path.st_ino;
+}
+
 unsigned long ProcessNumber() { return static_cast<unsigned long>(::getpid()); }
 
 }  // namespace file_calls
@@ -97,13 +104,13 @@ bool MakeFolder(const std::filesystem::path& path, std::string* error) {
   const int err = errno;
   std::error_code ec;
   if (err == EEXIST && std::filesystem::is_directory(path, ec)) return true;
-  if (error != nullptr) *error = std::strerror(err);
+  if (error != nullptr) *error = ErrnoReason(err);
   return false;
 }
 
 bool SyncFileData(std::FILE* file, std::string* error) {
   if (std::fflush(file) != 0 || ::fdatasync(::fileno(file)) != 0) {
-    if (error != nullptr) *error = std::strerror(errno);
+    if (error != nullptr) *error = ErrnoReason(errno);
     return false;
   }
   return true;
@@ -111,7 +118,7 @@ bool SyncFileData(std::FILE* file, std::string* error) {
 
 std::FILE* OpenFile(const std::filesystem::path& path, const char* mode, std::string* error) {
   std::FILE* file = std::fopen(path.c_str(), mode);
-  if (file == nullptr && error != nullptr) *error = std::strerror(errno);
+  if (file == nullptr && error != nullptr) *error = ErrnoReason(errno);
   return file;
 }
 

@@ -12,6 +12,7 @@
 #include <thread>
 
 #include "base/file_calls.h"
+#include "base/file_error.h"
 #include "base/files.h"
 #include "base/windows_error.h"
 
@@ -34,7 +35,7 @@ constexpr std::chrono::milliseconds kFirstPause{5}, kLongestPause{200};
 
 bool FailErrno(CallError* error, int err) {
   error->kind = err == EEXIST ? CallError::Kind::kExists : CallError::Kind::kOther;
-  error->text = std::strerror(err);
+  error->text = ErrnoReason(err);
   return false;
 }
 
@@ -42,7 +43,7 @@ bool FailSystem(CallError* error, DWORD code) {
   error->kind = code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS ? CallError::Kind::kExists
                 : code == ERROR_LOCK_VIOLATION                            ? CallError::Kind::kBusy
                                                                           : CallError::Kind::kOther;
-  error->text = WindowsErrorText(code);
+  error->text = WindowsErrorReason(code);
   return false;
 }
 
@@ -83,10 +84,12 @@ bool Patiently(const std::filesystem::path& path, bool denial_too, Call call) {
 
 // Opens the file with the access and disposition (CreateFileW's), sharing everything, as a C
 // runtime descriptor with the runtime's flags. -1 on failure.
+// With denial_too, ERROR_ACCESS_DENIED is waited out as HeldByAnother says (a file whose removal
+// waits for another program's open answers so).
 int OpenWith(const std::filesystem::path& path, DWORD access, DWORD disposition, int flags,
-             CallError* error) {
+             CallError* error, bool denial_too = false) {
   HANDLE handle = INVALID_HANDLE_VALUE;
-  const bool opened = Patiently(path, /*denial_too=*/false, [&] {
+  const bool opened = Patiently(path, denial_too, [&] {
     handle = CreateFileW(path.c_str(), access, kShareAll, nullptr, disposition,
                          FILE_ATTRIBUTE_NORMAL, nullptr);
     return handle != INVALID_HANDLE_VALUE;
@@ -111,7 +114,8 @@ int CreateNew(const std::filesystem::path& path, CallError* error) {
 }
 
 int OpenOrCreate(const std::filesystem::path& path, CallError* error) {
-  return OpenWith(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, _O_RDWR, error);
+  return OpenWith(path, GENERIC_READ | GENERIC_WRITE, OPEN_ALWAYS, _O_RDWR, error,
+                  /*denial_too=*/true);
 }
 
 int OpenForReading(const std::filesystem::path& path, CallError* error) {
@@ -169,6 +173,31 @@ bool TryLockExclusive(int fd, CallError* error) {
          FailSystem(error, GetLastError());
 }
 
+namespace {
+
+// The volume and file index of an open file: what tells one file from another on Windows.
+bool FileIdentity(HANDLE handle, BY_HANDLE_FILE_INFORMATION* info) {
+  return handle != INVALID_HANDLE_VALUE && GetFileInformationByHandle(handle, info) != 0;
+}
+
+}  // namespace
+
+bool IsFileAtPath(int fd, const std::filesystem::path& path) {
+  BY_HANDLE_FILE_INFORMATION open_file;
+  if (!FileIdentity(HandleOf(fd), &open_file)) return false;
+  // Opened only to be asked about, sharing everything; a file whose removal is pending refuses
+  // even that, and is no longer the file at the path.
+  const HANDLE at_path = CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, kShareAll, nullptr,
+                                     OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr);
+  BY_HANDLE_FILE_INFORMATION named;
+  const bool same = FileIdentity(at_path, &named) &&
+                    named.dwVolumeSerialNumber == open_file.dwVolumeSerialNumber &&
+                    named.nFileIndexHigh == open_file.nFileIndexHigh &&
+                    named.nFileIndexLow == open_file.nFileIndexLow;
+  if (at_path != INVALID_HANDLE_VALUE) CloseHandle(at_path);
+  return same;
+}
+
 unsigned long ProcessNumber() { return GetCurrentProcessId(); }
 
 }  // namespace file_calls
@@ -178,17 +207,17 @@ bool MakeFolder(const std::filesystem::path& path, std::string* error) {
   const DWORD err = GetLastError();
   std::error_code ec;
   if (err == ERROR_ALREADY_EXISTS && std::filesystem::is_directory(path, ec)) return true;
-  if (error != nullptr) *error = WindowsErrorText(err);
+  if (error != nullptr) *error = WindowsErrorReason(err);
   return false;
 }
 
 bool SyncFileData(std::FILE* file, std::string* error) {
   if (std::fflush(file) != 0) {
-    if (error != nullptr) *error = std::strerror(errno);
+    if (error != nullptr) *error = ErrnoReason(errno);
     return false;
   }
   if (!FlushFileBuffers(reinterpret_cast<HANDLE>(::_get_osfhandle(::_fileno(file))))) {
-    if (error != nullptr) *error = WindowsErrorText(GetLastError());
+    if (error != nullptr) *error = WindowsErrorReason(GetLastError());
     return false;
   }
   return true;
@@ -215,14 +244,14 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode, std::st
       flags |= _O_APPEND;
       break;
     default:
-      if (error != nullptr) *error = std::strerror(EINVAL);
+      if (error != nullptr) *error = ErrnoReason(EINVAL);
       return nullptr;
   }
   file_calls::CallError failure;
   const int fd = file_calls::OpenWith(path, access, disposition, flags, &failure);
   std::FILE* file = fd < 0 ? nullptr : ::_fdopen(fd, mode);
   if (fd >= 0 && file == nullptr) {
-    failure.text = std::strerror(errno);
+    failure.text = ErrnoReason(errno);
     ::_close(fd);
   }
   if (file == nullptr && error != nullptr) *error = failure.text;

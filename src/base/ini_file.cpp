@@ -9,6 +9,7 @@
 
 #include "base/ascii_text.h"
 #include "base/encoding.h"
+#include "base/file_error.h"
 #include "base/files.h"
 #include "base/utf8_path.h"
 
@@ -207,14 +208,14 @@ bool Fail(std::string* error, std::string text) {
 
 // Empty when the names can be written and read back as themselves, otherwise the reason.
 std::string CheckNames(std::string_view section, std::string_view key) {
-  if (section.empty()) return "empty section name";
-  if (key.empty()) return "empty key name";
+  if (section.empty()) return "节名为空";
+  if (key.empty()) return "键名为空";
   if (section.find_first_of("\r\n") != std::string_view::npos) {
-    return "line break in section name";
+    return "节名中有换行";
   }
-  if (key.find_first_of("\r\n") != std::string_view::npos) return "line break in key name";
-  if (key.find('=') != std::string_view::npos) return "\"=\" in key name";
-  if (key.front() == ';' || key.front() == '[') return "key name starts with \";\" or \"[\"";
+  if (key.find_first_of("\r\n") != std::string_view::npos) return "键名中有换行";
+  if (key.find('=') != std::string_view::npos) return "键名中有“=”";
+  if (key.front() == ';' || key.front() == '[') return "键名以“;”或“[”开头";
   return {};
 }
 
@@ -238,7 +239,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
   section = Trim(section);
   key = Trim(key);
   if (std::string why = CheckNames(section, key); !why.empty()) {
-    return Fail(error, "cannot write " + PathToUtf8(path_) + ": " + why);
+    return Fail(error, "无法写入 " + PathToUtf8(path_) + "：" + why);
   }
 
   std::scoped_lock lock(WriteMutex());
@@ -249,8 +250,8 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     std::error_code ec;
     const bool exists = std::filesystem::exists(path_, ec);
     if (exists || ec) {
-      return Fail(error,
-                  "cannot read " + PathToUtf8(path_) + (ec ? ": " + ec.message() : std::string()));
+      return Fail(error, "无法读取 " + PathToUtf8(path_) +
+                             (ec ? "：" + ErrorCodeReason(ec) : std::string()));
     }
     old.emplace();
   }
@@ -296,7 +297,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
 
   std::string why;
   if (!ReplaceFileAtomically(path_, out, &why)) {
-    return Fail(error, "cannot write " + PathToUtf8(path_) + ": " + why);
+    return Fail(error, "无法写入 " + PathToUtf8(path_) + "：" + why);
   }
   return true;
 }

@@ -4,6 +4,7 @@
 #include <string_view>
 
 #include "cli/cli_parser.h"
+#include "settings/page_numbers.h"
 #include "settings/settings.h"
 
 namespace corvane {
@@ -48,7 +49,8 @@ std::string CopyUsage() {
          "       list lines could not be used or the journal could not be written or removed;\n"
          "       or nothing was copied and no package was written (an existing package is left\n"
          "       as it is)\n"
-         "  2    bad usage (a bad --price-rule, or a --words file that cannot be read or has a\n"
+         "  2    bad usage (a bad --price-rule, a ticked price or stock box in the options file\n"
+         "       without a usable number, or a --words file that cannot be read or has a\n"
          "       line that is no rule), an unreadable or oversized list, --out equal to --list\n"
          "       or --remaining\n"
          "  1    could not start (home folder, options file, credentials, output folder, another\n"
@@ -62,33 +64,21 @@ std::string CopyUsage() {
 
 namespace {
 
-bool AllDigits(std::string_view text) {
-  return !text.empty() && text.find_first_not_of("0123456789") == std::string_view::npos;
-}
-
-// The numeric overrides: a price percentage 0 < P <= 10000 written as digits with an optional
-// fraction ("150", "87.5"), 0 to 6 price decimals, a stock of digits only (kept as typed).
+// The numeric overrides, by the settings page's own rules (settings/page_numbers.h): a price
+// percentage 0 < P <= 10000 written as digits with an optional fraction ("150", "87.5"), 0 to 6
+// price decimals (given, so not empty), a stock of digits (kept as typed).
 bool CheckNumbers(const CopyArguments& parsed, std::string* error) {
-  if (parsed.price_percent) {
-    const std::string& text = *parsed.price_percent;
-    const size_t point = text.find('.');
-    const bool shaped = point == std::string::npos
-                            ? AllDigits(text)
-                            : AllDigits(std::string_view(text).substr(0, point)) &&
-                                  AllDigits(std::string_view(text).substr(point + 1));
-    const double value = shaped && text.size() <= 20 ? std::stod(text) : -1;
-    if (!(value > 0 && value <= 10000)) {
-      *error = "bad value for --price-percent: " + text + " (a number, 0 < P <= 10000)";
-      return false;
-    }
+  if (parsed.price_percent && !UsablePricePercent(*parsed.price_percent)) {
+    *error =
+        "bad value for --price-percent: " + *parsed.price_percent + " (a number, 0 < P <= 10000)";
+    return false;
   }
   if (parsed.price_decimals &&
-      !(parsed.price_decimals->size() == 1 && AllDigits(*parsed.price_decimals) &&
-        (*parsed.price_decimals)[0] <= '6')) {
+      (parsed.price_decimals->empty() || !UsablePriceDecimals(*parsed.price_decimals))) {
     *error = "bad value for --price-decimals: " + *parsed.price_decimals + " (0 to 6)";
     return false;
   }
-  if (parsed.stock && !AllDigits(*parsed.stock)) {
+  if (parsed.stock && !UsableStockValue(*parsed.stock)) {
     *error = "bad value for --stock: " + *parsed.stock + " (digits only)";
     return false;
   }

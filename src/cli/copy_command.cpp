@@ -26,6 +26,7 @@
 #include "copyjob/copy_job.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/job_outcome.h"
+#include "settings/page_numbers.h"
 #include "settings/settings.h"
 #include "settings/word_rules.h"
 #include "startup/session.h"
@@ -241,6 +242,13 @@ std::optional<int> OpenHome(const CopyArguments& args, const std::filesystem::pa
   for (const std::string& problem : startup->setting_problems()) err << problem << "\n";
   SettingsStore& settings = startup->settings();
   ApplyOverrides(args, &settings);
+  // The options file's numbers, as the job would use them: refused before anything is fetched.
+  if (const std::vector<UnusableNumber> unusable = UnusableNumbers(settings.page());
+      !unusable.empty()) {
+    err << "设置无法使用：" << PathToUtf8(startup->options().path()) << "\n"
+        << UnusableNumbersMessage(unusable) << "\n";
+    return kExitUsage;
+  }
   if (inputs->words) {
     SettingsPage page = settings.page();
     page.word_list = std::move(*inputs->words);
@@ -297,6 +305,9 @@ std::optional<int> StartJob(CopyJob& job, const CopyArguments& args, const CopyC
     case StartOutcome::Kind::kRefused:
       err << start.message << "\n";
       return kExitCouldNotStart;
+    case StartOutcome::Kind::kUnusableSettings:
+      err << start.message << "\n";
+      return kExitUsage;
     case StartOutcome::Kind::kPackageExists:
       err << "数据包已存在：" << start.package_path << "\n";
       return kExitCouldNotStart;

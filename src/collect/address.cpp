@@ -58,6 +58,32 @@ std::string WithoutPageNumber(std::string address) {
   return address;
 }
 
+// A host as an address can name one: labels of ASCII letters, digits, "-" and "_" joined by
+// single dots, or an IPv6 literal in brackets, then at most a ":" and a port of digits. Text a
+// seller did not mean as an address (a word with spaces, Chinese text, the box's hint) names
+// none, and fetching it would only report a failed page for what is a wrong address.
+bool IsHostName(std::string_view host) {
+  constexpr std::string_view kDigits = "0123456789";
+  const bool literal = host.starts_with('[');
+  const size_t colon = literal ? host.find("]:") : host.rfind(':');
+  if (colon != std::string_view::npos) {
+    const std::string_view port = host.substr(colon + (literal ? 2 : 1));
+    if (port.empty() || port.size() > 5 || port.find_first_not_of(kDigits) != port.npos) {
+      return false;
+    }
+    host = host.substr(0, literal ? colon + 1 : colon);
+  }
+  if (literal) {
+    return host.size() > 2 && host.ends_with(']') &&
+           host.substr(1, host.size() - 2).find_first_not_of("0123456789abcdefABCDEF:.") ==
+               std::string_view::npos;
+  }
+  constexpr std::string_view kHostBytes =
+      "abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789-_.";
+  return !host.empty() && !host.starts_with('.') && host.find("..") == host.npos &&
+         host.find_first_not_of(kHostBytes) == host.npos;
+}
+
 }  // namespace
 
 std::string SchemeOfAddress(std::string_view address) {
@@ -75,7 +101,8 @@ std::string HostOfAddress(std::string_view address) {
   if (separator != std::string_view::npos) {
     address.remove_prefix(separator + kSchemeSeparator.size());
   }
-  return Trimmed(address.substr(0, address.find_first_of("/?#")));
+  std::string host = Trimmed(address.substr(0, address.find_first_of("/?#")));
+  return IsHostName(host) ? host : std::string();
 }
 
 std::string AddressWithScheme(std::string_view address) {
@@ -124,8 +151,8 @@ std::optional<ListingTarget> ShopListingOfAddress(std::string_view address,
 std::optional<ListingTarget> CategoryListingOfAddress(std::string_view address) {
   ListingTarget target = CategoryOfAddress(address);
   target.Scheme = SchemeOfAddress(address);
-  if (target.CategoryKey.empty() || target.Scheme.empty()) return std::nullopt;
   target.ShopHost = HostOfAddress(address);
+  if (target.CategoryKey.empty() || target.ShopHost.empty()) return std::nullopt;
   return target;
 }
 

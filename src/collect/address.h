@@ -25,8 +25,11 @@ inline constexpr int kMaxListingPages = 10000;
 std::string SchemeOfAddress(std::string_view address);
 
 // The host (with its port) of the address, trimmed: after the scheme's "://" (or from the
-// start, without one) up to the first "/", "?" or "#". Empty when there is none or the scheme is
-// one collection does not read.
+// start, without one) up to the first "/", "?" or "#". Empty when there is none, when the scheme
+// is one collection does not read, or when the text there is no host name (labels of ASCII
+// letters, digits, "-" and "_" joined by dots, or an IPv6 literal in brackets, then at most a
+// ":" and a port): a word with blanks, Chinese text or the address box's hint names no page, so
+// it is a wrong address, not a page that could not be read.
 std::string HostOfAddress(std::string_view address);
 
 // The address as fetched and listed: as typed when it names its scheme, otherwise trimmed and
@@ -47,8 +50,8 @@ std::optional<ListingTarget> ShopListingOfAddress(std::string_view address,
                                                   std::string_view mall_host);
 
 // The category listing a category address stands for: its category (CategoryOfAddress), scheme
-// and host, no pages yet. nullopt when the address names no category or a scheme collection does
-// not read.
+// and host, no pages yet. nullopt when the address names no category or no host collection
+// reads.
 std::optional<ListingTarget> CategoryListingOfAddress(std::string_view address);
 
 // The shop's search page, the first page of its listing.

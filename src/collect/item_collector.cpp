@@ -137,7 +137,9 @@ CollectResult NotRecognised(const CollectEnvironment& environment, std::string_v
 }  // namespace
 
 CollectResult ItemCollector::AddItem(const std::string& address, const CancelToken& cancel) {
-  if (SchemeOfAddress(address).empty()) return NotRecognised(environment_, kItemNotRecognised);
+  // An address without a host name (the box's hint, a word) is a wrong address: nothing to
+  // fetch.
+  if (HostOfAddress(address).empty()) return NotRecognised(environment_, kItemNotRecognised);
   const std::string fetched_address = AddressWithScheme(address);
   const PageResult fetched = environment_.fetch(fetched_address, &cancel);
   if (!fetched.ok()) return PageFailed(environment_, kItemPageFailed, fetched, cancel);

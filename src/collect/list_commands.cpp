@@ -3,6 +3,7 @@
 #include <xlsxwriter.h>
 
 #include <optional>
+#include <string>
 #include <system_error>
 #include <vector>
 
@@ -31,12 +32,26 @@ std::string CellText(std::string_view text) {
   return std::string(text.substr(0, cut));
 }
 
+// Why libxlsxwriter failed, in the seller's words (its own texts are English).
+std::string WorkbookFailure(lxw_error failure) {
+  switch (failure) {
+    case LXW_ERROR_MEMORY_MALLOC_FAILED:
+      return "内存不足";
+    case LXW_ERROR_CREATING_XLSX_FILE:
+      return "无法创建表格文件";
+    case LXW_ERROR_CREATING_TMPFILE:
+      return "无法创建临时文件";
+    default:
+      return "表格文件写入失败（错误 " + std::to_string(static_cast<int>(failure)) + "）";
+  }
+}
+
 // Writes the sheet to `path`; false with *error set on failure.
 bool WriteWorkbookFile(const std::vector<ItemRow>& rows, const std::string& path,
                        std::string* error) {
   lxw_workbook* workbook = workbook_new(path.c_str());
   if (workbook == nullptr) {
-    *error = "cannot create the workbook";
+    *error = "无法创建表格文件";
     return false;
   }
   lxw_worksheet* sheet = workbook_add_worksheet(workbook, nullptr);
@@ -60,7 +75,7 @@ bool WriteWorkbookFile(const std::vector<ItemRow>& rows, const std::string& path
   const lxw_error closed = workbook_close(workbook);
   if (failure == LXW_NO_ERROR) failure = closed;
   if (failure != LXW_NO_ERROR) {
-    *error = lxw_strerror(failure);
+    *error = WorkbookFailure(failure);
     return false;
   }
   return true;

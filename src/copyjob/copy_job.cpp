@@ -121,6 +121,13 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
     return {StartOutcome::Kind::kRefused, kCheckFileNameMessage};
   }
   if (count > kMaxItems) return {StartOutcome::Kind::kRefused, kTooManyItemsMessage};
+  // A ticked box with no usable number would make every price 0 or empty every quantity.
+  if (std::vector<UnusableNumber> unusable = UnusableNumbers(environment_.settings->page());
+      !unusable.empty()) {
+    StartOutcome refused{StartOutcome::Kind::kUnusableSettings, UnusableNumbersMessage(unusable)};
+    refused.unusable_numbers = std::move(unusable);
+    return refused;
+  }
   // One job per package: held from here until the job has ended (a refusal drops it).
   const std::string& package_path = environment_.output.OutputPath;
   std::string lock_error;

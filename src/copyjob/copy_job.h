@@ -44,6 +44,7 @@
 #include "copyjob/package_lock.h"
 #include "net/cancel_token.h"
 #include "net/picture_downloader.h"
+#include "settings/page_numbers.h"
 
 namespace corvane {
 
@@ -55,6 +56,9 @@ struct StartOutcome {
     kRefused,        // message says why (title "提示"); nothing changed
     kPackageExists,  // a package lies at the output path and replace_existing was not given;
                      // nothing changed: ask the user, then call Start again
+    // A ticked settings box whose number cannot be used (settings/page_numbers.h): message
+    // names every such box, unusable_numbers lists them; nothing changed.
+    kUnusableSettings,
     kStarted,
   } kind = Kind::kNothingToDo;
   // For kRefused: "请检查保存的文件名是否正确！" or the 1000-entry message, another job holding
@@ -62,6 +66,8 @@ struct StartOutcome {
   std::string message;
   // For kPackageExists: the package's path.
   std::string package_path = {};
+  // For kUnusableSettings: the boxes, in the page's order.
+  std::vector<UnusableNumber> unusable_numbers = {};
 };
 
 struct StartOptions {
@@ -87,7 +93,8 @@ class CopyJob : private ItemWorkerHost {
   CopyJob& operator=(const CopyJob&) = delete;
 
   // The press of "生成数据包". An empty list (or a missing list, settings or log) and a job that
-  // is still running give kNothingToDo; an empty OutputPath, more than 1000 entries or a package
+  // is still running give kNothingToDo; a ticked settings box without a usable number gives
+  // kUnusableSettings; an empty OutputPath, more than 1000 entries or a package
   // whose lock another job holds give kRefused with the message to show; an existing package at
   // the output path without options.replace_existing gives kPackageExists; these change nothing.
   // Otherwise takes the package's lock (held until the job has ended), removes the entries with

@@ -7,6 +7,7 @@
 
 #include "base/ascii_text.h"
 #include "base/encoding.h"
+#include "base/file_error.h"
 #include "base/utf8_path.h"
 
 namespace corvane {
@@ -101,14 +102,14 @@ std::vector<std::string> RemovePictureFiles(const std::vector<std::string>& file
   for (const std::string& file : files) {
     std::error_code ec;
     fs::remove(PathFromUtf8(file), ec);  // a file already gone is no error
-    if (ec) failures.push_back(file + "：" + ec.message());
+    if (ec) failures.push_back(file + "：" + ErrorCodeReason(ec));
   }
   for (const std::string& folder : folders) {
     const fs::path path = PathFromUtf8(folder);
     std::error_code ec;
     if (!fs::is_empty(path, ec) || ec) continue;  // still in use, or gone already
     fs::remove(path, ec);
-    if (ec) failures.push_back(folder + "：" + ec.message());
+    if (ec) failures.push_back(folder + "：" + ErrorCodeReason(ec));
   }
   return failures;
 }

@@ -8,6 +8,7 @@
 #include <string_view>
 #include <system_error>
 
+#include "base/file_error.h"
 #include "base/files.h"
 #include "base/utf8_path.h"
 
@@ -158,7 +159,7 @@ std::optional<JournalRecord> ReadRecord(std::string_view text, size_t* at) {
   return record;
 }
 
-std::string Reason(int error_number) { return std::generic_category().message(error_number); }
+std::string Reason(int error_number) { return ErrnoReason(error_number); }
 
 bool WriteAll(std::FILE* file, std::string_view bytes, std::string* error) {
   if (std::fwrite(bytes.data(), 1, bytes.size(), file) != bytes.size() || std::fflush(file) != 0) {

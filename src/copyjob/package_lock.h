@@ -3,7 +3,8 @@
 // PackageLock keeps two jobs from writing the same data package at once, in one process or in
 // two (a window and a `corvane-cli` run): CopyJob::Start takes it and the job holds it until it
 // has ended, so two jobs never interleave one journal or one picture folder. It is a FileLock on
-// "NAME.csv.lock" beside the package. Owned by the job; TryLock is safe from any thread.
+// "NAME.csv.lock" beside the package, which is removed again when the lock ends. Owned by the job;
+// TryLock is safe from any thread.
 
 #include <optional>
 #include <string>

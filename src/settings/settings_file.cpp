@@ -6,6 +6,7 @@
 #include <string_view>
 
 #include "base/files.h"
+#include "settings/page_numbers.h"
 #include "settings/word_rules.h"
 
 namespace corvane {
@@ -141,6 +142,10 @@ void LoadSettings(const IniFile& ini, SettingsStore* store, std::vector<std::str
 
 SaveOutcome SaveSettings(IniFile& ini, SettingsStore* store) {
   const SettingsPage page = store->page();
+  // A ticked box without a usable number is refused before anything is written.
+  if (const std::vector<UnusableNumber> unusable = UnusableNumbers(page); !unusable.empty()) {
+    return {false, UnusableNumbersMessage(unusable)};
+  }
   Settings record = store->record();
   SaveWriter writer(ini);
   // Every return goes through here, so the record holds exactly the steps that were reached.

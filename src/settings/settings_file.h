@@ -43,6 +43,8 @@ void LoadSettings(const IniFile& ini, SettingsStore* store,
 // DescPictureFailurePolicy), the three number boxes, the replacement boxes, the layout (and
 // PackageLayout), then the price rules and the title option. Keys of other sections and unknown
 // keys are kept. The word list has its own file (SaveWordList).
+// - A ticked box whose number cannot be used (page_numbers.h) writes nothing, with the message
+//   that names every such box (saved false).
 // - An empty failure choice stops after the price and stock flags with the message
 //   "请设置图片下载失败处理方式" (saved false); the record keeps its other values.
 // - A failed write stops at once with the message "配置保存失败：" + the reason (saved false):

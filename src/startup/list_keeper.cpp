@@ -6,6 +6,7 @@
 
 #include "base/activity_log.h"
 #include "base/clock.h"
+#include "base/file_error.h"
 #include "base/utf8_path.h"
 #include "collect/item_list.h"
 #include "collect/list_file.h"
@@ -70,7 +71,7 @@ int ListKeeper::RestoreAndKeep() {
     aside += ".unrestored";
     std::error_code rename_error;
     std::filesystem::rename(path_, aside, rename_error);
-    line += rename_error ? "（文件无法移开：" + rename_error.message() + "）"
+    line += rename_error ? "（文件无法移开：" + ErrorCodeReason(rename_error) + "）"
                          : "（原文件已另存为 " + PathToUtf8(aside) + "）";
   }
   if (!line.empty()) log_->Append(LogTimeStamp(*clock_) + "  " + line + "\r\n");

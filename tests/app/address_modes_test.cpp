@@ -13,6 +13,8 @@
 #include "app/collect_panel.h"
 #include "app/qt_text.h"
 #include "app_fixture.h"
+#include "base/activity_log.h"
+#include "collect/item_list.h"
 #include "ui/navigation_bar.h"
 
 namespace corvane::app {
@@ -133,6 +135,31 @@ TEST_F(AddressModesTest, AddingWithoutAModeSaysWhatToDo) {
   EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
   EXPECT_TRUE(seam_.shown[0].text.contains(FromUtf8("单个采集")));
   EXPECT_FALSE(window().collect_panel()->last_add().valid());
+}
+
+// "添加到列表" while the box still shows its hint is a wrong address, said as one in every mode,
+// never as a page that could not be read.
+TEST_F(AddressModesTest, AddingTheHintSaysTheAddressIsWrongInEachMode) {
+  const struct {
+    BannerTab tab;
+    const char* line;
+  } kModes[] = {
+      {BannerTab::kItem, "  地址输入不正确，未识别到宝贝！\r\n"},
+      {BannerTab::kCategory, "  分类地址输入不正确，未识别到宝贝！\r\n"},
+      {BannerTab::kShop, "  店铺地址输入不正确，未识别到宝贝！\r\n"},
+  };
+  for (const auto& m : kModes) {
+    PressTab(m.tab);
+    const size_t before = window().log().Lines().size();
+    ButtonNamed("添加到列表")->click();
+    ASSERT_TRUE(window().collect_panel()->last_add().valid());
+    EXPECT_EQ(window().collect_panel()->last_add().get(), AddOutcome::kNotRecognised);
+    ASSERT_TRUE(PumpUntil([&] { return window().log().Lines().size() > before; }));
+    const std::vector<std::string> lines = window().log().Lines();
+    EXPECT_TRUE(lines.back().ends_with(m.line)) << lines.back();
+    EXPECT_EQ(lines.size(), before + 1);
+  }
+  EXPECT_EQ(window().list().RowCount(), 0);
 }
 
 }  // namespace

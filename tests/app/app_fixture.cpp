@@ -73,6 +73,9 @@ AppFixture::AppFixture() = default;
 void AppFixture::TearDown() {
   static const QRegularExpression kLatin(QStringLiteral("[A-Za-z]"));
   for (const ScriptedSeam::Shown& dialog : seam_.shown) {
+    // A dialog without a title shows the program's lower-case name.
+    EXPECT_FALSE(dialog.title.isEmpty()) << dialog.text.toStdString();
+    EXPECT_NE(dialog.title, QStringLiteral("corvane"));
     for (const QString& button : dialog.buttons) {
       EXPECT_FALSE(button.contains(kLatin))
           << "dialog \"" << dialog.title.toStdString() << "\" has the button \""

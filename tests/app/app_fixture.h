@@ -75,7 +75,8 @@ class AppFixture : public ::testing::Test {
  protected:
   AppFixture();
   ~AppFixture() override;
-  // Every dialog the window opened spoke Chinese: no button text in Latin letters.
+  // Every dialog the window opened spoke Chinese (no button text in Latin letters) and had a
+  // title ("Corvane" or its own, never the program's lower-case name).
   void TearDown() override;
 
   // Simulator options that keep jobs quick: small pictures.

@@ -2,10 +2,12 @@
 
 #include <gtest/gtest.h>
 
+#include <QCheckBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTest>
 #include <fstream>
 
 #include "app/completion_window.h"
@@ -75,6 +77,7 @@ TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   ASSERT_TRUE(WaitForIdle());
   EXPECT_EQ(Buttons(), kIdle);
   EXPECT_TRUE(std::filesystem::is_regular_file(Package()));
+  EXPECT_FALSE(std::filesystem::exists(Package() + ".lock"));  // nothing left beside it
   // The box proposes a fresh name, so that the next job replaces nothing.
   EXPECT_EQ(OutputBox()->text().toStdString(), (home_.path() / "csv1368671415_2.csv").string());
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("0"); }));
@@ -153,6 +156,38 @@ TEST_F(CopyJobPanelTest, StartChecksShowTheirMessagesAndStartNothing) {
             FromUtf8("每次采集数量不超过1000个，如超过，请按帮助拆分为几次分别采集！"));
   EXPECT_EQ(Buttons(), kIdle);
   EXPECT_EQ(window().list().RowCount(), 1001);
+}
+
+// As on a fresh setup: "价格调整" ticked with its box empty. The press of "生成数据包" names the
+// box and starts nothing, and the box is marked on the settings page.
+TEST_F(CopyJobPanelTest, ATickedPriceWithoutANumberIsNamedAndStartsNothing) {
+  Start();
+  AddItems(1);
+  auto* price_adjust = Find<QCheckBox>("选择框1");
+  auto* percent = Find<QLineEdit>("编辑框4");
+  percent->clear();
+  EXPECT_FALSE(percent->property("unusable").toBool());
+  QTest::mouseClick(price_adjust, Qt::LeftButton, {}, QPoint(4, price_adjust->height() / 2));
+  ASSERT_TRUE(price_adjust->isChecked());
+  EXPECT_TRUE(percent->property("unusable").toBool());
+  EXPECT_EQ(percent->toolTip(), FromUtf8("“价格调整”已勾选，但百分比没有填写"));
+
+  start_->click();
+  ASSERT_EQ(seam_.shown.size(), 1u);
+  EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+  EXPECT_EQ(seam_.shown[0].text,
+            FromUtf8("“价格调整”已勾选，但百分比没有填写\n请填写数字，或取消勾选。"));
+  EXPECT_EQ(Buttons(), kIdle);
+  EXPECT_EQ(window().list().RowCount(), 1);
+  EXPECT_FALSE(std::filesystem::exists(Package()));
+
+  // Typed in, the mark goes and the job starts.
+  QTest::keyClicks(percent, QStringLiteral("120"));
+  EXPECT_FALSE(percent->property("unusable").toBool());
+  start_->click();
+  EXPECT_EQ(seam_.shown.size(), 1u);
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_TRUE(std::filesystem::exists(Package()));
 }
 
 TEST_F(CopyJobPanelTest, AnUnfinishedJournalAsksWhetherToContinue) {

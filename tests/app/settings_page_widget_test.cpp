@@ -10,6 +10,7 @@
 #include <QPushButton>
 #include <QRadioButton>
 #include <QTableWidget>
+#include <QTest>
 
 #include "app/listing_rules_tab.h"
 #include "app/qt_text.h"
@@ -131,10 +132,55 @@ TEST_F(SettingsPageWidgetTest, AnUnknownFailureChoiceStopsTheSaveWithItsMessage)
   Save(page.get());
   ASSERT_EQ(seam_.shown.size(), 1u);
   EXPECT_EQ(seam_.shown[0].text, FromUtf8("请设置图片下载失败处理方式"));
+  // No title of its own: the program's name, as the seller knows it.
+  EXPECT_EQ(seam_.shown[0].title, QStringLiteral("Corvane"));
   IniFile reread(OptionsFilePath(home_.path()));
   EXPECT_EQ(reread.ReadString("PR_INFO", "p_type"),
             "真");  // the flags before the check are written
   EXPECT_EQ(reread.ReadString("PR_INFO", "price"), "100");  // nothing after it
+}
+
+// A fresh setup's empty number boxes: ticking "价格调整" or "库存统一为" marks the box beside it,
+// and "保存配置" names it and writes nothing until a number is typed.
+TEST_F(SettingsPageWidgetTest, ATickedBoxWithoutANumberIsMarkedAndNotSaved) {
+  auto page = LoadPage();
+  const struct {
+    const char* check;
+    const char* edit;
+    const char* line;
+    const char* typed;
+  } kBoxes[] = {
+      {"选择框1", "编辑框4", "“价格调整”已勾选，但百分比没有填写", "120"},
+      {"选择框2", "编辑框5", "“库存统一为”已勾选，但库存数量没有填写", "7"},
+  };
+  for (const auto& b : kBoxes) {
+    SCOPED_TRACE(b.check);
+    auto* check = Child<QCheckBox>(page.get(), b.check);
+    auto* edit = Child<QLineEdit>(page.get(), b.edit);
+    ASSERT_TRUE(edit->text().isEmpty());
+    EXPECT_FALSE(edit->property("unusable").toBool());
+    QTest::mouseClick(check, Qt::LeftButton, {}, QPoint(4, check->height() / 2));
+    ASSERT_TRUE(check->isChecked());
+    EXPECT_TRUE(edit->property("unusable").toBool());
+    EXPECT_EQ(edit->accessibleDescription(), FromUtf8(b.line));
+
+    seam_.shown.clear();
+    Save(page.get());
+    ASSERT_EQ(seam_.shown.size(), 1u);
+    EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+    EXPECT_TRUE(seam_.shown[0].text.startsWith(FromUtf8(b.line)))
+        << seam_.shown[0].text.toStdString();
+    EXPECT_FALSE(std::filesystem::exists(OptionsFilePath(home_.path())));
+
+    QTest::keyClicks(edit, QString::fromUtf8(b.typed));
+    EXPECT_FALSE(edit->property("unusable").toBool());
+    EXPECT_TRUE(edit->accessibleDescription().isEmpty());
+  }
+  seam_.shown.clear();
+  Save(page.get());
+  ASSERT_EQ(seam_.shown.size(), 1u);
+  EXPECT_EQ(seam_.shown[0].text, FromUtf8("已经保存！"));
+  EXPECT_EQ(IniFile(OptionsFilePath(home_.path())).ReadString("PR_INFO", "price"), "120");
 }
 
 TEST_F(SettingsPageWidgetTest, PriceRulesAreEditedInTheTableWithALiveExample) {

@@ -6,6 +6,7 @@
 #include <QComboBox>
 #include <QCoreApplication>
 #include <QDir>
+#include <QFileDialog>
 #include <QFontDatabase>
 #include <QImage>
 #include <QLabel>
@@ -15,6 +16,7 @@
 #include <QRawFont>
 #include <QTabWidget>
 #include <QTableWidget>
+#include <QTreeView>
 
 #include "app/chinese_qt_texts.h"
 #include "app/job_panel.h"
@@ -61,6 +63,14 @@ class WindowScreenshotsTest : public AppFixture {
 TEST_F(WindowScreenshotsTest, TheWindowDrawsChineseTextOnEveryPage) {
   // As the program does: Qt's own texts (the file dialog's) in Chinese.
   EXPECT_TRUE(InstallChineseQtTexts(*QCoreApplication::instance()));
+  {
+    // The file dialog's own columns, as "更改", "导入列表" and "导出列表" show them.
+    QFileDialog dialog(nullptr, FromUtf8("更改"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    auto* view = dialog.findChild<QTreeView*>(QStringLiteral("treeView"));
+    ASSERT_NE(view, nullptr);
+    EXPECT_EQ(view->model()->headerData(0, Qt::Horizontal).toString(), FromUtf8("名称"));
+  }
   ASSERT_TRUE(StartProgram());
   // The window's font has the characters: missing glyphs would all be the same box.
   const QFont font = window().font();

@@ -22,6 +22,18 @@ TEST(AddressTest, SchemeHostAndFetchedAddressOfEachAddressForm) {
       {" http://a.test/b ", "http", "a.test", " http://a.test/b "},  // as typed
       {"http:// /", "http", "", "http:// /"},
       {"ftp://a.test/1", "", "", "ftp://a.test/1"},
+      {"http://127.0.0.1:8765/x", "http", "127.0.0.1:8765", "http://127.0.0.1:8765/x"},
+      {"http://[::1]:81/", "http", "[::1]:81", "http://[::1]:81/"},
+      {"shop_1-a.localhost", "http", "shop_1-a.localhost", "http://shop_1-a.localhost"},
+      // No host name: the box's hint, words, Chinese text, a bad port or bad dots.
+      {"请输入店铺地址", "http", "", "http://请输入店铺地址"},
+      {"some shop", "http", "", "http://some shop"},
+      {"店铺.taobao.com", "http", "", "http://店铺.taobao.com"},
+      {"shop.test:80a/", "http", "", "http://shop.test:80a/"},
+      {"shop.test:/", "http", "", "http://shop.test:/"},
+      {"shop..test", "http", "", "http://shop..test"},
+      {".shop.test", "http", "", "http://.shop.test"},
+      {"http://[::1/", "http", "", "http://[::1/"},
   };
   for (const auto& c : kCases) {
     SCOPED_TRACE(c.address);

@@ -218,6 +218,41 @@ TEST_F(ItemCollectorTest, ShopAddressesWithoutAShopHostAreRefusedWithoutFetching
   EXPECT_EQ(Lines(), std::vector<std::string>(5, "  店铺地址输入不正确，未识别到宝贝！\r\n"));
 }
 
+// Text that names no page is a wrong address in every mode, said with the mode's address line
+// and nothing fetched: never a page that "could not be read".
+TEST_F(ItemCollectorTest, UnrecognisedAddressesGetTheAddressLineOfTheirModeWithoutFetching) {
+  const struct {
+    AddressMode mode;
+    const char* line;
+  } kModes[] = {
+      {AddressMode::kItem, "  地址输入不正确，未识别到宝贝！\r\n"},
+      {AddressMode::kShop, "  店铺地址输入不正确，未识别到宝贝！\r\n"},
+      {AddressMode::kCategory, "  分类地址输入不正确，未识别到宝贝！\r\n"},
+  };
+  const char* const kAddresses[] = {
+      "请输入宝贝地址",
+      "请输入列表地址",
+      "请输入店铺地址",  // the box's hints
+      "asdf jkl",
+      "随便写的",
+      "http://shop test/category-1.htm?&scid=2&",
+      "https://:81/category-1.htm",
+      "店铺.test/category-1.htm",
+  };
+  for (const auto& m : kModes) {
+    for (const char* address : kAddresses) {
+      SCOPED_TRACE(std::string(address) + " in mode " + std::to_string(static_cast<int>(m.mode)));
+      Mark();
+      const CollectResult result = Collect(address, m.mode);
+      EXPECT_EQ(result.outcome, AddOutcome::kNotRecognised);
+      EXPECT_FALSE(result.address_page_failed);
+      EXPECT_EQ(Lines(), std::vector<std::string>{m.line});
+      EXPECT_EQ(FetchesSinceMark(), 0u);
+    }
+  }
+  EXPECT_EQ(list_.RowCount(), 0);
+}
+
 TEST_F(ItemCollectorTest, AShopListingLogsEveryLineAndAddsItsItems) {
   pages_.Set("http://shop.test/search.htm?search=y", FirstPage("1/1", "2"));
   pages_.Set(ShopPage(1), ListingPage({{"11", "甲", "1.00"}, {"12", "乙", "2.00"}}));

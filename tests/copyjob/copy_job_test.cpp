@@ -295,6 +295,49 @@ TEST_F(CopyJobTest, RefusedStartShowsItsMessageAndChangesNothing) {
   }
 }
 
+// A ticked "价格调整" or "库存统一为" with nothing usable beside it would give every price 0 or
+// every SKU an empty quantity and still report success.
+TEST_F(CopyJobTest, ATickedSettingWithoutAUsableNumberStartsNothing) {
+  AddItems(2);
+  const struct {
+    const char* name;
+    bool price;
+    const char* text;
+  } kCases[] = {{"price empty", true, ""},
+                {"price words", true, "abc"},
+                {"stock empty", false, ""},
+                {"stock words", false, "十"}};
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.name);
+    SettingsPage page;
+    page.price_adjust = c.price;
+    page.price_percent = c.price ? c.text : "100";
+    page.stock_unify = !c.price;
+    page.stock_value = c.price ? "100" : c.text;
+    settings_.set_page(page);
+    auto job = MakeJob();
+    const StartOutcome outcome = job->Start();
+    EXPECT_EQ(outcome.kind, StartOutcome::Kind::kUnusableSettings);
+    EXPECT_EQ(outcome.unusable_numbers, UnusableNumbers(page));
+    ASSERT_EQ(outcome.unusable_numbers.size(), 1u);
+    EXPECT_EQ(outcome.message, UnusableNumbersMessage(outcome.unusable_numbers));
+    EXPECT_FALSE(job->running());
+    EXPECT_EQ(list_.RowCount(), 2);
+    EXPECT_TRUE(log_.Lines().empty());
+    EXPECT_FALSE(fs::exists(dir_ / "job"));
+    EXPECT_FALSE(PackageLock::IsHeld((dir_ / "job.csv").string()));
+  }
+  // Filled in, the same job starts.
+  SettingsPage page;
+  page.price_adjust = true;
+  page.price_percent = "120";
+  settings_.set_page(page);
+  answer_ = [](const std::string&, const CancelToken*) { return std::string(); };
+  auto job = MakeJob();
+  EXPECT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
+  job->WaitUntilIdle();
+}
+
 TEST_F(CopyJobTest, ThousandEntriesStartAJob) {
   AddItems(1000);
   answer_ = [](const std::string&, const CancelToken*) { return std::string(); };
@@ -411,9 +454,23 @@ TEST_F(CopyJobTest, TheJobHoldsThePackageLockUntilItHasEnded) {
             std::string::npos)
       << second.message;
   EXPECT_TRUE(PackageLock::IsHeld((dir_ / "job.csv").string()));
+  EXPECT_TRUE(fs::exists(dir_ / "job.csv.lock"));
   gate_.Open();
   job->WaitUntilIdle();
   EXPECT_FALSE(PackageLock::IsHeld((dir_ / "job.csv").string()));
+  // Nothing is left beside the package.
+  EXPECT_FALSE(fs::exists(dir_ / "job.csv.lock"));
+
+  // The job that waited for the first now gets the lock, and holds it alone until its end.
+  gate_.Close();
+  AddItems(2);
+  auto second_job = MakeJob();
+  ASSERT_EQ(second_job->Start(Replacing()).kind, StartOutcome::Kind::kStarted);
+  EXPECT_TRUE(PackageLock::IsHeld((dir_ / "job.csv").string()));
+  EXPECT_EQ(MakeJob()->Start(Replacing()).kind, StartOutcome::Kind::kRefused);
+  gate_.Open();
+  second_job->WaitUntilIdle();
+  EXPECT_FALSE(fs::exists(dir_ / "job.csv.lock"));
 }
 
 TEST_F(CopyJobTest, AFailedPackageWriteIsTheOutcomeWithItsReason) {

@@ -255,7 +255,9 @@ TEST_F(ItemPicturesTest, MissingPictureFolderLeavesNoEntryAndLogsAndCountsEachWr
   ASSERT_EQ(log_.Lines().size(), 6u);
   EXPECT_EQ(testing_support::ReasonShown(log_.Lines()[2]),
             testing_support::ReasonShown(Line(" 线程：4  第3个宝贝 第1张 宝贝主图数据 写入失败：" +
-                                              path + "：No such file or directory")));
+                                              path + "：文件夹不存在")));
+  // In the seller's words on both platforms ("文件或文件夹不存在" where the system cannot tell).
+  EXPECT_NE(log_.Lines()[2].find("文件夹不存在\r\n"), std::string::npos) << log_.Lines()[2];
 }
 
 TEST_F(ItemPicturesTest, StopAtASafePointEndsTheStageBeforeTheNextPicture) {

@@ -678,6 +678,40 @@ TEST_F(CopyCommandTest, BadStartsExitWithTheirStatusAndMessage) {
   }
 }
 
+// An options file with "价格调整" or "库存统一为" ticked and no usable number beside it is bad
+// settings: exit 2 naming the box, nothing fetched or written. A flag that gives the number
+// makes the same file usable.
+TEST_F(CopyCommandTest, AnOptionsFileWithATickedBoxAndNoNumberIsRefused) {
+  StartSandbox();
+  WriteList(1);
+  const struct {
+    const char* options;
+    const char* line;
+    std::vector<std::string> mending_flags;
+  } kCases[] = {
+      {"[PR_INFO]\np_type=真\nprice=\n",
+       "“价格调整”已勾选，但百分比没有填写",
+       {"--price-percent", "120"}},
+      {"[PR_INFO]\np_type=真\nprice=abc\n",
+       "“价格调整”已勾选，但百分比“abc”不是大于0、不超过10000的数字",
+       {"--price-percent", "120"}},
+      {"[PR_INFO]\nn_type=真\nnum=\n", "“库存统一为”已勾选，但库存数量没有填写", {"--stock", "5"}},
+  };
+  const fs::path options = dir_ / "home" / "options" / "options.ini";
+  for (const auto& c : kCases) {
+    SCOPED_TRACE(c.options);
+    ASSERT_TRUE(ReplaceFileAtomically(options, Utf8ToGbk(c.options)));
+    std::string err;
+    EXPECT_EQ(Run({}, &err), 2);
+    EXPECT_NE(err.find(c.line), std::string::npos) << err;
+    EXPECT_NE(err.find(options.string()), std::string::npos) << err;
+    EXPECT_FALSE(fs::exists(dir_ / "pack.csv"));
+    EXPECT_FALSE(fs::exists(dir_ / "pack.csv.lock"));
+    EXPECT_EQ(Run(c.mending_flags, &err), 0) << err;
+    fs::remove(dir_ / "pack.csv");
+  }
+}
+
 TEST_F(CopyCommandTest, UnusableListLinesAreReportedAndMakeTheStatusThree) {
   StartSandbox();
   const std::vector<std::string> ids = WriteList(2);

@@ -11,6 +11,7 @@
 #include "base/encoding.h"
 #include "base/files.h"
 #include "base/utf8_path.h"
+#include "settings/page_numbers.h"
 #include "support/test_support.h"
 #include "support/user_folders.h"
 
@@ -169,6 +170,31 @@ TEST_F(SettingsFileTest, ReplacementRowsSurviveSaveAndLoadThroughTheSwappedKeys)
   EXPECT_EQ(reloaded.page().replace_pairs, page.replace_pairs);
 }
 
+TEST_F(SettingsFileTest, ATickedBoxWithoutAUsableNumberIsNotSaved) {
+  WriteFile("[PR_INFO]\np_type=假\nprice=\nn_type=假\nnum=\n");
+  SettingsStore store;
+  LoadSettings(IniFile(file_), &store);
+  const Settings record_before = store.record();
+  for (const bool price : {true, false}) {
+    SettingsPage page = store.page();
+    page.failure_choice = "保持不变";
+    page.layout4_selected = true;
+    page.price_adjust = price;
+    page.stock_unify = !price;
+    store.set_page(page);
+    IniFile ini(file_);
+    const SaveOutcome outcome = SaveSettings(ini, &store);
+    EXPECT_FALSE(outcome.saved);
+    EXPECT_EQ(outcome.message, UnusableNumbersMessage(UnusableNumbers(page)));
+    EXPECT_NE(outcome.message.find(price ? "价格调整" : "库存统一为"), std::string::npos);
+    // Nothing written, not even the ticks, and the record unchanged.
+    EXPECT_EQ(Stored("PR_INFO", "p_type"), "假");
+    EXPECT_EQ(Stored("PR_INFO", "n_type"), "假");
+    EXPECT_EQ(Stored("SAVE", "type"), kAbsent);
+    EXPECT_EQ(store.record().PackageLayout, record_before.PackageLayout);
+  }
+}
+
 TEST_F(SettingsFileTest, ListingRulesSurviveSaveAndLoadBesideTheOldKeys) {
   // A file from before the listing rules has none: prices and titles are copied as they were.
   WriteFile("[PR_INFO]\np_type=真\nprice=120\n[SAVE]\ntype=5\n");
@@ -291,6 +317,7 @@ TEST_F(SettingsFileTest, UnloadableFallThenSaveWritesOnlyTheFlags) {
   SettingsPage page = store.page();
   page.download_desc_pictures = false;
   page.stock_unify = true;
+  page.stock_value = "5";
   page.price_percent = "80";
   page.layout4_selected = true;
   store.set_page(page);
