@@ -41,6 +41,7 @@
 #include <vector>
 
 #include "sandbox/credential_service.h"
+#include "sandbox/item_drift.h"
 #include "sandbox/item_generator.h"
 
 namespace corvane::sandbox {
@@ -65,7 +66,8 @@ class ItemApi {
   // carry their number's trait.
   ItemApi(uint64_t seed, int port, std::vector<SandboxCredential> credentials,
           std::set<std::string> limited_keys, std::set<std::string> missing_items,
-          std::optional<PictureCounts> picture_counts = std::nullopt, HostileItems hostile = {});
+          std::optional<PictureCounts> picture_counts = std::nullopt, HostileItems hostile = {},
+          DriftOptions drift = {});
 
   // The answer to GET "/router/rest?" + query (the raw query text after "?").
   ApiAnswer Gateway(std::string_view query) const;
@@ -83,6 +85,7 @@ class ItemApi {
   std::set<std::string> missing_items_;
   std::optional<PictureCounts> picture_counts_;
   HostileItems hostile_;
+  DriftOptions drift_;
 };
 
 }  // namespace corvane::sandbox
