@@ -192,7 +192,7 @@ ApiAnswer ItemApi::ItemAnswer(std::string_view num_iid) const {
     case ItemNumberStatus::kKnown:
       break;
   }
-  const ItemDrift drift = DriftOf(drift_, num_iid);
+  const ItemDrift drift = DriftNow(num_iid);
   if (drift == ItemDrift::kDeleted) return ItemNotFound();
   GeneratedItem item = GenerateItem(seed_, num_iid, port_, picture_counts_, hostile_);
   ApplyDrift(drift, &item);
@@ -226,6 +226,16 @@ ApiAnswer ItemApi::ItemAnswer(std::string_view num_iid) const {
       break;
   }
   return answer;
+}
+
+void ItemApi::SetDrift(DriftOptions drift) {
+  std::scoped_lock lock(drift_mutex_);
+  drift_ = std::move(drift);
+}
+
+ItemDrift ItemApi::DriftNow(std::string_view num_iid) const {
+  std::scoped_lock lock(drift_mutex_);
+  return DriftOf(drift_, num_iid);
 }
 
 }  // namespace corvane::sandbox

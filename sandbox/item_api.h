@@ -33,6 +33,7 @@
 // <?xml version='1.0' encoding='utf-8'?>, kHtmlAnswer an HTML page ("text/html;charset=UTF-8").
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -75,6 +76,11 @@ class ItemApi {
   // The answer to POST "/item_get" with the raw form body.
   ApiAnswer Proxy(std::string_view body) const;
 
+  // The changes the answers carry from now on; safe from any thread.
+  void SetDrift(DriftOptions drift);
+  // The change the item number's answer carries now.
+  ItemDrift DriftNow(std::string_view num_iid) const;
+
  private:
   ApiAnswer ItemAnswer(std::string_view num_iid) const;
 
@@ -85,7 +91,8 @@ class ItemApi {
   std::set<std::string> missing_items_;
   std::optional<PictureCounts> picture_counts_;
   HostileItems hostile_;
-  DriftOptions drift_;
+  mutable std::mutex drift_mutex_;
+  DriftOptions drift_;  // protected by drift_mutex_
 };
 
 }  // namespace corvane::sandbox

@@ -483,8 +483,18 @@ const std::vector<SandboxCredential>& Sandbox::Credentials() const {
 GeneratedItem Sandbox::Item(std::string_view num_iid) const {
   GeneratedItem item = GenerateItem(impl_->options.seed, num_iid, impl_->options.port,
                                     impl_->options.picture_counts, impl_->Hostile());
-  ApplyDrift(DriftOf(impl_->options.drift, num_iid), &item);
+  ApplyDrift(
+      impl_->item_api ? impl_->item_api->DriftNow(num_iid) : DriftOf(impl_->options.drift, num_iid),
+      &item);
   return item;
+}
+
+void Sandbox::SetDrift(DriftOptions drift) {
+  if (impl_->item_api) {
+    impl_->item_api->SetDrift(std::move(drift));
+  } else {
+    impl_->options.drift = std::move(drift);
+  }
 }
 
 int Sandbox::ServedCount(std::string_view host) const {
