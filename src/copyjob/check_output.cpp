@@ -38,29 +38,6 @@ std::string CellText(std::string_view text) {
   return std::string(text.substr(0, cut));
 }
 
-std::string KindText(const ItemCheck& item) {
-  switch (item.state) {
-    case State::kUnchanged:
-      return "无变化";
-    case State::kTakenDown:
-      return "已下架";
-    case State::kFailed:
-      return "无法检查";
-    case State::kNotChecked:
-      return "未检查";
-    case State::kChanged:
-      break;
-  }
-  std::vector<std::string> kinds;
-  if (item.changes.price_change()) kinds.emplace_back("价格变动");
-  if (item.changes.stock_change()) kinds.emplace_back("库存变动");
-  if (item.changes.sku_change()) kinds.emplace_back("SKU变动");
-  if (item.changes.title_changed) kinds.emplace_back("标题变动");
-  std::string text;
-  for (const std::string& kind : kinds) text += (text.empty() ? "" : "、") + kind;
-  return text;
-}
-
 std::vector<ReportRow> ReportRows(const CheckOutcome& outcome) {
   std::vector<ReportRow> rows;
   const PackageColumns columns = ColumnsOf(outcome.package ? outcome.package->layout : 0);
@@ -77,7 +54,7 @@ std::vector<ReportRow> ReportRows(const CheckOutcome& outcome) {
     r[0].text = std::to_string(item.index);
     r[1].text = item.item_id;
     r[2].text = item.title;
-    r[3] = {KindText(item), item.state != State::kUnchanged};
+    r[3] = {ChangeKinds(item), item.state != State::kUnchanged};
     r[4].text = old_price;
     r[5] = {changed                           ? c.price_after
             : item.state == State::kUnchanged ? old_price
@@ -88,12 +65,7 @@ std::vector<ReportRow> ReportRows(const CheckOutcome& outcome) {
             : item.state == State::kUnchanged ? old_num
                                               : "",
             changed && c.num_changed};
-    std::string skus;
-    if (changed) {
-      ItemChanges only_skus;
-      only_skus.skus = c.skus;
-      skus = DescribeChanges(only_skus);
-    }
+    const std::string skus = changed ? DescribeSkuChanges(c) : std::string();
     r[8] = {skus, !skus.empty()};
     r[9] = {changed && c.title_changed ? c.title_after : "", changed && c.title_changed};
     r[10].text = item.state == State::kFailed ? item.failure : "";
@@ -190,6 +162,29 @@ void AddPictureNames(std::string_view list, std::set<std::string>* names) {
 int PictureColumn(int layout) { return layout == 4 ? 35 : 28; }
 
 }  // namespace
+
+std::string ChangeKinds(const ItemCheck& item) {
+  switch (item.state) {
+    case State::kUnchanged:
+      return "无变化";
+    case State::kTakenDown:
+      return "已下架";
+    case State::kFailed:
+      return "无法检查";
+    case State::kNotChecked:
+      return "未检查";
+    case State::kChanged:
+      break;
+  }
+  std::vector<std::string> kinds;
+  if (item.changes.price_change()) kinds.emplace_back("价格变动");
+  if (item.changes.stock_change()) kinds.emplace_back("库存变动");
+  if (item.changes.sku_change()) kinds.emplace_back("SKU变动");
+  if (item.changes.title_changed) kinds.emplace_back("标题变动");
+  std::string text;
+  for (const std::string& kind : kinds) text += (text.empty() ? "" : "、") + kind;
+  return text;
+}
 
 bool WriteCheckReport(const CheckOutcome& outcome, const std::string& path, std::string* error) {
   const std::vector<ReportRow> rows = ReportRows(outcome);

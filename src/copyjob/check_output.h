@@ -11,6 +11,10 @@
 
 namespace corvane {
 
+// The kind of change as the report and the window word it: "价格变动、库存变动、SKU变动、标题变动"
+// (those that apply), "已下架", "无法检查", "无变化" or "未检查".
+std::string ChangeKinds(const ItemCheck& item);
+
 // Writes one row per item (序号, 数字ID, 宝贝名称, 变动, 原价格, 新价格, 原库存, 新库存, SKU变动,
 // 新标题, 说明) with the old and the new values side by side. A path ending in ".xlsx" (any
 // letter case) gets a workbook whose changed cells are filled; any other a GBK CSV whose changed

@@ -150,4 +150,10 @@ std::string DescribeChanges(const ItemChanges& changes) {
   return Join(parts, 0, parts.size(), "；");
 }
 
+std::string DescribeSkuChanges(const ItemChanges& changes) {
+  ItemChanges skus;
+  skus.skus = changes.skus;
+  return DescribeChanges(skus);
+}
+
 }  // namespace corvane

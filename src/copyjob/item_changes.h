@@ -66,4 +66,7 @@ ItemChanges CompareItem(const ItemSnapshot& before, const ItemSnapshot& after);
 // 标题 … → …", or "已下架"; "" without a change.
 std::string DescribeChanges(const ItemChanges& changes);
 
+// The SKU part of DescribeChanges alone; "" without SKU changes.
+std::string DescribeSkuChanges(const ItemChanges& changes);
+
 }  // namespace corvane
