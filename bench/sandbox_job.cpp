@@ -8,6 +8,7 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "collect/item_list.h"
+#include "copyjob/check_job.h"
 
 namespace corvane::bench {
 
@@ -21,7 +22,10 @@ SandboxJob::SandboxJob(sandbox::SandboxOptions options) {
   services_.gateway_host = "gw.localhost:" + port;
   services_.proxy_host = "proxy.localhost:" + port;
   services_.mall_host = "mall.localhost:" + port;
-  dir_ = fs::temp_directory_path() / ("corvane-bench-" + std::to_string(getpid()));
+  // One folder per job: a benchmark may copy with one sandbox and check with another.
+  static int jobs = 0;
+  dir_ = fs::temp_directory_path() /
+         ("corvane-bench-" + std::to_string(getpid()) + "-" + std::to_string(++jobs));
   fs::create_directories(dir_);
   std::string message;
   output_ = *ChangeOutputFile((dir_ / "pack.csv").string(), &message);
@@ -71,6 +75,22 @@ int SandboxJob::Copy(int items, const TransferSettings& transfer, const Settings
     }
   }
   return job.SuccessCount();
+}
+
+std::optional<int> SandboxJob::Check(const std::string& package_path) {
+  SettingsStore settings;
+  ActivityLog log;
+  CopyJobEnvironment environment(SystemClock());
+  environment.settings = &settings;
+  environment.log = &log;
+  environment.credentials = credentials_;
+  environment.services = services_;
+  CheckJob job(std::move(environment));
+  if (job.Start(package_path).kind != CheckStart::Kind::kStarted) return std::nullopt;
+  job.WaitUntilIdle();
+  const std::optional<CheckOutcome> outcome = job.LastOutcome();
+  if (!outcome) return std::nullopt;
+  return outcome->checked() - outcome->failed();
 }
 
 }  // namespace corvane::bench

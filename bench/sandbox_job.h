@@ -6,6 +6,7 @@
 
 #include <filesystem>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "api/credentials.h"
@@ -32,6 +33,10 @@ class SandboxJob {
   // Copies `items` sandbox items with the settings into a fresh picture folder and waits for
   // the end; the number of items copied.
   int Copy(int items, const TransferSettings& transfer, const Settings& record = AllPictures());
+
+  // Checks the package at the path against this sandbox with a CheckJob and waits for the end;
+  // the number of items checked (nullopt when the check did not start).
+  std::optional<int> Check(const std::string& package_path);
 
  private:
   std::unique_ptr<sandbox::Sandbox> marketplace_;

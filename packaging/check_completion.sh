@@ -11,7 +11,7 @@ source /usr/share/bash-completion/bash_completion
 source "$completion"
 
 status=0
-for command in list copy; do
+for command in list copy check; do
   expected=$( (echo --help; "$cli" "$command" --help | grep -oE -- '--[a-z][a-z-]*') | sort -u)
   COMP_WORDS=(corvane-cli "$command" --)
   COMP_CWORD=2
@@ -34,7 +34,7 @@ COMP_POINT=${#COMP_LINE}
 COMPREPLY=()
 _corvane_cli corvane-cli "" corvane-cli
 commands=$(printf '%s\n' "${COMPREPLY[@]}" | sort | tr '\n' ' ')
-if [ "$commands" != "--help --version copy list " ]; then
+if [ "$commands" != "--help --version check copy list " ]; then
   echo "completion of 'corvane-cli ' offers: $commands" >&2
   status=1
 fi

@@ -1,6 +1,7 @@
 # bash completion for corvane-cli: its commands, each command's options, and the values the
 # options accept (modes, layouts, picture rules, files and folders). The option lists follow
-# `corvane-cli list --help` and `corvane-cli copy --help`; a test compares them.
+# `corvane-cli list --help`, `corvane-cli copy --help` and `corvane-cli check --help`; a test
+# compares them.
 
 _corvane_cli() {
   local cur prev words cword
@@ -12,15 +13,19 @@ _corvane_cli() {
     --gateway --proxy --credentials
     --item-host --mall-host --install-id --credential-key --picture-concurrency
     --host-connections --remaining --log --resume --help"
+  local check_options="--package --report --out --replace --only-changed --home
+    --price-percent --price-decimals --price-rule --stock --replace-text --words
+    --shorten-titles --gateway --proxy --credentials --item-host --mall-host --install-id
+    --credential-key --log --help"
 
   local command="" i
   for ((i = 1; i < cword; i++)); do
     case ${words[i]} in
-      list | copy) command=${words[i]}; break ;;
+      list | copy | check) command=${words[i]}; break ;;
     esac
   done
   if [[ -z $command ]]; then
-    COMPREPLY=($(compgen -W "list copy --help --version" -- "$cur"))
+    COMPREPLY=($(compgen -W "list copy check --help --version" -- "$cur"))
     return
   fi
 
@@ -35,8 +40,11 @@ _corvane_cli() {
     --desc-pictures) COMPREPLY=($(compgen -W "none all taobao" -- "$cur")); return ;;
     --picture-failure) COMPREPLY=($(compgen -W "keep delete retry" -- "$cur")); return ;;
     --home) _filedir -d; return ;;
-    --out | --list | --xlsx | --log | --remaining | --words) _filedir; return ;;
-    --price-percent | --price-decimals | --price-rule | --stock | --replace | --gateway | --proxy | \
+    --out | --list | --xlsx | --log | --remaining | --words | --package | --report) _filedir; return ;;
+    # copy's --replace takes FROM and TO; check's is a flag.
+    --replace) [[ $command == check ]] || return ;;
+    --price-percent | --price-decimals | --price-rule | --stock | --replace-text | --gateway | \
+      --proxy | \
       --credentials | --item-host | --mall-host | --install-id | --credential-key | \
       --picture-concurrency | --host-connections)
       return ;;
@@ -45,8 +53,9 @@ _corvane_cli() {
   if [[ $cur == -* ]]; then
     local options=$list_options
     [[ $command == copy ]] && options=$copy_options
+    [[ $command == check ]] && options=$check_options
     COMPREPLY=($(compgen -W "$options" -- "$cur"))
-  elif [[ $command == copy ]]; then
+  elif [[ $command == copy || $command == check ]]; then
     _filedir
   fi
 } && complete -F _corvane_cli corvane-cli

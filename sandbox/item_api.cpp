@@ -113,14 +113,16 @@ std::string GatewaySignature(const FormPairs& pairs, std::string_view secret) {
 
 ItemApi::ItemApi(uint64_t seed, int port, std::vector<SandboxCredential> credentials,
                  std::set<std::string> limited_keys, std::set<std::string> missing_items,
-                 std::optional<PictureCounts> picture_counts, HostileItems hostile)
+                 std::optional<PictureCounts> picture_counts, HostileItems hostile,
+                 DriftOptions drift)
     : seed_(seed),
       port_(port),
       credentials_(std::move(credentials)),
       limited_keys_(std::move(limited_keys)),
       missing_items_(std::move(missing_items)),
       picture_counts_(picture_counts),
-      hostile_(hostile) {}
+      hostile_(hostile),
+      drift_(std::move(drift)) {}
 
 ApiAnswer ItemApi::Gateway(std::string_view query) const {
   const FormPairs pairs = ParseFormText(query);
@@ -190,7 +192,10 @@ ApiAnswer ItemApi::ItemAnswer(std::string_view num_iid) const {
     case ItemNumberStatus::kKnown:
       break;
   }
-  const GeneratedItem item = GenerateItem(seed_, num_iid, port_, picture_counts_, hostile_);
+  const ItemDrift drift = DriftNow(num_iid);
+  if (drift == ItemDrift::kDeleted) return ItemNotFound();
+  GeneratedItem item = GenerateItem(seed_, num_iid, port_, picture_counts_, hostile_);
+  ApplyDrift(drift, &item);
   ApiAnswer answer{RenderItemAnswer(item),
                    item.gbk_answer ? "text/xml;charset=GBK" : std::string(kUtf8Xml)};
   switch (hostile_.enabled ? HostileTraitOf(num_iid) : HostileTrait::kNone) {
@@ -221,6 +226,16 @@ ApiAnswer ItemApi::ItemAnswer(std::string_view num_iid) const {
       break;
   }
   return answer;
+}
+
+void ItemApi::SetDrift(DriftOptions drift) {
+  std::scoped_lock lock(drift_mutex_);
+  drift_ = std::move(drift);
+}
+
+ItemDrift ItemApi::DriftNow(std::string_view num_iid) const {
+  std::scoped_lock lock(drift_mutex_);
+  return DriftOf(drift_, num_iid);
 }
 
 }  // namespace corvane::sandbox

@@ -33,6 +33,7 @@
 // <?xml version='1.0' encoding='utf-8'?>, kHtmlAnswer an HTML page ("text/html;charset=UTF-8").
 
 #include <cstdint>
+#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
@@ -41,6 +42,7 @@
 #include <vector>
 
 #include "sandbox/credential_service.h"
+#include "sandbox/item_drift.h"
 #include "sandbox/item_generator.h"
 
 namespace corvane::sandbox {
@@ -65,13 +67,19 @@ class ItemApi {
   // carry their number's trait.
   ItemApi(uint64_t seed, int port, std::vector<SandboxCredential> credentials,
           std::set<std::string> limited_keys, std::set<std::string> missing_items,
-          std::optional<PictureCounts> picture_counts = std::nullopt, HostileItems hostile = {});
+          std::optional<PictureCounts> picture_counts = std::nullopt, HostileItems hostile = {},
+          DriftOptions drift = {});
 
   // The answer to GET "/router/rest?" + query (the raw query text after "?").
   ApiAnswer Gateway(std::string_view query) const;
 
   // The answer to POST "/item_get" with the raw form body.
   ApiAnswer Proxy(std::string_view body) const;
+
+  // The changes the answers carry from now on; safe from any thread.
+  void SetDrift(DriftOptions drift);
+  // The change the item number's answer carries now.
+  ItemDrift DriftNow(std::string_view num_iid) const;
 
  private:
   ApiAnswer ItemAnswer(std::string_view num_iid) const;
@@ -83,6 +91,8 @@ class ItemApi {
   std::set<std::string> missing_items_;
   std::optional<PictureCounts> picture_counts_;
   HostileItems hostile_;
+  mutable std::mutex drift_mutex_;
+  DriftOptions drift_;  // protected by drift_mutex_
 };
 
 }  // namespace corvane::sandbox

@@ -435,7 +435,7 @@ bool Sandbox::Start(std::string* error) {
   const bool tls_ready = tls && d.BindTls(&tls_error);
   d.item_api = std::make_unique<ItemApi>(
       d.options.seed, d.options.port, d.credential_service->credentials(), d.options.limited_keys,
-      d.options.missing_items, d.options.picture_counts, d.Hostile());
+      d.options.missing_items, d.options.picture_counts, d.Hostile(), d.options.drift);
   d.thread = std::thread([&d] {
     d.server.listen_after_bind();
     d.listen_ended = true;
@@ -481,8 +481,20 @@ const std::vector<SandboxCredential>& Sandbox::Credentials() const {
 }
 
 GeneratedItem Sandbox::Item(std::string_view num_iid) const {
-  return GenerateItem(impl_->options.seed, num_iid, impl_->options.port,
-                      impl_->options.picture_counts, impl_->Hostile());
+  GeneratedItem item = GenerateItem(impl_->options.seed, num_iid, impl_->options.port,
+                                    impl_->options.picture_counts, impl_->Hostile());
+  ApplyDrift(
+      impl_->item_api ? impl_->item_api->DriftNow(num_iid) : DriftOf(impl_->options.drift, num_iid),
+      &item);
+  return item;
+}
+
+void Sandbox::SetDrift(DriftOptions drift) {
+  if (impl_->item_api) {
+    impl_->item_api->SetDrift(std::move(drift));
+  } else {
+    impl_->options.drift = std::move(drift);
+  }
 }
 
 int Sandbox::ServedCount(std::string_view host) const {

@@ -77,6 +77,10 @@ class Sandbox {
   // port (so call it after Start when the port was 0).
   GeneratedItem Item(std::string_view num_iid) const;
 
+  // Changes the items from now on, as a marketplace changes over time (item_drift.h); safe from
+  // any thread while the sandbox serves. Before Start, options().drift holds.
+  void SetDrift(DriftOptions drift);
+
   // Requests received per host name ("gw.localhost", "img.localhost", ...; "" counts requests
   // for unknown hosts), faulted ones included.
   int ServedCount(std::string_view host) const;

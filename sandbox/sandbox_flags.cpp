@@ -109,6 +109,11 @@ bool ParseSandboxFlags(const std::vector<std::string>& args, SandboxCommandLine&
       {"--error500-share", share(f.error500_share)},
       {"--truncate-share", share(f.truncate_share)},
       {"--malformed-share", share(f.malformed_share)},
+      {"--changes",
+       [&](std::string_view v) {
+         o.drift.enabled = true;
+         return ParseNumber<uint64_t>(v, 0, UINT64_MAX, o.drift.seed);
+       }},
       {"--config-out",
        [&](std::string_view v) {
          out.config_out = std::string(v);
@@ -200,6 +205,11 @@ to shop8.localhost), all on one port. Runs until SIGINT or SIGTERM.
                             in half, 09 a single-quoted XML declaration, 10 an HTML page
                             instead of the answer, 11 no title, 12 no SKUs and num 37, 13 SKU
                             quantities that differ from num
+  --changes SEED            the items have changed since a copy: each item number draws one
+                            change from SEED (about 55 % of them): price up or down, stock
+                            to zero, a SKU added or removed, the SKUs reordered, the title,
+                            taken down (instock) or deleted (the missing item's answer);
+                            start the sandbox again with it between a copy and a check
   --print-config            print the [SERVICE] section for --port and exit
   --config-out FILE         write the [SERVICE] section to FILE once listening
   --help                    this text

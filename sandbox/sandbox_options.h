@@ -9,6 +9,7 @@
 #include <set>
 #include <string>
 
+#include "sandbox/item_drift.h"
 #include "sandbox/item_generator.h"
 #include "settings/service_config.h"
 
@@ -66,6 +67,9 @@ struct SandboxOptions {
   // (HostileTrait in item_generator.h): texts GBK cannot hold, failing or unusual pictures,
   // broken or unusual answers, stock shapes. Off: every answer, picture and page is as without it.
   bool hostile_items = false;
+  // Items changed since a copy (item_drift.h): drift.enabled draws a change per item from
+  // drift.seed; drift.forced gives chosen items chosen changes.
+  DriftOptions drift;
 };
 
 }  // namespace corvane::sandbox

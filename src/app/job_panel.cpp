@@ -9,6 +9,7 @@
 #include "app/completion_window.h"
 #include "app/desktop_seam.h"
 #include "app/help_pages.h"
+#include "app/package_check_dialog.h"
 #include "app/qt_text.h"
 #include "startup/startup.h"
 
@@ -36,7 +37,9 @@ JobPanel::JobPanel(JobPanelContext context, QWidget* parent)
   start_ = Button("生成数据包", "开始");
   pause_ = Button("暂停", "暂停按钮");
   stop_ = Button("停止", "停止按钮");
-  for (QPushButton* button : {start_, pause_, stop_}) column->addWidget(button);
+  QPushButton* check = Button("检查更新", "检查更新按钮");
+  for (QPushButton* button : {start_, pause_, stop_, check}) column->addWidget(button);
+  connect(check, &QPushButton::clicked, this, &JobPanel::OpenCheck);
   connect(start_, &QPushButton::clicked, this, &JobPanel::StartJob);
   connect(pause_, &QPushButton::clicked, this, &JobPanel::PauseOrResume);
   connect(stop_, &QPushButton::clicked, this, &JobPanel::StopJob);
@@ -61,6 +64,15 @@ JobPanel::~JobPanel() {
   job_.reset();
   // The progress bar may sit in another widget's layout.
   delete progress_;
+}
+
+void JobPanel::OpenCheck() {
+  if (check_dialog_ == nullptr) {
+    check_dialog_ = new PackageCheckDialog(
+        {context_.seam, [this] { return context_.environment(OutputPaths()); }}, this);
+  }
+  check_dialog_->show();
+  check_dialog_->raise();
 }
 
 void JobPanel::ShowJobState() {

@@ -22,6 +22,7 @@ class QTimer;
 namespace corvane::app {
 
 class DesktopSeam;
+class PackageCheckDialog;
 
 // What the panel works with and does not own; everything must outlive it.
 struct JobPanelContext {
@@ -73,6 +74,9 @@ class JobPanel : public QWidget {
   void UpdateProgress();
   // Lets a stop the seller answered end as answered before anything else stops the job.
   void FinishAnsweredStop();
+  // "检查更新": the check of a package, in a dialog of its own (package_check_dialog.h).
+  void OpenCheck();
+  PackageCheckDialog* check_dialog_ = nullptr;
 
   JobPanelContext context_;
   std::unique_ptr<CopyJob> job_;

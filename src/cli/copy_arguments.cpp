@@ -91,38 +91,17 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
                                                 std::string* error) {
   CopyArguments parsed;
   CLI::App app("copy");
-  // An option given again replaces its earlier value.
-  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  RunOptionTexts texts;
+  AddRunOptions(app, parsed, texts);
   const auto text = [&app](const char* name, std::string* field) { app.add_option(name, *field); };
-  const auto optional_text = [&app](const char* name, std::optional<std::string>* field) {
-    app.add_option_function<std::string>(name, [field](const std::string& v) { *field = v; });
-  };
   text("--list", &parsed.list);
   text("--out", &parsed.out);
-  text("--home", &parsed.home);
   text("--remaining", &parsed.remaining);
-  text("--log", &parsed.log);
   app.add_flag("--resume", parsed.resume);
   std::string layout, desc_pictures, picture_failure;
   text("--layout", &layout);
   text("--desc-pictures", &desc_pictures);
   text("--picture-failure", &picture_failure);
-  optional_text("--price-percent", &parsed.price_percent);
-  optional_text("--price-decimals", &parsed.price_decimals);
-  optional_text("--stock", &parsed.stock);
-  text("--words", &parsed.words);
-  app.add_flag("--shorten-titles", parsed.shorten_titles);
-  std::vector<std::string> price_rules;
-  app.add_option("--price-rule", price_rules)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->allow_extra_args(false);
-  optional_text("--gateway", &parsed.gateway);
-  optional_text("--proxy", &parsed.proxy);
-  optional_text("--credentials", &parsed.credentials);
-  optional_text("--item-host", &parsed.item_host);
-  optional_text("--mall-host", &parsed.mall_host);
-  optional_text("--install-id", &parsed.install_id);
-  optional_text("--credential-key", &parsed.credential_key);
   const auto optional_number = [&app](const char* name, std::optional<int>* field, int most) {
     app.add_option_function<int>(name, [field](int v) { *field = v; })->check(CLI::Range(1, most));
   };
@@ -130,41 +109,8 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
                   TransferSettings::kMaxPictureConcurrency);
   optional_number("--host-connections", &parsed.host_connections,
                   TransferSettings::kMaxHostConnections);
-  std::vector<std::string> replace;
-  app.add_option("--replace", replace)
-      ->type_size(2)
-      ->expected(1)
-      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
-      ->allow_extra_args(false);
 
-  if (!ParseWithCli11(app, args, error)) {
-    if (error->starts_with("--replace")) *error = "--replace needs FROM and TO";
-    return std::nullopt;
-  }
-  if (replace.size() % 2 != 0) {
-    *error = "--replace needs FROM and TO";
-    return std::nullopt;
-  }
-  if (replace.size() > 6) {
-    *error = "--replace may be given at most 3 times";
-    return std::nullopt;
-  }
-  for (size_t i = 0; i + 1 < replace.size(); i += 2) {
-    parsed.replace.emplace_back(replace[i], replace[i + 1]);
-  }
-  for (const std::string& text : price_rules) {
-    std::string reason;
-    std::optional<PriceRule> rule = ParsePriceRule(text, &reason);
-    if (!rule) {
-      *error = "bad --price-rule " + text + ": " + reason;
-      return std::nullopt;
-    }
-    parsed.price_rules.push_back(*rule);
-  }
-  if (!parsed.price_rules.empty() && parsed.price_percent) {
-    *error = "--price-rule and --price-percent cannot be used together";
-    return std::nullopt;
-  }
+  if (!ParseRunOptions(app, args, texts, &parsed, error)) return std::nullopt;
 
   const auto choice = [&app, error](const char* flag, const std::string& value,
                                     std::optional<int>* field,
@@ -186,7 +132,6 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
               {{"keep", 1}, {"delete", 2}, {"retry", 3}})) {
     return std::nullopt;
   }
-  if (!CheckNumbers(parsed, error)) return std::nullopt;
   if (parsed.list.empty()) {
     *error = "--list is required";
     return std::nullopt;
@@ -196,6 +141,71 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
     return std::nullopt;
   }
   return parsed;
+}
+
+void AddRunOptions(CLI::App& app, CopyArguments& parsed, RunOptionTexts& texts) {
+  // An option given again replaces its earlier value.
+  app.option_defaults()->multi_option_policy(CLI::MultiOptionPolicy::TakeLast);
+  const auto text = [&app](const char* name, std::string* field) { app.add_option(name, *field); };
+  const auto optional_text = [&app](const char* name, std::optional<std::string>* field) {
+    app.add_option_function<std::string>(name, [field](const std::string& v) { *field = v; });
+  };
+  text("--home", &parsed.home);
+  text("--log", &parsed.log);
+  optional_text("--price-percent", &parsed.price_percent);
+  optional_text("--price-decimals", &parsed.price_decimals);
+  optional_text("--stock", &parsed.stock);
+  text("--words", &parsed.words);
+  app.add_flag("--shorten-titles", parsed.shorten_titles);
+  app.add_option("--price-rule", texts.price_rules)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+  optional_text("--gateway", &parsed.gateway);
+  optional_text("--proxy", &parsed.proxy);
+  optional_text("--credentials", &parsed.credentials);
+  optional_text("--item-host", &parsed.item_host);
+  optional_text("--mall-host", &parsed.mall_host);
+  optional_text("--install-id", &parsed.install_id);
+  optional_text("--credential-key", &parsed.credential_key);
+  app.add_option("--replace", texts.replace)
+      ->type_size(2)
+      ->expected(1)
+      ->multi_option_policy(CLI::MultiOptionPolicy::TakeAll)
+      ->allow_extra_args(false);
+}
+
+bool ParseRunOptions(CLI::App& app, const std::vector<std::string>& args,
+                     const RunOptionTexts& texts, CopyArguments* parsed, std::string* error) {
+  if (!ParseWithCli11(app, args, error)) {
+    if (error->starts_with("--replace")) *error = "--replace needs FROM and TO";
+    return false;
+  }
+  const std::vector<std::string>& replace = texts.replace;
+  if (replace.size() % 2 != 0) {
+    *error = "--replace needs FROM and TO";
+    return false;
+  }
+  if (replace.size() > 6) {
+    *error = "--replace may be given at most 3 times";
+    return false;
+  }
+  for (size_t i = 0; i + 1 < replace.size(); i += 2) {
+    parsed->replace.emplace_back(replace[i], replace[i + 1]);
+  }
+  for (const std::string& text : texts.price_rules) {
+    std::string reason;
+    std::optional<PriceRule> rule = ParsePriceRule(text, &reason);
+    if (!rule) {
+      *error = "bad --price-rule " + text + ": " + reason;
+      return false;
+    }
+    parsed->price_rules.push_back(*rule);
+  }
+  if (!parsed->price_rules.empty() && parsed->price_percent) {
+    *error = "--price-rule and --price-percent cannot be used together";
+    return false;
+  }
+  return CheckNumbers(*parsed, error);
 }
 
 }  // namespace corvane

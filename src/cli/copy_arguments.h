@@ -10,6 +10,10 @@
 
 #include "settings/price_rules.h"
 
+namespace CLI {
+class App;
+}
+
 namespace corvane {
 
 struct CopyArguments {
@@ -46,5 +50,18 @@ std::optional<CopyArguments> ParseCopyArguments(const std::vector<std::string>& 
 
 // The usage text of the copy command.
 std::string CopyUsage();
+
+// The options every command that runs the field rules takes alike (copy and check): --home,
+// --log, the price, stock, replacement and word options and the [SERVICE] overrides. Their
+// values go into the CopyArguments; those that need checking after the parse into the texts.
+struct RunOptionTexts {
+  std::vector<std::string> price_rules;
+  std::vector<std::string> replace;
+};
+void AddRunOptions(CLI::App& app, CopyArguments& parsed, RunOptionTexts& texts);
+// Parses the arguments with the app and checks what AddRunOptions added: the replacement pairs,
+// the price rules, the numbers. False with a one-line reason in *error.
+bool ParseRunOptions(CLI::App& app, const std::vector<std::string>& args,
+                     const RunOptionTexts& texts, CopyArguments* parsed, std::string* error);
 
 }  // namespace corvane

@@ -6,6 +6,8 @@
 #include <vector>
 
 #include "base/command_line.h"
+#include "cli/check_arguments.h"
+#include "cli/check_command.h"
 #include "cli/console.h"
 #include "cli/copy_arguments.h"
 #include "cli/copy_command.h"
@@ -20,6 +22,7 @@ namespace {
 // then); from then on stops are counted and the copy command stops the job (cli/console.h).
 constexpr char kAbortedMessage[] = "\n已中止：收到信号\n";
 constexpr char kAbortedBeforeCopyMessage[] = "\n已中止：复制开始之前收到信号，没有写入任何文件\n";
+constexpr char kAbortedBeforeCheckMessage[] = "\n已中止：检查开始之前收到信号，没有写入任何文件\n";
 corvane::ConsoleStops stops;
 
 // The folder of the running program file, as the system records it; from argv0 when the system
@@ -37,9 +40,11 @@ void PrintUsage(std::ostream& out) {
          "Commands:\n"
          "  list    collect the items of an item, shop category or shop address into a list "
          "file\n"
-         "  copy    copy the items of a list file into a 淘宝助理 data package\n\n"
+         "  copy    copy the items of a list file into a 淘宝助理 data package\n"
+         "  check   check a data package against the marketplace and write the changes\n\n"
       << corvane::ListUsage() << "\n"
-      << corvane::CopyUsage();
+      << corvane::CopyUsage() << "\n"
+      << corvane::CheckUsage();
 }
 
 int RunList(std::vector<std::string> args, const char* argv0) {
@@ -61,6 +66,36 @@ int RunList(std::vector<std::string> args, const char* argv0) {
   return corvane::RunListCommand(*parsed, ProgramDir(argv0), io);
 }
 
+// The terminal and the stop handlers, as the copy command gets them.
+corvane::CopyCommandIo CommandIo() {
+  corvane::CopyCommandIo io;
+  io.in = &std::cin;
+  io.out = &std::cout;
+  io.err = &std::cerr;
+  io.err_is_terminal = corvane::StandardErrorIsTerminal();
+  io.interrupts = &stops.interrupts;
+  io.interrupt_fd = stops.wake_fd;
+  io.job_started = &stops.job_started;
+  io.last_signal = &stops.last_signal;
+  return io;
+}
+
+int RunCheck(std::vector<std::string> args, const char* argv0) {
+  args.erase(args.begin());
+  if (!args.empty() && (args[0] == "--help" || args[0] == "-h")) {
+    std::cout << corvane::CheckUsage();
+    return 0;
+  }
+  std::string error;
+  const std::optional<corvane::CheckArguments> parsed = corvane::ParseCheckArguments(args, &error);
+  if (!parsed) {
+    std::cerr << "corvane-cli check: " << error << "\n" << corvane::CheckUsage();
+    return corvane::kExitUsage;
+  }
+  stops.abort_message.store(kAbortedBeforeCheckMessage);
+  return corvane::RunCheckCommand(*parsed, ProgramDir(argv0), CommandIo());
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -77,6 +112,7 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (args[0] == "list") return RunList(args, argv[0]);
+  if (args[0] == "check") return RunCheck(args, argv[0]);
   if (args[0] != "copy") {
     std::cerr << "unknown command: " << args[0] << "\n";
     PrintUsage(std::cerr);
@@ -95,14 +131,5 @@ int main(int argc, char** argv) {
     return corvane::kExitUsage;
   }
 
-  corvane::CopyCommandIo io;
-  io.in = &std::cin;
-  io.out = &std::cout;
-  io.err = &std::cerr;
-  io.err_is_terminal = corvane::StandardErrorIsTerminal();
-  io.interrupts = &stops.interrupts;
-  io.interrupt_fd = stops.wake_fd;
-  io.job_started = &stops.job_started;
-  io.last_signal = &stops.last_signal;
-  return corvane::RunCopyCommand(*parsed, ProgramDir(argv[0]), io);
+  return corvane::RunCopyCommand(*parsed, ProgramDir(argv[0]), CommandIo());
 }

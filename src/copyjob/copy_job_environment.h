@@ -48,4 +48,9 @@ struct CopyJobEnvironment {
   std::function<TransferResult(const std::string& url)> fetch_item_picture;
 };
 
+// The item's detail answer with the pair, through the environment's seam when it has one, else
+// FetchItemDetailResult with its services' hosts: how every job and the preview fetch an item.
+TransferResult FetchItemAnswer(const CopyJobEnvironment& environment, const std::string& item_id,
+                               const CredentialPair& pair, const CancelToken* cancel);
+
 }  // namespace corvane

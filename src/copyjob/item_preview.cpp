@@ -1,7 +1,7 @@
 #include "copyjob/item_preview.h"
 
-#include "api/item_detail.h"
 #include "collect/item_list.h"
+#include "copyjob/copy_job_environment.h"
 #include "copyjob/item_failure.h"
 #include "copyjob/item_fields.h"
 #include "package/item_record.h"
@@ -10,14 +10,6 @@
 
 namespace corvane {
 namespace {
-
-TransferResult FetchWith(const CopyJobEnvironment& environment, const std::string& item_id,
-                         const CredentialPair& pair, const CancelToken* cancel) {
-  if (environment.fetch_item_detail) return environment.fetch_item_detail(item_id, pair, cancel);
-  return FetchItemDetailResult(item_id, pair.appKey, pair.appSecret,
-                               environment.services.gateway_host, environment.services.proxy_host,
-                               *environment.clock, cancel);
-}
 
 // The record holds a quoted field's double quotes doubled; the seller reads one.
 std::string PlainText(const std::string& field) { return ReplaceAll(field, "\"\"", "\""); }
@@ -45,7 +37,7 @@ ItemPreview PreviewFirstItem(const CopyJobEnvironment& environment, const Cancel
   TransferResult answer;
   bool loaded = false;
   for (const CredentialPair& pair : environment.credentials) {
-    answer = FetchWith(environment, preview.item_id, pair, cancel);
+    answer = FetchItemAnswer(environment, preview.item_id, pair, cancel);
     if (cancel != nullptr && cancel->cancelled()) {
       preview.error = "预览已取消";
       return preview;

@@ -2,7 +2,7 @@
 
 #include <utility>
 
-#include "api/item_detail.h"
+#include "copyjob/copy_job_environment.h"
 #include "copyjob/desc_pictures.h"
 #include "copyjob/item_failure.h"
 #include "copyjob/item_fields.h"
@@ -50,10 +50,7 @@ TransferResult ItemWorker::Fetch(const std::string& item_id) const {
   const int n = static_cast<int>(environment_.credentials.size());
   if (credential_ < 1 || credential_ > n) return TransferResult::Failure("没有可用的应用凭证");
   const CredentialPair& pair = environment_.credentials[credential_ - 1];
-  if (environment_.fetch_item_detail) return environment_.fetch_item_detail(item_id, pair, cancel_);
-  return FetchItemDetailResult(item_id, pair.appKey, pair.appSecret,
-                               environment_.services.gateway_host, environment_.services.proxy_host,
-                               clock_, cancel_);
+  return FetchItemAnswer(environment_, item_id, pair, cancel_);
 }
 
 bool ItemWorker::LoadAnswer(const TransferResult& answer) { return xml_.Load(answer.body); }

@@ -121,6 +121,8 @@ TEST(SandboxFlagsTest, FlagsFillTheOptions) {
                                  "0",
                                  "--spare-credentials",
                                  "--hostile-items",
+                                 "--changes",
+                                 "9",
                                  "--config-out",
                                  "x.ini"},
                                 command, &error))
@@ -140,6 +142,8 @@ TEST(SandboxFlagsTest, FlagsFillTheOptions) {
   EXPECT_DOUBLE_EQ(o.faults.truncate_share, 0.05);
   EXPECT_TRUE(o.faults.spare_credentials);
   EXPECT_TRUE(o.hostile_items);
+  EXPECT_TRUE(o.drift.enabled);
+  EXPECT_EQ(o.drift.seed, 9u);
   EXPECT_EQ(command.config_out, "x.ini");
   EXPECT_FALSE(command.print_config);
 }
@@ -156,6 +160,7 @@ TEST(SandboxFlagsTest, BadValuesAreRejected) {
       {"--credential-key", "abcd"},
       {"--help=yes"},
       {"--stall-seconds"},
+      {"--changes", "x"},
   };
   for (const auto& args : kCases) {
     SCOPED_TRACE(args[0] + (args.size() > 1 ? " " + args[1] : ""));
