@@ -372,11 +372,6 @@ void CopyJob::WaitUntilIdle() {
   JoinThreads();
 }
 
-bool CopyJob::WaitUntilIdleFor(std::chrono::milliseconds limit) {
-  std::unique_lock lock(control_mutex_);
-  return control_changed_.wait_for(lock, limit, [this] { return state_ == State::kIdle; });
-}
-
 int CopyJob::TotalCount() const { return total_count_.load(); }
 
 int CopyJob::ResumedCount() const { return resumed_count_.load(); }
@@ -405,8 +400,6 @@ void CopyJob::LongTitle(bool shortened) {
   long_title_count_.fetch_add(1);
   if (shortened) shortened_title_count_.fetch_add(1);
 }
-
-int CopyJob::FailedPictureWriteCount() const { return failed_picture_write_count_.load(); }
 
 std::string CopyJob::PackageRows() const {
   std::scoped_lock lock(job_lock_);

@@ -28,7 +28,6 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <memory>
@@ -133,8 +132,6 @@ class CopyJob : private ItemWorkerHost {
   // Blocks until the job has finished or been stopped and its callbacks have returned; returns at
   // once when called from one of the job's callbacks or worker threads.
   void WaitUntilIdle();
-  // Waits at most the given time for the job to become idle; true when it is.
-  bool WaitUntilIdleFor(std::chrono::milliseconds limit);
 
   // The counters of the current (or last) job; they keep their values after it ends. TotalCount
   // and SuccessCount count the entries this run works on; ResumedCount the rows kept from the
@@ -148,9 +145,6 @@ class CopyJob : private ItemWorkerHost {
   // Pictures of this job that did not end up stored: a failed download or a failed write (into
   // a picture folder that could not be made, say). Each has a log line that says why.
   int FailedPictureCount() const;
-  // Those of them whose file could not be written (a picture folder that could not be made, a
-  // full disk): pictures the package refers to but that are not there.
-  int FailedPictureWriteCount() const;
   // How the last started job ended; nullopt before one has ended.
   std::optional<JobOutcome> LastOutcome() const;
   // The rows collected so far, in the placeholder form, in the order the items finished.

@@ -45,7 +45,6 @@ class Session {
   ActivityLog& log() { return log_; }
   AddressModeSource& mode() { return mode_; }
   ItemCollector& collector() { return *collector_; }
-  Startup& startup() { return startup_; }
   const Clock& clock() const { return clock_; }
 
   // Restores the list kept by the last run (ListKeeper::PathFor the home folder) and keeps the
@@ -53,8 +52,6 @@ class Session {
   // the views that show the list and the log subscribed, so they see the restored rows and the
   // log line. The CLI, whose list comes from a file, does not keep it.
   int KeepList();
-  // The keeper, once KeepList was called; nullptr before.
-  ListKeeper* list_keeper() { return keeper_.get(); }
 
   // The credential list every job uses; the window sets it once loaded (off its thread).
   void set_credentials(CredentialList credentials);
