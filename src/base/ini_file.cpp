@@ -1,7 +1,6 @@
 #include "base/ini_file.h"
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -10,6 +9,7 @@
 #include "base/ascii_text.h"
 #include "base/encoding.h"
 #include "base/files.h"
+#include "base/mutex.h"
 #include "base/utf8_path.h"
 
 namespace corvane {
@@ -20,8 +20,8 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 
 // Read-modify-replace of a file must not interleave with another one in this process, or the
 // later rename would drop the earlier write's key.
-std::mutex& WriteMutex() {
-  static std::mutex mutex;
+Mutex& WriteMutex() {
+  static Mutex mutex;
   return mutex;
 }
 
@@ -241,7 +241,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     return Fail(error, "cannot write " + PathToUtf8(path_) + ": " + why);
   }
 
-  std::scoped_lock lock(WriteMutex());
+  MutexLock lock(&WriteMutex());
   std::optional<std::string> old = ReadWholeFile(path_);
   if (!old) {
     // Only a file that is not there may be started afresh; one that cannot be read must not be

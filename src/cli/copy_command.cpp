@@ -5,7 +5,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <istream>
-#include <mutex>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -15,6 +14,7 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/files.h"
+#include "base/mutex.h"
 #include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/console.h"
@@ -258,17 +258,17 @@ std::optional<int> OpenHome(const CopyArguments& args, const std::filesystem::pa
 class JobEnd {
  public:
   void Set(const JobOutcome& outcome) {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     outcome_ = outcome;
   }
   std::optional<JobOutcome> Get() const {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     return outcome_;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<JobOutcome> outcome_;  // protected by mutex_
+  mutable Mutex mutex_;
+  std::optional<JobOutcome> outcome_ GUARDED_BY(mutex_);
 };
 
 // Step three: starts the job. --out names the package to make: a package already there is

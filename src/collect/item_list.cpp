@@ -13,14 +13,14 @@ bool ValidColumn(int column) { return column >= 0 && column < 4; }
 }  // namespace
 
 int ItemList::RowCount() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return static_cast<int>(rows_.size());
 }
 
 int ItemList::Append(ItemRow row) {
   int index;
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     index = AppendLocked(std::move(row));
   }
   Deliver();
@@ -30,7 +30,7 @@ int ItemList::Append(ItemRow row) {
 std::optional<int> ItemList::AppendIfNewNumber(ItemRow row) {
   int index;
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     const std::string& number = row[kIdColumn];
     const auto listed = [&number](const ItemRow& r) { return r[kIdColumn] == number; };
     if (!number.empty() && std::any_of(rows_.begin(), rows_.end(), listed)) return std::nullopt;
@@ -49,14 +49,14 @@ int ItemList::AppendLocked(ItemRow row) {
 }
 
 std::string ItemList::Cell(int row, int column) const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (row < 0 || row >= static_cast<int>(rows_.size()) || !ValidColumn(column)) return {};
   return rows_[row][column];
 }
 
 bool ItemList::SetCell(int row, int column, std::string text) {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     if (row < 0 || row >= static_cast<int>(rows_.size()) || !ValidColumn(column)) return false;
     rows_[row][column] = std::move(text);
     QueueLocked(Change::kCellChanged, row);
@@ -66,19 +66,19 @@ bool ItemList::SetCell(int row, int column, std::string text) {
 }
 
 ItemRow ItemList::Row(int row) const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (row < 0 || row >= static_cast<int>(rows_.size())) return {};
   return rows_[row];
 }
 
 std::vector<ItemRow> ItemList::Rows() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return rows_;
 }
 
 bool ItemList::DeleteAt(int row) {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     if (row < 0 || row >= static_cast<int>(rows_.size())) return false;
     RemoveRowsLocked({row});
   }
@@ -88,7 +88,7 @@ bool ItemList::DeleteAt(int row) {
 
 void ItemList::Clear() {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     rows_.clear();
     ids_.clear();
     selected_.clear();
@@ -100,7 +100,7 @@ void ItemList::Clear() {
 
 void ItemList::ReplaceAll(std::vector<ItemRow> rows) {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     ids_.clear();
     ids_.reserve(rows.size());
     for (size_t i = 0; i < rows.size(); ++i) ids_.push_back(next_entry_++);
@@ -114,7 +114,7 @@ void ItemList::ReplaceAll(std::vector<ItemRow> rows) {
 
 void ItemList::AddToSelection(int row) {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     if (row < 0 || row >= static_cast<int>(rows_.size())) return;
     if (!selected_.insert(row).second) return;
     QueueLocked(Change::kSelection, row);
@@ -124,7 +124,7 @@ void ItemList::AddToSelection(int row) {
 
 void ItemList::ClearSelection() {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     if (selected_.empty()) return;
     selected_.clear();
     QueueLocked(Change::kSelection, -1);
@@ -133,18 +133,18 @@ void ItemList::ClearSelection() {
 }
 
 std::vector<int> ItemList::SelectedRows() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return {selected_.begin(), selected_.end()};
 }
 
 std::optional<int> ItemList::CurrentRow() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return current_;
 }
 
 void ItemList::SetCurrentRow(std::optional<int> row) {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     if (row && (*row < 0 || *row >= static_cast<int>(rows_.size()))) row.reset();
     if (row == current_) return;
     current_ = row;
@@ -154,7 +154,7 @@ void ItemList::SetCurrentRow(std::optional<int> row) {
 }
 
 std::optional<int> ItemList::FindByName(std::string_view name) const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   for (size_t i = 0; i < rows_.size(); ++i) {
     if (EqualIgnoringAsciiCase(rows_[i][kNameColumn], name)) return static_cast<int>(i);
   }
@@ -164,7 +164,7 @@ std::optional<int> ItemList::FindByName(std::string_view name) const {
 int ItemList::DeleteSelected() {
   int deleted;
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     deleted = static_cast<int>(selected_.size());
     if (deleted == 0) return 0;
     RemoveRowsLocked(std::set<int>(selected_));
@@ -198,18 +198,18 @@ void ItemList::RemoveRowsLocked(const std::set<int>& doomed) {
 }
 
 EntryId ItemList::EntryAt(int row) const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (row < 0 || row >= static_cast<int>(ids_.size())) return 0;
   return ids_[row];
 }
 
 std::vector<EntryId> ItemList::Entries() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return ids_;
 }
 
 std::vector<std::pair<EntryId, ItemRow>> ItemList::EntryRows() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   std::vector<std::pair<EntryId, ItemRow>> out;
   out.reserve(rows_.size());
   for (size_t i = 0; i < rows_.size(); ++i) out.emplace_back(ids_[i], rows_[i]);
@@ -224,7 +224,7 @@ std::optional<int> ItemList::IndexOfLocked(EntryId entry) const {
 }
 
 std::optional<ItemRow> ItemList::EntryRow(EntryId entry) const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   const std::optional<int> row = IndexOfLocked(entry);
   if (!row) return std::nullopt;
   return rows_[*row];
@@ -232,7 +232,7 @@ std::optional<ItemRow> ItemList::EntryRow(EntryId entry) const {
 
 bool ItemList::SelectEntry(EntryId entry) {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     const std::optional<int> row = IndexOfLocked(entry);
     if (!row) return false;
     if (!selected_.insert(*row).second) return true;
@@ -245,7 +245,7 @@ bool ItemList::SelectEntry(EntryId entry) {
 int ItemList::DeleteEntries(const std::vector<EntryId>& entries) {
   int deleted = 0;
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     std::set<int> doomed;
     for (EntryId entry : entries) {
       if (const std::optional<int> row = IndexOfLocked(entry)) doomed.insert(*row);
@@ -258,7 +258,7 @@ int ItemList::DeleteEntries(const std::vector<EntryId>& entries) {
 }
 
 int ItemList::Subscribe(Subscriber subscriber) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   auto list = std::make_shared<SubscriberList>(*subscribers_);
   list->emplace_back(next_id_, std::move(subscriber));
   subscribers_ = std::move(list);
@@ -266,7 +266,7 @@ int ItemList::Subscribe(Subscriber subscriber) {
 }
 
 void ItemList::Unsubscribe(int id) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   auto list = std::make_shared<SubscriberList>(*subscribers_);
   std::erase_if(*list, [id](const auto& entry) { return entry.first == id; });
   subscribers_ = std::move(list);
@@ -275,7 +275,7 @@ void ItemList::Unsubscribe(int id) {
 void ItemList::QueueLocked(Change change, int row) { pending_.emplace_back(change, row); }
 
 void ItemList::Deliver() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   // The thread already delivering takes this change too, after the ones before it.
   if (delivering_) return;
   delivering_ = true;
@@ -283,9 +283,9 @@ void ItemList::Deliver() {
     const auto [change, row] = pending_.front();
     pending_.pop_front();
     const std::shared_ptr<const SubscriberList> subscribers = subscribers_;
-    lock.unlock();
+    lock.Unlock();
     for (const auto& [id, subscriber] : *subscribers) subscriber(change, row);
-    lock.lock();
+    lock.Lock();
   }
   delivering_ = false;
 }

@@ -15,13 +15,14 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -104,33 +105,33 @@ class ItemList {
  private:
   using SubscriberList = std::vector<std::pair<int, Subscriber>>;
 
-  // Appends the row with a new identity and queues its change; returns its index. Call with
-  // mutex_ held.
-  int AppendLocked(ItemRow row);
-  // Queues a change for delivery. Call with mutex_ held.
-  void QueueLocked(Change change, int row);
-  // Delivers the queued changes unless another thread is doing so. Call without mutex_.
-  void Deliver();
+  // Appends the row with a new identity and queues its change; returns its index.
+  int AppendLocked(ItemRow row) REQUIRES(mutex_);
+  // Queues a change for delivery.
+  void QueueLocked(Change change, int row) REQUIRES(mutex_);
+  // Delivers the queued changes unless another thread is doing so; the subscribers are called
+  // with the lock released.
+  void Deliver() EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   // Keeps the rows whose index is in `doomed` (ascending, unique) out of the list, moves the
   // selection and the current row with the rows that stay and queues one kRemoved per row,
-  // highest index first. Call with mutex_ held.
-  void RemoveRowsLocked(const std::set<int>& doomed);
-  // The row index of the entry; nullopt when it is gone. Call with mutex_ held.
-  std::optional<int> IndexOfLocked(EntryId entry) const;
+  // highest index first.
+  void RemoveRowsLocked(const std::set<int>& doomed) REQUIRES(mutex_);
+  // The row index of the entry; nullopt when it is gone.
+  std::optional<int> IndexOfLocked(EntryId entry) const REQUIRES(mutex_);
 
-  std::vector<ItemRow> rows_;   // protected by mutex_
-  std::vector<EntryId> ids_;    // protected by mutex_; ids_[i] is the identity of rows_[i]
-  EntryId next_entry_ = 1;      // protected by mutex_
-  std::set<int> selected_;      // protected by mutex_
-  std::optional<int> current_;  // protected by mutex_
+  std::vector<ItemRow> rows_ GUARDED_BY(mutex_);
+  std::vector<EntryId> ids_ GUARDED_BY(mutex_);  // ids_[i] is the identity of rows_[i]
+  EntryId next_entry_ GUARDED_BY(mutex_) = 1;
+  std::set<int> selected_ GUARDED_BY(mutex_);
+  std::optional<int> current_ GUARDED_BY(mutex_);
   // Replaced, never modified, so that delivery can use a snapshot outside the lock.
-  std::shared_ptr<const SubscriberList> subscribers_ =
-      std::make_shared<const SubscriberList>();  // protected by mutex_
-  int next_id_ = 1;                              // protected by mutex_
-  std::deque<std::pair<Change, int>> pending_;   // protected by mutex_
-  bool delivering_ = false;                      // protected by mutex_
+  std::shared_ptr<const SubscriberList> subscribers_ GUARDED_BY(mutex_) =
+      std::make_shared<const SubscriberList>();
+  int next_id_ GUARDED_BY(mutex_) = 1;
+  std::deque<std::pair<Change, int>> pending_ GUARDED_BY(mutex_);
+  bool delivering_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace corvane

@@ -10,10 +10,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "api/credentials.h"
 #include "base/activity_log.h"
+#include "base/mutex.h"
 #include "collect/address_mode.h"
 #include "collect/item_collector.h"
 #include "collect/item_list.h"
@@ -67,8 +67,8 @@ class Session {
   ItemList list_;
   ActivityLog log_;
   AddressModeSource mode_;
-  mutable std::mutex mutex_;
-  CredentialList credentials_;  // protected by mutex_
+  mutable Mutex mutex_;
+  CredentialList credentials_ GUARDED_BY(mutex_);
   // Declared after the list and the log they report to, so they end before them.
   std::unique_ptr<ListKeeper> keeper_;
   std::unique_ptr<ItemCollector> collector_;
