@@ -224,8 +224,8 @@ void CollectPanel::SelectionToList() {
 void CollectPanel::SelectionFromList() {
   if (syncing_selection_) return;
   std::vector<int> wanted_rows;
-  for (int row : context_.list->SelectedRows()) {
-    const int shown = model_->RowOf(context_.list->EntryAt(row));
+  for (EntryId entry : context_.list->SelectedEntries()) {
+    const int shown = model_->RowOf(entry);
     if (shown >= 0) wanted_rows.push_back(shown);
   }
   std::sort(wanted_rows.begin(), wanted_rows.end());

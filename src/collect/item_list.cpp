@@ -3,66 +3,43 @@
 #include <algorithm>
 #include <utility>
 
-#include "base/ascii_text.h"
-
 namespace corvane {
-namespace {
-
-bool ValidColumn(int column) { return column >= 0 && column < 4; }
-
-}  // namespace
 
 int ItemList::RowCount() const {
   MutexLock lock(&mutex_);
   return static_cast<int>(rows_.size());
 }
 
-int ItemList::Append(ItemRow row) {
-  int index;
+EntryId ItemList::Append(ItemRow row) {
+  EntryId entry;
   {
     MutexLock lock(&mutex_);
-    index = AppendLocked(std::move(row));
+    entry = AppendLocked(std::move(row));
   }
   Deliver();
-  return index;
+  return entry;
 }
 
-std::optional<int> ItemList::AppendIfNewNumber(ItemRow row) {
-  int index;
+std::optional<EntryId> ItemList::AppendIfNewNumber(ItemRow row) {
+  EntryId entry;
   {
     MutexLock lock(&mutex_);
     const std::string& number = row[kIdColumn];
     const auto listed = [&number](const ItemRow& r) { return r[kIdColumn] == number; };
     if (!number.empty() && std::any_of(rows_.begin(), rows_.end(), listed)) return std::nullopt;
-    index = AppendLocked(std::move(row));
+    entry = AppendLocked(std::move(row));
   }
   Deliver();
-  return index;
+  return entry;
 }
 
-int ItemList::AppendLocked(ItemRow row) {
+EntryId ItemList::AppendLocked(ItemRow row) {
   const int index = static_cast<int>(rows_.size());
+  const EntryId entry = next_entry_++;
   rows_.push_back(std::move(row));
-  ids_.push_back(next_entry_++);
+  ids_.push_back(entry);
   QueueLocked(Change::kAppended, index);
-  return index;
-}
-
-std::string ItemList::Cell(int row, int column) const {
-  MutexLock lock(&mutex_);
-  if (row < 0 || row >= static_cast<int>(rows_.size()) || !ValidColumn(column)) return {};
-  return rows_[row][column];
-}
-
-bool ItemList::SetCell(int row, int column, std::string text) {
-  {
-    MutexLock lock(&mutex_);
-    if (row < 0 || row >= static_cast<int>(rows_.size()) || !ValidColumn(column)) return false;
-    rows_[row][column] = std::move(text);
-    QueueLocked(Change::kCellChanged, row);
-  }
-  Deliver();
-  return true;
+  return entry;
 }
 
 ItemRow ItemList::Row(int row) const {
@@ -76,23 +53,12 @@ std::vector<ItemRow> ItemList::Rows() const {
   return rows_;
 }
 
-bool ItemList::DeleteAt(int row) {
-  {
-    MutexLock lock(&mutex_);
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return false;
-    RemoveRowsLocked({row});
-  }
-  Deliver();
-  return true;
-}
-
 void ItemList::Clear() {
   {
     MutexLock lock(&mutex_);
     rows_.clear();
     ids_.clear();
     selected_.clear();
-    current_.reset();
     QueueLocked(Change::kCleared, -1);
   }
   Deliver();
@@ -106,18 +72,7 @@ void ItemList::ReplaceAll(std::vector<ItemRow> rows) {
     for (size_t i = 0; i < rows.size(); ++i) ids_.push_back(next_entry_++);
     rows_ = std::move(rows);
     selected_.clear();
-    current_.reset();
     QueueLocked(Change::kReplaced, -1);
-  }
-  Deliver();
-}
-
-void ItemList::AddToSelection(int row) {
-  {
-    MutexLock lock(&mutex_);
-    if (row < 0 || row >= static_cast<int>(rows_.size())) return;
-    if (!selected_.insert(row).second) return;
-    QueueLocked(Change::kSelection, row);
   }
   Deliver();
 }
@@ -132,60 +87,17 @@ void ItemList::ClearSelection() {
   Deliver();
 }
 
-std::vector<int> ItemList::SelectedRows() const {
-  MutexLock lock(&mutex_);
-  return {selected_.begin(), selected_.end()};
-}
-
-std::optional<int> ItemList::CurrentRow() const {
-  MutexLock lock(&mutex_);
-  return current_;
-}
-
-void ItemList::SetCurrentRow(std::optional<int> row) {
-  {
-    MutexLock lock(&mutex_);
-    if (row && (*row < 0 || *row >= static_cast<int>(rows_.size()))) row.reset();
-    if (row == current_) return;
-    current_ = row;
-    QueueLocked(Change::kSelection, row.value_or(-1));
-  }
-  Deliver();
-}
-
-std::optional<int> ItemList::FindByName(std::string_view name) const {
-  MutexLock lock(&mutex_);
-  for (size_t i = 0; i < rows_.size(); ++i) {
-    if (EqualIgnoringAsciiCase(rows_[i][kNameColumn], name)) return static_cast<int>(i);
-  }
-  return std::nullopt;
-}
-
-int ItemList::DeleteSelected() {
-  int deleted;
-  {
-    MutexLock lock(&mutex_);
-    deleted = static_cast<int>(selected_.size());
-    if (deleted == 0) return 0;
-    RemoveRowsLocked(std::set<int>(selected_));
-  }
-  Deliver();
-  return deleted;
-}
-
 void ItemList::RemoveRowsLocked(const std::set<int>& doomed) {
   if (doomed.empty()) return;
-  // One pass: keep the other rows in order and move the selection and the current row with them.
+  // One pass: keep the other rows in order and move the selection with them.
   std::vector<ItemRow> kept;
   std::vector<EntryId> kept_ids;
   kept.reserve(rows_.size() - doomed.size());
   kept_ids.reserve(rows_.size() - doomed.size());
   std::set<int> selected;
-  std::optional<int> current;
   for (int i = 0; i < static_cast<int>(rows_.size()); ++i) {
     if (doomed.count(i)) continue;
     const int index = static_cast<int>(kept.size());
-    if (current_ == i) current = index;
     if (selected_.count(i)) selected.insert(selected.end(), index);
     kept.push_back(std::move(rows_[i]));
     kept_ids.push_back(ids_[i]);
@@ -193,19 +105,7 @@ void ItemList::RemoveRowsLocked(const std::set<int>& doomed) {
   rows_ = std::move(kept);
   ids_ = std::move(kept_ids);
   selected_ = std::move(selected);
-  current_ = current;
   for (auto it = doomed.rbegin(); it != doomed.rend(); ++it) QueueLocked(Change::kRemoved, *it);
-}
-
-EntryId ItemList::EntryAt(int row) const {
-  MutexLock lock(&mutex_);
-  if (row < 0 || row >= static_cast<int>(ids_.size())) return 0;
-  return ids_[row];
-}
-
-std::vector<EntryId> ItemList::Entries() const {
-  MutexLock lock(&mutex_);
-  return ids_;
 }
 
 std::vector<std::pair<EntryId, ItemRow>> ItemList::EntryRows() const {
@@ -240,6 +140,14 @@ bool ItemList::SelectEntry(EntryId entry) {
   }
   Deliver();
   return true;
+}
+
+std::vector<EntryId> ItemList::SelectedEntries() const {
+  MutexLock lock(&mutex_);
+  std::vector<EntryId> entries;
+  entries.reserve(selected_.size());
+  for (int row : selected_) entries.push_back(ids_[row]);
+  return entries;
 }
 
 int ItemList::DeleteEntries(const std::vector<EntryId>& entries) {
