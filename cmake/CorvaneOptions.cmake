@@ -10,9 +10,10 @@ option(CORVANE_WERROR "Treat compiler warnings as errors" OFF)
 if(CORVANE_WERROR)
   target_compile_options(corvane_options INTERFACE -Werror)
 endif()
-# Clang checks the locking rules written as annotations (base/thread_annotations.h).
+# Clang checks the locking rules written as annotations (base/thread_annotations.h); a broken
+# rule fails the build, like a data race it would let through.
 if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
-  target_compile_options(corvane_options INTERFACE -Wthread-safety)
+  target_compile_options(corvane_options INTERFACE -Wthread-safety -Werror=thread-safety)
 endif()
 
 if(CORVANE_SANITIZE OR CORVANE_FUZZ)

@@ -1,7 +1,6 @@
 #include "sandbox/item_api.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/ascii_text.h"
 #include "base/encoding.h"
@@ -106,9 +105,7 @@ std::string GatewaySignature(const FormPairs& pairs, std::string_view secret) {
     sign_bytes += SignedBytes(value);
   }
   sign_bytes += secret;
-  std::string hex = Md5Hex(sign_bytes);
-  for (char& c : hex) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return hex;
+  return AsciiUpperCopy(Md5Hex(sign_bytes));
 }
 
 ItemApi::ItemApi(uint64_t seed, int port, std::vector<SandboxCredential> credentials,

@@ -1,7 +1,6 @@
 #include "api/gateway_url.h"
 
 #include <algorithm>
-#include <cctype>
 #include <cstdio>
 
 #include "base/ascii_text.h"
@@ -35,9 +34,7 @@ std::string SignParams(const std::vector<ParamPair>& sorted_pairs, std::string_v
     sign_text += pair.value;
   }
   sign_text += app_secret;
-  std::string signature = Md5Text(sign_text);
-  for (char& c : signature) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return signature;
+  return AsciiUpperCopy(Md5Text(sign_text));
 }
 
 }  // namespace

@@ -13,12 +13,12 @@ void CoalescedCall::Request() {
   if (pending_.exchange(true)) return;
   // The lock keeps Detach from completing while the event is being queued; a queued event of a
   // target that is gone is dropped with it.
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (attached_) emit Requested();
 }
 
 void CoalescedCall::Detach() {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   attached_ = false;
   disconnect(this, &CoalescedCall::Requested, nullptr, nullptr);
 }

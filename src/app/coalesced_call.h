@@ -10,7 +10,8 @@
 #include <QObject>
 #include <atomic>
 #include <functional>
-#include <mutex>
+
+#include "base/mutex.h"
 
 namespace corvane::app {
 
@@ -32,8 +33,8 @@ class CoalescedCall : public QObject {
  private:
   void Run();
 
-  std::mutex mutex_;
-  bool attached_ = true;  // protected by mutex_
+  Mutex mutex_;
+  bool attached_ GUARDED_BY(mutex_) = true;
   std::function<void()> call_;
   std::atomic<bool> pending_{false};
 };

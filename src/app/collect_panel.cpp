@@ -3,15 +3,12 @@
 #include <QAction>
 #include <QApplication>
 #include <QClipboard>
-#include <QDir>
 #include <QFileDialog>
-#include <QGridLayout>
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
-#include <QMessageBox>
 #include <QMouseEvent>
 #include <QPushButton>
 #include <QTableView>
@@ -22,8 +19,6 @@
 #include "app/desktop_seam.h"
 #include "app/item_list_model.h"
 #include "app/qt_text.h"
-#include "base/utf8_path.h"
-#include "collect/output_path.h"
 #include "startup/startup.h"
 
 namespace corvane::app {
@@ -84,37 +79,17 @@ QString ProblemLines(const ListRead& read) {
 
 }  // namespace
 
-CollectPanel::CollectPanel(CollectPanelContext context, QWidget* job_buttons, QWidget* job_progress,
-                           QWidget* log, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)) {
-  auto* grid = new QGridLayout(this);
-  grid->setContentsMargins(10, 8, 10, 6);
-  grid->setHorizontalSpacing(6);
-  grid->setVerticalSpacing(5);
-
+CollectPanel::CollectPanel(CollectPanelContext context, QObject* parent)
+    : QObject(parent), context_(std::move(context)) {
   address_label_ = new QLabel(FromUtf8(LabelOfMode(AddressMode::kNone)));
   address_box_ = new QLineEdit(FromUtf8(HintOfMode(AddressMode::kItem)));
   address_box_->setObjectName(FromUtf8("编辑框1"));
   address_box_->setAccessibleName(address_label_->text());
   address_label_->setBuddy(address_box_);
   address_box_->installEventFilter(this);
-  QPushButton* add = Button("添加到列表");
-  connect(add, &QPushButton::clicked, this, &CollectPanel::AddToList);
+  add_ = Button("添加到列表");
+  connect(add_, &QPushButton::clicked, this, &CollectPanel::AddToList);
   connect(address_box_, &QLineEdit::returnPressed, this, &CollectPanel::AddToList);
-  grid->addWidget(address_label_, 0, 0);
-  grid->addWidget(address_box_, 0, 1);
-  grid->addWidget(add, 0, 2);
-
-  auto* output_label = new QLabel(FromUtf8("保存路径："));
-  output_box_ = new QLineEdit;
-  output_box_->setObjectName(FromUtf8("编辑框3"));
-  output_box_->setAccessibleName(output_label->text());
-  output_label->setBuddy(output_box_);
-  QPushButton* change = Button("更改");
-  connect(change, &QPushButton::clicked, this, &CollectPanel::ChangeOutputFile);
-  grid->addWidget(output_label, 1, 0);
-  grid->addWidget(output_box_, 1, 1);
-  grid->addWidget(change, 1, 2);
 
   model_ = new ItemListModel(context_.list, this);
   list_view_ = new QTableView;
@@ -138,16 +113,17 @@ CollectPanel::CollectPanel(CollectPanelContext context, QWidget* job_buttons, QW
     SelectionFromList();
     UpdateCount();
   });
-  grid->addWidget(list_view_, 2, 0, 2, 2);
 
-  auto* side = new QVBoxLayout;
-  side->setSpacing(4);
+  commands_ = new QWidget;
+  auto* column = new QVBoxLayout(commands_);
+  column->setContentsMargins(0, 0, 0, 0);
+  column->setSpacing(4);
   auto* count_row = new QHBoxLayout;
   count_row->addWidget(new QLabel(FromUtf8("宝贝数：")));
   count_label_ = new QLabel(FromUtf8("0"));
   count_label_->setObjectName(FromUtf8("透明标签4"));
   count_row->addWidget(count_label_, 1);
-  side->addLayout(count_row);
+  column->addLayout(count_row);
   QPushButton* remove = Button("删除");
   QPushButton* clear = Button("清空");
   QPushButton* import = Button("导入列表");
@@ -156,15 +132,7 @@ CollectPanel::CollectPanel(CollectPanelContext context, QWidget* job_buttons, QW
   connect(clear, &QPushButton::clicked, this, [this] { corvane::ClearList(*context_.list); });
   connect(import, &QPushButton::clicked, this, &CollectPanel::ImportList);
   connect(export_list, &QPushButton::clicked, this, &CollectPanel::ExportList);
-  for (QPushButton* button : {remove, clear, import, export_list}) side->addWidget(button);
-  side->addSpacing(8);
-  side->addWidget(job_buttons);
-  side->addStretch(1);
-  grid->addLayout(side, 2, 2, 2, 1);
-  grid->setColumnStretch(1, 1);
-  grid->addWidget(job_progress, 4, 0, 1, 3);
-  grid->addWidget(log, 5, 0, 1, 3);
-  grid->setRowStretch(3, 1);
+  for (QPushButton* button : {remove, clear, import, export_list}) column->addWidget(button);
 
   connect(&import_, &QFutureWatcher<ListRead>::finished, this, &CollectPanel::ImportRead);
   UpdateCount();
@@ -231,48 +199,7 @@ bool CollectPanel::eventFilter(QObject* watched, QEvent* event) {
       AddressBoxLeft();
     }
   }
-  return QWidget::eventFilter(watched, event);
-}
-
-// ---------------------------------------------------------------------------------------------
-// The output row
-
-std::string CollectPanel::OutputPath() const { return ToUtf8(output_box_->text()); }
-
-void CollectPanel::SetOutputPath(const std::string& path) { output_box_->setText(FromUtf8(path)); }
-
-void CollectPanel::ChangeOutputFile() {
-  QFileDialog dialog(this, FromUtf8("更改"), QString(), FromUtf8("逗号分隔符文件(*.csv)"));
-  dialog.setAcceptMode(QFileDialog::AcceptSave);
-  dialog.setFileMode(QFileDialog::AnyFile);
-  // The question about an existing file is asked below, of the name the output path rule makes
-  // (it may add ".csv"), in Chinese and through the seam; the dialog's own would ask of the name
-  // as typed.
-  dialog.setOption(QFileDialog::DontConfirmOverwrite);
-  dialog.setOption(QFileDialog::DontUseNativeDialog);
-  UseChineseLabels(dialog);
-  if (context_.seam->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
-    return;
-  }
-  // Qt's dialog answers with "/"; the box shows the path as the system writes it.
-  const std::string chosen = ToUtf8(QDir::toNativeSeparators(dialog.selectedFiles().first()));
-  std::string message;
-  const std::optional<OutputPaths> output = corvane::ChangeOutputFile(chosen, &message);
-  if (!output) {
-    ShowNotice(FromUtf8(kNoticeTitle), FromUtf8(message));
-    output_box_->clear();
-    return;
-  }
-  std::error_code ec;
-  if (std::filesystem::exists(PathFromUtf8(output->OutputPath), ec)) {
-    if (Ask(*context_.seam, this, FromUtf8(kNoticeTitle),
-            FromUtf8("文件已经存在：\n") + FromUtf8(output->OutputPath) +
-                FromUtf8("\n\n生成数据包时将替换它，是否使用这个文件？"),
-            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
-      return;
-    }
-  }
-  output_box_->setText(FromUtf8(output->OutputPath));
+  return QObject::eventFilter(watched, event);
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -297,8 +224,8 @@ void CollectPanel::SelectionToList() {
 void CollectPanel::SelectionFromList() {
   if (syncing_selection_) return;
   std::vector<int> wanted_rows;
-  for (int row : context_.list->SelectedRows()) {
-    const int shown = model_->RowOf(context_.list->EntryAt(row));
+  for (EntryId entry : context_.list->SelectedEntries()) {
+    const int shown = model_->RowOf(entry);
     if (shown >= 0) wanted_rows.push_back(shown);
   }
   std::sort(wanted_rows.begin(), wanted_rows.end());
@@ -327,8 +254,10 @@ ItemRow CollectPanel::CurrentRow() const {
   return current.isValid() ? model_->RowAt(current.row()) : ItemRow{};
 }
 
+QWidget* CollectPanel::DialogParent() const { return list_view_->window(); }
+
 void CollectPanel::ShowNotice(const QString& title, const QString& text) {
-  ShowMessage(*context_.seam, this, title, text);
+  ShowMessage(*context_.seam, DialogParent(), title, text);
 }
 
 void CollectPanel::ShowOutcome(const ListCommandOutcome& outcome) {
@@ -337,7 +266,7 @@ void CollectPanel::ShowOutcome(const ListCommandOutcome& outcome) {
 }
 
 std::optional<std::filesystem::path> CollectPanel::ChooseListFile(bool save) {
-  QFileDialog dialog(this, FromUtf8(save ? "导出列表" : "导入列表"), QString(),
+  QFileDialog dialog(DialogParent(), FromUtf8(save ? "导出列表" : "导入列表"), QString(),
                      FromUtf8("宝贝列表文件(*.txt)"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -399,7 +328,7 @@ void CollectPanel::OpenInSpreadsheet() {
     ShowOutcome(outcome);
     return;
   }
-  OpenOrSay(*context_.seam, this, QUrl::fromLocalFile(QtFromPath(path)));
+  OpenOrSay(*context_.seam, DialogParent(), QUrl::fromLocalFile(QtFromPath(path)));
 }
 
 void CollectPanel::OpenCurrentAddress() {
@@ -408,7 +337,7 @@ void CollectPanel::OpenCurrentAddress() {
     ShowNotice(FromUtf8(kNoticeTitle), FromUtf8("请先在列表中选中一个有地址的宝贝。"));
     return;
   }
-  OpenOrSay(*context_.seam, this, QUrl(FromUtf8(address)));
+  OpenOrSay(*context_.seam, DialogParent(), QUrl(FromUtf8(address)));
 }
 
 void CollectPanel::CopyCurrentCell(int column) {
@@ -417,7 +346,7 @@ void CollectPanel::CopyCurrentCell(int column) {
 
 QMenu* CollectPanel::ListMenu() {
   delete list_menu_;
-  auto* menu = new QMenu(FromUtf8("列表菜单"), this);
+  auto* menu = new QMenu(FromUtf8("列表菜单"), list_view_);
   list_menu_ = menu;
   menu->setObjectName(FromUtf8("列表菜单"));
   connect(menu->addAction(FromUtf8("导出宝贝列表")), &QAction::triggered, this,

@@ -1,17 +1,15 @@
 #pragma once
 
 // CollectPanel is the collect page's list side: the address row ("商品地址：", the address box
-// "编辑框1", "添加到列表"), the output row ("保存路径：", "编辑框3", "更改"), the list view
-// "超级列表框1" with its count label "透明标签4", the list commands "删除", "清空", "导入列表",
-// "导出列表" and the popup menu "列表菜单". Every command acts on the entries the user sees
-// selected (by identity), never on row numbers that another thread may have made stale. Reading
-// a list file runs on a pool thread; rows arrive from any thread through the list's
-// notifications. The job's controls and the log box are laid out here but belong to others.
-// Window thread only.
+// "编辑框1", "添加到列表"), the list view "超级列表框1" with its count label "透明标签4", the list
+// commands "删除", "清空", "导入列表", "导出列表" and the popup menu "列表菜单". Every command acts
+// on the entries the user sees selected (by identity), never on row numbers that another thread
+// may have made stale. Reading a list file runs on a pool thread; rows arrive from any thread
+// through the list's notifications. The panel makes and drives only its own widgets; the collect
+// page (CollectPage) places them beside the job panel's. Window thread only.
 
 #include <QFutureWatcher>
 #include <QPointer>
-#include <QWidget>
 #include <filesystem>
 #include <future>
 #include <optional>
@@ -27,7 +25,9 @@
 class QLabel;
 class QLineEdit;
 class QMenu;
+class QPushButton;
 class QTableView;
+class QWidget;
 
 namespace corvane {
 class Startup;
@@ -43,28 +43,30 @@ struct CollectPanelContext {
   ItemList* list = nullptr;
   AddressModeSource* mode = nullptr;
   ItemCollector* collector = nullptr;
-  Startup* startup = nullptr;  // the home folder (the spreadsheet's place)
+  const Startup* startup = nullptr;  // the home folder (the spreadsheet's place)
   DesktopSeam* seam = nullptr;
   std::optional<DemoAddresses> demo;  // the address box's tool tip names the demo's addresses
 };
 
-class CollectPanel : public QWidget {
+class CollectPanel : public QObject {
   Q_OBJECT
 
  public:
-  // The job's buttons, its progress bar and the log box are placed in the panel's layout.
-  CollectPanel(CollectPanelContext context, QWidget* job_buttons, QWidget* job_progress,
-               QWidget* log, QWidget* parent = nullptr);
+  explicit CollectPanel(CollectPanelContext context, QObject* parent = nullptr);
   ~CollectPanel() override;
+
+  // The panel's widgets, for the collect page to place; the page's layout takes them over.
+  QLabel* address_label() const { return address_label_; }
+  QLineEdit* address_box() const { return address_box_; }
+  QPushButton* add_button() const { return add_; }
+  QTableView* list_view() const { return list_view_; }
+  // The count "宝贝数：" and the four list commands in a column.
+  QWidget* list_commands() const { return commands_; }
 
   // A collection tab was chosen: the address label, the hint (replacing the box's text when the
   // mode changes) and the mode the listing threads read.
   void ChooseMode(AddressMode mode);
   AddressMode mode() const;
-
-  // The output path box.
-  std::string OutputPath() const;
-  void SetOutputPath(const std::string& path);
 
   ItemListModel* model() const { return model_; }
   // The popup menu "列表菜单", owned by the panel until the next one is made.
@@ -83,7 +85,6 @@ class CollectPanel : public QWidget {
 
  private:
   void AddToList();
-  void ChangeOutputFile();
   void DeleteSelected();
   void ImportList();
   void ImportRead();
@@ -105,6 +106,8 @@ class CollectPanel : public QWidget {
   // The cells of the focused entry as the view shows them; empty when none.
   ItemRow CurrentRow() const;
   void UpdateCount();
+  // Where the panel's dialogs open: the window its widgets are in.
+  QWidget* DialogParent() const;
 
   CollectPanelContext context_;
   std::shared_future<AddOutcome> last_add_;
@@ -113,11 +116,12 @@ class CollectPanel : public QWidget {
 
   QLabel* address_label_ = nullptr;
   QLineEdit* address_box_ = nullptr;  // "编辑框1"
-  QLineEdit* output_box_ = nullptr;   // "编辑框3"
+  QPushButton* add_ = nullptr;        // "添加到列表"
   QTableView* list_view_ = nullptr;   // "超级列表框1"
   ItemListModel* model_ = nullptr;
   QLabel* count_label_ = nullptr;  // "透明标签4"
-  QPointer<QMenu> list_menu_;      // "列表菜单"
+  QWidget* commands_ = nullptr;
+  QPointer<QMenu> list_menu_;  // "列表菜单"
   bool syncing_selection_ = false;
 };
 

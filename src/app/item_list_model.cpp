@@ -89,18 +89,7 @@ void ItemListModel::Refresh() {
     return;
   }
 
-  // Changed cells of the rows that stayed.
-  int changed_first = -1;
-  for (size_t i = 0; i <= ids_.size(); ++i) {
-    const bool changed = i < ids_.size() && rows_[i] != fresh[i].second;
-    if (changed) {
-      rows_[i] = fresh[i].second;
-      if (changed_first < 0) changed_first = static_cast<int>(i);
-    } else if (changed_first >= 0) {
-      emit dataChanged(index(changed_first, 0), index(static_cast<int>(i) - 1, 3));
-      changed_first = -1;
-    }
-  }
+  // The rows that stayed are shown as they are: an entry's cells never change.
 
   // Appended rows.
   if (fresh.size() > ids_.size()) {

@@ -1,16 +1,24 @@
 #include "app/job_panel.h"
 
+#include <QDir>
+#include <QFileDialog>
+#include <QLabel>
+#include <QLineEdit>
 #include <QMessageBox>
 #include <QProgressBar>
 #include <QPushButton>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <filesystem>
+#include <system_error>
 
 #include "app/completion_window.h"
 #include "app/desktop_seam.h"
 #include "app/help_pages.h"
 #include "app/package_check_dialog.h"
 #include "app/qt_text.h"
+#include "base/utf8_path.h"
+#include "collect/output_path.h"
 #include "startup/startup.h"
 
 namespace corvane::app {
@@ -18,20 +26,29 @@ namespace {
 
 constexpr char kNoticeTitle[] = "提示";
 
-QPushButton* Button(const char* caption, const char* name) {
+QPushButton* Button(const char* caption, const char* name = nullptr) {
   auto* button = new QPushButton(FromUtf8(caption));
   button->setAccessibleName(button->text());
-  button->setObjectName(FromUtf8(name));
+  if (name != nullptr) button->setObjectName(FromUtf8(name));
   button->setFixedWidth(92);
   return button;
 }
 
 }  // namespace
 
-JobPanel::JobPanel(JobPanelContext context, QWidget* parent)
-    : QWidget(parent), context_(std::move(context)) {
+JobPanel::JobPanel(JobPanelContext context, QObject* parent)
+    : QObject(parent), context_(std::move(context)) {
   qRegisterMetaType<JobOutcome>();
-  auto* column = new QVBoxLayout(this);
+  output_label_ = new QLabel(FromUtf8("保存路径："));
+  output_box_ = new QLineEdit;
+  output_box_->setObjectName(FromUtf8("编辑框3"));
+  output_box_->setAccessibleName(output_label_->text());
+  output_label_->setBuddy(output_box_);
+  change_ = Button("更改");
+  connect(change_, &QPushButton::clicked, this, &JobPanel::ChangeOutputFile);
+
+  buttons_ = new QWidget;
+  auto* column = new QVBoxLayout(buttons_);
   column->setContentsMargins(0, 0, 0, 0);
   column->setSpacing(4);
   start_ = Button("生成数据包", "开始");
@@ -62,18 +79,68 @@ JobPanel::~JobPanel() {
   FinishAnsweredStop();
   // The job reports to this panel; it goes first.
   job_.reset();
-  // The progress bar may sit in another widget's layout.
-  delete progress_;
 }
 
 void JobPanel::OpenCheck() {
   if (check_dialog_ == nullptr) {
     check_dialog_ = new PackageCheckDialog(
-        {context_.seam, [this] { return context_.environment(OutputPaths()); }}, this);
+        {context_.seam, [this] { return context_.environment(OutputPaths()); }}, DialogParent());
   }
   check_dialog_->show();
   check_dialog_->raise();
 }
+
+QWidget* JobPanel::DialogParent() const { return start_->window(); }
+
+// ---------------------------------------------------------------------------------------------
+// The output row
+
+void JobPanel::ShowDefaultOutputPath() {
+  output_box_->setText(FromUtf8(context_.startup->DefaultOutputPath(*context_.clock)));
+}
+
+void JobPanel::ContinueAt(const std::string& package_path) {
+  output_box_->setText(FromUtf8(package_path));
+  continue_at_ = package_path;
+}
+
+void JobPanel::ChangeOutputFile() {
+  QFileDialog dialog(DialogParent(), FromUtf8("更改"), QString(),
+                     FromUtf8("逗号分隔符文件(*.csv)"));
+  dialog.setAcceptMode(QFileDialog::AcceptSave);
+  dialog.setFileMode(QFileDialog::AnyFile);
+  // The question about an existing file is asked below, of the name the output path rule makes
+  // (it may add ".csv"), in Chinese and through the seam; the dialog's own would ask of the name
+  // as typed.
+  dialog.setOption(QFileDialog::DontConfirmOverwrite);
+  dialog.setOption(QFileDialog::DontUseNativeDialog);
+  UseChineseLabels(dialog);
+  if (context_.seam->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
+    return;
+  }
+  // Qt's dialog answers with "/"; the box shows the path as the system writes it.
+  const std::string chosen = ToUtf8(QDir::toNativeSeparators(dialog.selectedFiles().first()));
+  std::string message;
+  const std::optional<OutputPaths> output = corvane::ChangeOutputFile(chosen, &message);
+  if (!output) {
+    ShowMessage(*context_.seam, DialogParent(), FromUtf8(kNoticeTitle), FromUtf8(message));
+    output_box_->clear();
+    return;
+  }
+  std::error_code ec;
+  if (std::filesystem::exists(PathFromUtf8(output->OutputPath), ec)) {
+    if (Ask(*context_.seam, DialogParent(), FromUtf8(kNoticeTitle),
+            FromUtf8("文件已经存在：\n") + FromUtf8(output->OutputPath) +
+                FromUtf8("\n\n生成数据包时将替换它，是否使用这个文件？"),
+            QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+      return;
+    }
+  }
+  output_box_->setText(FromUtf8(output->OutputPath));
+}
+
+// ---------------------------------------------------------------------------------------------
+// The job
 
 void JobPanel::ShowJobState() {
   start_->setEnabled(!active_);
@@ -92,12 +159,12 @@ void JobPanel::UpdateProgress() {
 void JobPanel::StartJob() {
   if (active_) return;
   OutputPaths output;
-  const std::string path = context_.output_path();
+  const std::string path = ToUtf8(output_box_->text());
   if (!path.empty()) {
     std::string error;
     std::optional<OutputPaths> resolved = Startup::ResolveOutput(path, &error);
     if (!resolved) {
-      ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), FromUtf8(error));
+      ShowMessage(*context_.seam, DialogParent(), FromUtf8(kNoticeTitle), FromUtf8(error));
       return;
     }
     output = *resolved;
@@ -108,7 +175,7 @@ void JobPanel::StartJob() {
       options.resume = true;
     } else {
       const QMessageBox::StandardButton answer = Ask(
-          *context_.seam, this, FromUtf8(kNoticeTitle),
+          *context_.seam, DialogParent(), FromUtf8(kNoticeTitle),
           FromUtf8("上次生成这个数据包时没有完成：\n") + FromUtf8(output.OutputPath) +
               FromUtf8("\n\n是否继续上次未完成的任务？\n\n点< 是 >---继续，已完成的宝贝不再下载\n"
                        "点< 否 >---重新开始\n点<取消>---不开始"),
@@ -127,7 +194,7 @@ void JobPanel::StartJob() {
   StartOutcome outcome = job_->Start(options);
   if (outcome.kind == StartOutcome::Kind::kPackageExists) {
     // The job replaces a package only when the seller says so.
-    if (Ask(*context_.seam, this, FromUtf8(kNoticeTitle),
+    if (Ask(*context_.seam, DialogParent(), FromUtf8(kNoticeTitle),
             FromUtf8("数据包已经存在：\n") + FromUtf8(outcome.package_path) +
                 FromUtf8("\n\n点< 是 >---替换原来的数据包\n点< 否 >---不开始，返回"),
             QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
@@ -138,7 +205,7 @@ void JobPanel::StartJob() {
   }
   if (outcome.kind == StartOutcome::Kind::kRefused ||
       outcome.kind == StartOutcome::Kind::kUnusableSettings) {
-    ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), FromUtf8(outcome.message));
+    ShowMessage(*context_.seam, DialogParent(), FromUtf8(kNoticeTitle), FromUtf8(outcome.message));
     return;
   }
   if (outcome.kind != StartOutcome::Kind::kStarted) return;
@@ -162,7 +229,7 @@ void JobPanel::PauseOrResume() {
 void JobPanel::StopJob() {
   if (!active_ || stopping_) return;
   const QMessageBox::StandardButton answer =
-      Ask(*context_.seam, this, FromUtf8("是否将已完成的宝贝生成数据包！"),
+      Ask(*context_.seam, DialogParent(), FromUtf8("是否将已完成的宝贝生成数据包！"),
           FromUtf8("点< 是 >---中止并将已完成的宝贝生成数据包！\n\n"
                    "点< 否 >---直接中止！\n\n"
                    "点<取消>---不中止返回继续处理！"),
@@ -190,11 +257,13 @@ void JobPanel::StopWithoutWriting() {
 }
 
 void JobPanel::ShowEndMessage(const QString& text) {
-  QMessageBox box(QMessageBox::Warning, FromUtf8(kNoticeTitle), text, QMessageBox::Ok, this);
+  QMessageBox box(QMessageBox::Warning, FromUtf8(kNoticeTitle), text, QMessageBox::Ok,
+                  DialogParent());
   UseChineseButtons(box);
   QPushButton* help = box.addButton(FromUtf8("点击查看为什么会失败！"), QMessageBox::HelpRole);
   context_.seam->RunModal(box);
-  if (box.clickedButton() == help) OpenHelpLink(*context_.seam, this, context_.failure_help());
+  if (box.clickedButton() == help)
+    OpenHelpLink(*context_.seam, DialogParent(), context_.failure_help());
 }
 
 void JobPanel::JobEnded(int generation, const JobOutcome& outcome) {
@@ -208,10 +277,11 @@ void JobPanel::JobEnded(int generation, const JobOutcome& outcome) {
   switch (outcome.package) {
     case JobOutcome::Package::kWritten: {
       auto* summary =
-          new CompletionWindow(outcome, context_.failure_help(), context_.seam, this->window());
+          new CompletionWindow(outcome, context_.failure_help(), context_.seam, DialogParent());
       summary->show();
       emit SummaryShown(summary);
-      emit PackageWritten(path);
+      // The next job gets a name of its own, so that it replaces nothing.
+      output_box_->setText(FromUtf8(context_.startup->FreshOutputPath(*context_.clock)));
       break;
     }
     case JobOutcome::Package::kWriteFailed:

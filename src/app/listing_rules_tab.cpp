@@ -276,11 +276,9 @@ void ListingRulesTab::ShowRuleState() {
   const std::vector<PriceRule>& rules = table.problem ? page.price_rules : table.rules;
   std::string after = typed + "（价格不变）";
   if (!rules.empty()) {
-    for (size_t i = 0; i < rules.size(); ++i) {
-      if (!rules[i].Holds(*price)) continue;
-      after = FenText(ApplyPriceRuleFen(rules[i], *price)) + "（第" + std::to_string(i + 1) +
-              "条规则）";
-      break;
+    if (const std::optional<size_t> holding = FirstRuleHolding(rules, *price)) {
+      after = FenText(ApplyPriceRuleFen(rules[*holding], *price)) + "（第" +
+              std::to_string(*holding + 1) + "条规则）";
     }
   } else if (page.price_adjust) {
     after = AdjustPrice(typed, page.price_percent, page.price_decimals) + "（价格调整 " +

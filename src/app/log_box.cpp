@@ -14,7 +14,7 @@ LogBox::LogBox(ActivityLog* log, QWidget* parent)
   flush_ = std::make_shared<CoalescedCall>(this, [this] { Flush(); });
   subscription_ = log_->Subscribe([pending = pending_, flush = flush_](std::string_view line) {
     {
-      std::scoped_lock lock(pending->mutex);
+      MutexLock lock(&pending->mutex);
       pending->lines.emplace_back(line);
     }
     flush->Request();
@@ -29,7 +29,7 @@ LogBox::~LogBox() {
 void LogBox::Flush() {
   std::deque<std::string> lines;
   {
-    std::scoped_lock lock(pending_->mutex);
+    MutexLock lock(&pending_->mutex);
     lines.swap(pending_->lines);
   }
   if (lines.empty()) return;

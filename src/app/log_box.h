@@ -8,8 +8,9 @@
 #include <QPlainTextEdit>
 #include <deque>
 #include <memory>
-#include <mutex>
 #include <string>
+
+#include "base/mutex.h"
 
 namespace corvane {
 class ActivityLog;
@@ -32,8 +33,8 @@ class LogBox : public QPlainTextEdit {
 
  private:
   struct Pending {
-    std::mutex mutex;
-    std::deque<std::string> lines;  // protected by mutex
+    Mutex mutex;
+    std::deque<std::string> lines GUARDED_BY(mutex);
   };
 
   ActivityLog* log_;

@@ -21,7 +21,7 @@
 #include "base/clock.h"
 #include "startup/session.h"
 #include "startup/startup.h"
-#include "ui/engine_image_skin.h"
+#include "ui/loader/engine_image_skin.h"
 #include "ui/navigation_bar_accessible.h"
 #include "ui/skin_engine.h"
 #include "ui/skin_initialiser.h"

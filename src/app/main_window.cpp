@@ -4,7 +4,6 @@
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
-#include <QProgressBar>
 #include <QSlider>
 #include <QTabBar>
 #include <QTabWidget>
@@ -12,6 +11,7 @@
 #include <QToolButton>
 #include <QVBoxLayout>
 
+#include "app/collect_page.h"
 #include "app/collect_panel.h"
 #include "app/desktop_seam.h"
 #include "app/help_pages.h"
@@ -23,10 +23,8 @@
 #include "app/tray_and_exit.h"
 #include "app/unfinished_job_offer.h"
 #include "base/clock.h"
-#include "base/utf8_path.h"
 #include "copyjob/copy_job.h"
 #include "copyjob/item_preview.h"
-#include "copyjob/job_journal.h"
 #include "corvane_version.h"
 #include "startup/session.h"
 #include "startup/startup.h"
@@ -70,18 +68,13 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
 
   JobPanelContext job;
   job.seam = context_.seam;
-  job.output_path = [this] { return collect_panel_->OutputPath(); };
+  job.startup = context_.startup;
+  job.clock = context_.clock;
   job.environment = [session = context_.session](const OutputPaths& output) {
     return session->JobEnvironment(output);
   };
   job.failure_help = [this] { return FailureHelpAddress(context_.startup->services()); };
-  job_panel_ = new JobPanel(std::move(job));
-  auto* log_tabs = new QTabWidget;
-  log_box_ = new LogBox(&context_.session->log());
-  log_box_->setObjectName(FromUtf8("编辑框2"));
-  log_box_->setAccessibleName(FromUtf8("操作记录"));
-  log_tabs->addTab(log_box_, FromUtf8("操作记录"));
-  log_tabs->setFixedHeight(128);
+  job_panel_ = new JobPanel(std::move(job), this);
   CollectPanelContext panel;
   panel.list = &context_.session->list();
   panel.mode = &context_.session->mode();
@@ -89,8 +82,13 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
   panel.startup = context_.startup;
   panel.seam = context_.seam;
   panel.demo = context_.demo;
-  collect_panel_ =
-      new CollectPanel(std::move(panel), job_panel_, job_panel_->progress_bar(), log_tabs);
+  collect_panel_ = new CollectPanel(std::move(panel), this);
+  auto* log_tabs = new QTabWidget;
+  log_box_ = new LogBox(&context_.session->log());
+  log_box_->setObjectName(FromUtf8("编辑框2"));
+  log_box_->setAccessibleName(FromUtf8("操作记录"));
+  log_tabs->addTab(log_box_, FromUtf8("操作记录"));
+  log_tabs->setFixedHeight(128);
 
   pages_ = new QTabWidget(this);
   pages_->setObjectName(FromUtf8("高级选择夹1"));
@@ -98,7 +96,7 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
   pages_->tabBar()->hide();
   pages_->setDocumentMode(true);
   pages_->addTab(BuildStartPage(), FromUtf8("开始"));
-  pages_->addTab(collect_panel_, FromUtf8("采集"));
+  pages_->addTab(new CollectPage(*collect_panel_, *job_panel_, log_tabs), FromUtf8("采集"));
   settings_page_ = new SettingsPageWidget(&context_.startup->settings(),
                                           &context_.startup->options(), context_.seam);
   pages_->addTab(settings_page_, FromUtf8("配置"));
@@ -119,12 +117,9 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
 
   tray_and_exit_ = new TrayAndExit(this, context_.seam);
   connect(tray_and_exit_, &TrayAndExit::ExitConfirmed, this, &MainWindow::ExitProgram);
-  connect(job_panel_, &JobPanel::PackageWritten, this, &MainWindow::ProposeFreshOutputPath);
   offer_ = new UnfinishedJobOffer(context_.session, context_.seam, this);
-  connect(offer_, &UnfinishedJobOffer::Accepted, this, [this](const QString& package_path) {
-    collect_panel_->SetOutputPath(ToUtf8(package_path));
-    job_panel_->ContinueAt(ToUtf8(package_path));
-  });
+  connect(offer_, &UnfinishedJobOffer::Accepted, this,
+          [this](const QString& package_path) { job_panel_->ContinueAt(ToUtf8(package_path)); });
 }
 
 MainWindow::~MainWindow() {
@@ -133,8 +128,10 @@ MainWindow::~MainWindow() {
   // Restoring appends to the list the panels show.
   delete offer_;
   tray_and_exit_->HideTray();
-  // The pages subscribe to the list and the log, which are members: they go before the members
-  // do (children are otherwise deleted after them).
+  // The panels drive widgets of the pages and the list view's model subscribes to the list: they
+  // go first, then the pages with every widget (children are otherwise deleted in their order).
+  delete job_panel_;
+  delete collect_panel_;
   delete pages_;
 }
 
@@ -244,27 +241,7 @@ void MainWindow::SetCredentials(CredentialList credentials) {
 
 void MainWindow::ShowStartBanner() { strip_->ShowTab(BannerTab::kStart); }
 
-void MainWindow::SetDefaultOutputPath() {
-  collect_panel_->SetOutputPath(context_.startup->DefaultOutputPath(*context_.clock));
-}
-
-void MainWindow::ProposeFreshOutputPath() {
-  // The default name counts seconds: a second job within the same second gets a number added,
-  // so that the box never proposes a package (or an unfinished job's) that is already there.
-  const std::filesystem::path base =
-      PathFromUtf8(context_.startup->DefaultOutputPath(*context_.clock));
-  std::filesystem::path fresh = base;
-  std::error_code ec;
-  for (int n = 2; std::filesystem::exists(fresh, ec) ||
-                  std::filesystem::exists(PathFromUtf8(JobJournal::PathFor(PathToUtf8(fresh))), ec);
-       ++n) {
-    std::filesystem::path name = base.stem();
-    name += "_" + std::to_string(n);
-    name += base.extension();
-    fresh = base.parent_path() / name;
-  }
-  collect_panel_->SetOutputPath(PathToUtf8(fresh));
-}
+void MainWindow::SetDefaultOutputPath() { job_panel_->ShowDefaultOutputPath(); }
 
 void MainWindow::RestoreWork() { offer_->Start(context_.startup->package_folder()); }
 

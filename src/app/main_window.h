@@ -113,9 +113,6 @@ class MainWindow : public QWidget {
   void SelectTabOfPage();
   void ExitProgram();
   void LogDemoAddresses();
-  // The start-up step after the window shows: the kept list and the unfinished jobs.
-  // After a package was written: a fresh default name, so that the next job replaces nothing.
-  void ProposeFreshOutputPath();
 
   WindowContext context_;
   ui::SkinTint tint_;

@@ -6,7 +6,7 @@
 namespace corvane {
 
 void ActivityLog::Append(std::string line) {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   lines_.push_back(line);
   pending_.push_back(std::move(line));
   // The thread already delivering takes this line too, after the ones before it.
@@ -16,15 +16,15 @@ void ActivityLog::Append(std::string line) {
     const std::string next = std::move(pending_.front());
     pending_.pop_front();
     const std::shared_ptr<const SubscriberList> subscribers = subscribers_;
-    lock.unlock();
+    lock.Unlock();
     for (const auto& [id, subscriber] : *subscribers) subscriber(next);
-    lock.lock();
+    lock.Lock();
   }
   delivering_ = false;
 }
 
 int ActivityLog::Subscribe(Subscriber subscriber) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   auto list = std::make_shared<SubscriberList>(*subscribers_);
   list->emplace_back(next_id_, std::move(subscriber));
   subscribers_ = std::move(list);
@@ -32,14 +32,14 @@ int ActivityLog::Subscribe(Subscriber subscriber) {
 }
 
 void ActivityLog::Unsubscribe(int id) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   auto list = std::make_shared<SubscriberList>(*subscribers_);
   std::erase_if(*list, [id](const auto& entry) { return entry.first == id; });
   subscribers_ = std::move(list);
 }
 
 std::vector<std::string> ActivityLog::Lines() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return lines_;
 }
 

@@ -11,10 +11,11 @@
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -36,14 +37,14 @@ class ActivityLog {
  private:
   using SubscriberList = std::vector<std::pair<int, Subscriber>>;
 
-  mutable std::mutex mutex_;
-  std::vector<std::string> lines_;  // protected by mutex_
+  mutable Mutex mutex_;
+  std::vector<std::string> lines_ GUARDED_BY(mutex_);
   // Replaced, never modified, so that delivery can use a snapshot outside the lock.
-  std::shared_ptr<const SubscriberList> subscribers_ =
-      std::make_shared<const SubscriberList>();  // protected by mutex_
-  int next_id_ = 1;                              // protected by mutex_
-  std::deque<std::string> pending_;              // protected by mutex_
-  bool delivering_ = false;                      // protected by mutex_
+  std::shared_ptr<const SubscriberList> subscribers_ GUARDED_BY(mutex_) =
+      std::make_shared<const SubscriberList>();
+  int next_id_ GUARDED_BY(mutex_) = 1;
+  std::deque<std::string> pending_ GUARDED_BY(mutex_);
+  bool delivering_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace corvane

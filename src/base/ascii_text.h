@@ -16,6 +16,12 @@ namespace corvane {
 // The byte with an ASCII capital letter turned into its small letter; every other byte as it is.
 char AsciiLower(char c);
 std::string AsciiLowerCopy(std::string_view text);
+// The byte with an ASCII small letter turned into its capital letter; every other byte as it is.
+char AsciiUpper(char c);
+std::string AsciiUpperCopy(std::string_view text);
+// True for the ASCII letters and digits only (never for a byte of a UTF-8 character, whatever
+// the process locale says).
+bool IsAsciiAlphanumeric(char c);
 // True when the two texts are equal once ASCII letters are compared without regard to case.
 bool EqualIgnoringAsciiCase(std::string_view a, std::string_view b);
 // True when the text begins with the prefix, ASCII letters compared without regard to case.

@@ -1,7 +1,6 @@
 #include "base/ini_file.h"
 
 #include <cstdint>
-#include <mutex>
 #include <optional>
 #include <system_error>
 #include <utility>
@@ -11,6 +10,7 @@
 #include "base/encoding.h"
 #include "base/file_error.h"
 #include "base/files.h"
+#include "base/mutex.h"
 #include "base/utf8_path.h"
 
 namespace corvane {
@@ -21,8 +21,8 @@ constexpr size_t kNone = static_cast<size_t>(-1);
 
 // Read-modify-replace of a file must not interleave with another one in this process, or the
 // later rename would drop the earlier write's key.
-std::mutex& WriteMutex() {
-  static std::mutex mutex;
+Mutex& WriteMutex() {
+  static Mutex mutex;
   return mutex;
 }
 
@@ -242,7 +242,7 @@ bool IniFile::WriteString(std::string_view section, std::string_view key, std::s
     return Fail(error, "无法写入 " + PathToUtf8(path_) + "：" + why);
   }
 
-  std::scoped_lock lock(WriteMutex());
+  MutexLock lock(&WriteMutex());
   std::optional<std::string> old = ReadWholeFile(path_);
   if (!old) {
     // Only a file that is not there may be started afresh; one that cannot be read must not be

@@ -12,13 +12,18 @@ ActivityPrinter::ActivityPrinter(std::ostream& err, bool err_is_terminal,
   if (log_file_wanted_) log_file_.open(PathFromUtf8(log_path), std::ios::binary | std::ios::app);
 }
 
+bool ActivityPrinter::ready() const {
+  MutexLock lock(&mutex_);
+  return !log_file_wanted_ || log_file_.is_open();
+}
+
 void ActivityPrinter::Follow(ActivityLog& log) {
   if (!ready()) return;
   log.Subscribe([this](std::string_view line) { Line(line); });
 }
 
 void ActivityPrinter::Line(std::string_view line) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (log_file_.is_open()) log_file_ << line << std::flush;
   std::string_view text = line;
   while (!text.empty() && (text.back() == '\n' || text.back() == '\r')) text.remove_suffix(1);
@@ -30,13 +35,13 @@ void ActivityPrinter::Line(std::string_view line) {
 
 void ActivityPrinter::Progress(std::string progress) {
   if (!err_is_terminal_) return;
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   progress_ = std::move(progress);
   err_ << "\r\x1b[K" << progress_ << std::flush;
 }
 
 void ActivityPrinter::EndProgress() {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (!progress_.empty()) err_ << "\r\x1b[K" << std::flush;
   progress_.clear();
 }

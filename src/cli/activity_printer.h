@@ -6,11 +6,11 @@
 
 #include <fstream>
 #include <iosfwd>
-#include <mutex>
 #include <string>
 #include <string_view>
 
 #include "base/activity_log.h"
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -20,7 +20,7 @@ class ActivityPrinter {
   ActivityPrinter(std::ostream& err, bool err_is_terminal, const std::string& log_path);
   // False when a log file was asked for and could not be opened; check it before the run
   // starts anything.
-  bool ready() const { return !log_file_wanted_ || log_file_.is_open(); }
+  bool ready() const;
   // Hands every line of the log to this printer from now on; nothing when it is not ready().
   void Follow(ActivityLog& log);
 
@@ -35,9 +35,9 @@ class ActivityPrinter {
   std::ostream& err_;
   const bool err_is_terminal_;
   const bool log_file_wanted_;
-  std::mutex mutex_;
-  std::ofstream log_file_;  // protected by mutex_
-  std::string progress_;    // protected by mutex_
+  mutable Mutex mutex_;
+  std::ofstream log_file_ GUARDED_BY(mutex_);
+  std::string progress_ GUARDED_BY(mutex_);
 };
 
 }  // namespace corvane

@@ -14,6 +14,7 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/files.h"
+#include "base/mutex.h"
 #include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/console.h"

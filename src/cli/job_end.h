@@ -3,8 +3,9 @@
 // How a job ended, handed over from the thread that ended it (the job's end callback) to the
 // command's thread. Safe from any thread.
 
-#include <mutex>
 #include <optional>
+
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -12,17 +13,17 @@ template <typename Outcome>
 class JobEnd {
  public:
   void Set(const Outcome& outcome) {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     outcome_ = outcome;
   }
   std::optional<Outcome> Get() const {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     return outcome_;
   }
 
  private:
-  mutable std::mutex mutex_;
-  std::optional<Outcome> outcome_;  // protected by mutex_
+  mutable Mutex mutex_;
+  std::optional<Outcome> outcome_ GUARDED_BY(mutex_);
 };
 
 }  // namespace corvane

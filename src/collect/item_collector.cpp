@@ -37,7 +37,7 @@ void ItemCollector::Launch(std::string address, AddressMode mode, Done on_done) 
   auto done = std::make_shared<std::atomic<bool>>(false);
   std::list<Run> ended;
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     for (auto it = runs_.begin(); it != runs_.end();) {
       const auto next = std::next(it);
       if (it->done->load()) ended.splice(ended.end(), runs_, it);
@@ -70,7 +70,7 @@ std::shared_future<CollectResult> ItemCollector::Collect(std::string address, Ad
 }
 
 void ItemCollector::Cancel() {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   cancel_->Cancel();
   cancel_ = std::make_shared<CancelToken>();
 }
@@ -79,7 +79,7 @@ void ItemCollector::WaitUntilIdle() {
   while (true) {
     std::list<Run> runs;
     {
-      std::scoped_lock lock(mutex_);
+      MutexLock lock(&mutex_);
       runs.swap(runs_);
     }
     if (runs.empty()) return;

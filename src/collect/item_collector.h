@@ -14,12 +14,12 @@
 #include <future>
 #include <list>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <string_view>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "collect/address.h"
 #include "collect/address_mode.h"
 #include "collect/collect_environment.h"
@@ -97,9 +97,9 @@ class ItemCollector {
 
   const CollectEnvironment environment_;
   ListingJob job_;
-  std::mutex mutex_;
-  std::list<Run> runs_;                  // protected by mutex_
-  std::shared_ptr<CancelToken> cancel_;  // protected by mutex_: the token of new runs
+  Mutex mutex_;
+  std::list<Run> runs_ GUARDED_BY(mutex_);
+  std::shared_ptr<CancelToken> cancel_ GUARDED_BY(mutex_);  // the token of new runs
 };
 
 }  // namespace corvane

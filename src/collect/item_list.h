@@ -1,27 +1,29 @@
 #pragma once
 
 // ItemList is the list of items to copy: rows of four texts (name, price, item address, item
-// number), a selection and a current row. Collectors append to it, the copy job reads it and
-// marks the rows it copied, the user edits it. Owned by the front end; safe from any thread.
+// number) and a selection. Collectors append to it, the copy job reads it and marks the entries
+// it copied, the user edits it. Owned by the front end; safe from any thread.
 // Every change is published to subscribers outside the lock, one change at a time and in the
 // order the changes were made: on the changing thread, or, while another thread is already
 // delivering, on that thread (the changing call may then return before its change is delivered).
 // Subscribers may read or change the list; they must not throw.
-// Every row also carries an entry identity that no other row of the list ever had, so that a job
-// can follow "its" entries while rows before them are deleted, the list is cleared or imported.
+// Every row carries an entry identity that no other row of the list ever had, and every call
+// that names a row names it by that identity: a row number would be made stale by another
+// thread's deletion, clearing or import, so a job follows "its" entries and a command deletes
+// what the user saw selected.
 
 #include <array>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <set>
 #include <string>
-#include <string_view>
 #include <utility>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -35,65 +37,42 @@ using EntryId = std::uint64_t;
 
 class ItemList {
  public:
-  // What changed: rows appended, a cell set, rows removed, the list cleared or replaced whole, the
-  // selection or the current row. `row` is the row concerned at the time of the change (the
-  // removed row's old index), -1 for kCleared, kReplaced and changes that concern no single row.
-  enum class Change { kAppended, kCellChanged, kRemoved, kCleared, kSelection, kReplaced };
+  // What changed: rows appended, rows removed, the list cleared or replaced whole, the selection.
+  // `row` is the row concerned at the time of the change (the removed row's old index), -1 for
+  // kCleared, kReplaced and changes that concern no single row.
+  enum class Change { kAppended, kRemoved, kCleared, kSelection, kReplaced };
   using Subscriber = std::function<void(Change change, int row)>;
 
   int RowCount() const;
-  // Appends a row at the end; returns its index.
-  int Append(ItemRow row);
+  // Appends a row at the end; returns its entry.
+  EntryId Append(ItemRow row);
   // Appends the row unless a row with the same item number is listed, in one step (so that two
-  // threads adding the same item add it once); returns its index, or nullopt when it was listed.
+  // threads adding the same item add it once); returns its entry, or nullopt when it was listed.
   // A row without an item number is always appended.
-  std::optional<int> AppendIfNewNumber(ItemRow row);
-  // The text of a cell; empty for a row or column that does not exist.
-  std::string Cell(int row, int column) const;
-  // False (and nothing changes) for a row or column that does not exist.
-  bool SetCell(int row, int column, std::string text);
-  // The four cells of a row; four empty texts for a row that does not exist.
+  std::optional<EntryId> AppendIfNewNumber(ItemRow row);
+  // The four cells of the row at this place (the first row is the list's first entry); four
+  // empty texts for a row that does not exist.
   ItemRow Row(int row) const;
   std::vector<ItemRow> Rows() const;
-  // Deletes the row at the index; the selected rows and the current row after it move up one
-  // place, and a deleted current row leaves no current row. False when out of range.
-  bool DeleteAt(int row);
-  // Deletes every row, the selection and the current row.
+  // Deletes every row and the selection.
   void Clear();
   // Replaces every row by these in one step, so that rows another thread appends meanwhile (a
   // listing) come wholly before or after, never between them: every row gets a new identity, the
-  // selection and the current row are cleared, and one kReplaced is published.
+  // selection is cleared, and one kReplaced is published.
   void ReplaceAll(std::vector<ItemRow> rows);
-  // Adds a row to the selection; the other selected rows stay selected. A row that does not
-  // exist is ignored.
-  void AddToSelection(int row);
   void ClearSelection();
-  // The selected row indices in ascending order.
-  std::vector<int> SelectedRows() const;
-  // The focused row; nullopt when none.
-  std::optional<int> CurrentRow() const;
-  // Focuses a row; nullopt or a row that does not exist leaves no current row.
-  void SetCurrentRow(std::optional<int> row);
-  // The first row whose name equals the text, ignoring ASCII letter case; nullopt when none.
-  std::optional<int> FindByName(std::string_view name) const;
-  // Deletes exactly the selected rows (not other rows that share their names), leaving no
-  // selection; the current row follows as in DeleteAt. Returns how many were deleted. Publishes
-  // one kRemoved per row, highest index first, so each index is valid when it is delivered.
-  int DeleteSelected();
 
-  // The identity of the row at the index; 0 for a row that does not exist.
-  EntryId EntryAt(int row) const;
-  // The identities of all rows, in row order.
-  std::vector<EntryId> Entries() const;
   // The identity and the cells of every row, in row order, read in one step.
   std::vector<std::pair<EntryId, ItemRow>> EntryRows() const;
   // The cells of the entry as they are now; nullopt when the entry is no longer in the list.
   std::optional<ItemRow> EntryRow(EntryId entry) const;
   // Adds the entry's row to the selection; false when the entry is no longer in the list.
   bool SelectEntry(EntryId entry);
+  // The selected entries, in row order.
+  std::vector<EntryId> SelectedEntries() const;
   // Deletes the rows of these entries that are still in the list (others are ignored); the
-  // selection and the current row follow as in DeleteAt. Publishes one kRemoved per row, highest
-  // index first. Returns how many were deleted.
+  // selection stays on the entries that stay. Publishes one kRemoved per row, highest index
+  // first, so each index is valid when it is delivered. Returns how many were deleted.
   int DeleteEntries(const std::vector<EntryId>& entries);
 
   // Registers a subscriber; the returned id removes it again. A subscriber removed while
@@ -104,33 +83,31 @@ class ItemList {
  private:
   using SubscriberList = std::vector<std::pair<int, Subscriber>>;
 
-  // Appends the row with a new identity and queues its change; returns its index. Call with
-  // mutex_ held.
-  int AppendLocked(ItemRow row);
-  // Queues a change for delivery. Call with mutex_ held.
-  void QueueLocked(Change change, int row);
-  // Delivers the queued changes unless another thread is doing so. Call without mutex_.
-  void Deliver();
+  // Appends the row with a new identity and queues its change; returns the identity.
+  EntryId AppendLocked(ItemRow row) REQUIRES(mutex_);
+  // Queues a change for delivery.
+  void QueueLocked(Change change, int row) REQUIRES(mutex_);
+  // Delivers the queued changes unless another thread is doing so; the subscribers are called
+  // with the lock released.
+  void Deliver() EXCLUDES(mutex_);
 
-  mutable std::mutex mutex_;
+  mutable Mutex mutex_;
   // Keeps the rows whose index is in `doomed` (ascending, unique) out of the list, moves the
-  // selection and the current row with the rows that stay and queues one kRemoved per row,
-  // highest index first. Call with mutex_ held.
-  void RemoveRowsLocked(const std::set<int>& doomed);
-  // The row index of the entry; nullopt when it is gone. Call with mutex_ held.
-  std::optional<int> IndexOfLocked(EntryId entry) const;
+  // selection with the rows that stay and queues one kRemoved per row, highest index first.
+  void RemoveRowsLocked(const std::set<int>& doomed) REQUIRES(mutex_);
+  // The row index of the entry; nullopt when it is gone.
+  std::optional<int> IndexOfLocked(EntryId entry) const REQUIRES(mutex_);
 
-  std::vector<ItemRow> rows_;   // protected by mutex_
-  std::vector<EntryId> ids_;    // protected by mutex_; ids_[i] is the identity of rows_[i]
-  EntryId next_entry_ = 1;      // protected by mutex_
-  std::set<int> selected_;      // protected by mutex_
-  std::optional<int> current_;  // protected by mutex_
+  std::vector<ItemRow> rows_ GUARDED_BY(mutex_);
+  std::vector<EntryId> ids_ GUARDED_BY(mutex_);  // ids_[i] is the identity of rows_[i]
+  EntryId next_entry_ GUARDED_BY(mutex_) = 1;
+  std::set<int> selected_ GUARDED_BY(mutex_);
   // Replaced, never modified, so that delivery can use a snapshot outside the lock.
-  std::shared_ptr<const SubscriberList> subscribers_ =
-      std::make_shared<const SubscriberList>();  // protected by mutex_
-  int next_id_ = 1;                              // protected by mutex_
-  std::deque<std::pair<Change, int>> pending_;   // protected by mutex_
-  bool delivering_ = false;                      // protected by mutex_
+  std::shared_ptr<const SubscriberList> subscribers_ GUARDED_BY(mutex_) =
+      std::make_shared<const SubscriberList>();
+  int next_id_ GUARDED_BY(mutex_) = 1;
+  std::deque<std::pair<Change, int>> pending_ GUARDED_BY(mutex_);
+  bool delivering_ GUARDED_BY(mutex_) = false;
 };
 
 }  // namespace corvane

@@ -7,7 +7,7 @@ namespace corvane {
 void ListingJob::Start(ListingTarget target) {
   if (target.PageCount < 0) target.PageCount = 0;
   auto installed = std::make_shared<const ListingTarget>(std::move(target));
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   const uint64_t generation = GenerationOf(claim_word_.load()) + 1;
   target_ = std::move(installed);
   pages_read_.store(0);
@@ -15,7 +15,7 @@ void ListingJob::Start(ListingTarget target) {
 }
 
 ListingJob::Snapshot ListingJob::Current() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return {target_, claim_word_.load()};
 }
 
@@ -34,7 +34,7 @@ std::optional<PageClaim> ListingJob::ClaimPage() {
 }
 
 void ListingJob::MarkPageRead(const PageClaim& claim) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (GenerationOf(claim_word_.load()) == claim.generation) pages_read_.fetch_add(1);
 }
 
@@ -43,7 +43,7 @@ int ListingJob::PagesClaimed() const { return static_cast<int>(ClaimedOf(claim_w
 int ListingJob::PagesRead() const { return pages_read_.load(); }
 
 int ListingJob::PageCount() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return target_ == nullptr ? 0 : target_->PageCount;
 }
 

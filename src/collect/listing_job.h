@@ -8,9 +8,10 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
+
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -72,8 +73,8 @@ class ListingJob {
   static uint32_t GenerationOf(uint64_t word) { return static_cast<uint32_t>(word >> 32); }
   static uint32_t ClaimedOf(uint64_t word) { return static_cast<uint32_t>(word); }
 
-  mutable std::mutex mutex_;
-  std::shared_ptr<const ListingTarget> target_;  // protected by mutex_
+  mutable Mutex mutex_;
+  std::shared_ptr<const ListingTarget> target_ GUARDED_BY(mutex_);
   // The listing's generation (high 32 bits) and its pages claimed (low 32 bits) in one word, so
   // that a claim can never count against the wrong listing. Stored under mutex_ together with
   // target_; advanced by compare-and-exchange without it.

@@ -21,38 +21,38 @@ bool Cancelled(const CancelToken* cancel) { return cancel != nullptr && cancel->
 }  // namespace
 
 void ListingTally::PageStarted() {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   ++in_flight_;
 }
 
 void ListingTally::PageEnded(int page, bool failed, int added, int duplicates) {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     --in_flight_;
     if (failed) failed_.insert(std::upper_bound(failed_.begin(), failed_.end(), page), page);
     added_ += added;
     duplicates_ += duplicates;
   }
-  idle_.notify_all();
+  idle_.NotifyAll();
 }
 
 void ListingTally::WaitUntilNoPageInFlight() {
-  std::unique_lock lock(mutex_);
-  idle_.wait(lock, [this] { return in_flight_ == 0; });
+  MutexLock lock(&mutex_);
+  while (in_flight_ != 0) idle_.Wait(&mutex_);
 }
 
 std::vector<int> ListingTally::FailedPages() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return failed_;
 }
 
 int ListingTally::added() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return added_;
 }
 
 int ListingTally::duplicates() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return duplicates_;
 }
 

@@ -7,9 +7,9 @@
 // ListingTally counts what one listing's pages yielded, whichever threads read them; safe from
 // any thread.
 
-#include <condition_variable>
-#include <mutex>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -32,12 +32,12 @@ class ListingTally {
   int duplicates() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::condition_variable idle_;
-  int in_flight_ = 0;        // protected by mutex_
-  std::vector<int> failed_;  // protected by mutex_
-  int added_ = 0;            // protected by mutex_
-  int duplicates_ = 0;       // protected by mutex_
+  mutable Mutex mutex_;
+  CondVar idle_;
+  int in_flight_ GUARDED_BY(mutex_) = 0;
+  std::vector<int> failed_ GUARDED_BY(mutex_);
+  int added_ GUARDED_BY(mutex_) = 0;
+  int duplicates_ GUARDED_BY(mutex_) = 0;
 };
 
 // Runs the thread's loop until no unclaimed page remains or `cancel` (when given) is cancelled;

@@ -2,8 +2,7 @@
 
 #include <re2/re2.h>
 
-#include <cctype>
-
+#include "base/ascii_text.h"
 #include "text/text_between.h"
 
 namespace corvane {
@@ -99,14 +98,9 @@ std::string PriceNumber(const std::string& price) {
     }
     return i == text.size();
   };
-  const std::string_view trimmed = [&] {
-    std::string_view t = price;
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.front())) != 0)
-      t.remove_prefix(1);
-    while (!t.empty() && std::isspace(static_cast<unsigned char>(t.back())) != 0)
-      t.remove_suffix(1);
-    return t;
-  }();
+  // Only ASCII blanks: a byte of a UTF-8 character (0xA0 of a no-break space) is never one,
+  // whatever the process locale says.
+  const std::string_view trimmed = TrimBlanks(price, kAsciiWhiteSpace);
   if (is_number(trimmed)) return price;
   std::string plain;  // the text without tags; a character reference becomes a space
   for (size_t i = 0; i < price.size(); ++i) {

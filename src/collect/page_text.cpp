@@ -1,7 +1,6 @@
 #include "collect/page_text.h"
 
 #include <algorithm>
-#include <cctype>
 
 #include "base/ascii_text.h"
 #include "base/encoding.h"
@@ -14,9 +13,7 @@ namespace {
 constexpr size_t kHeadSearchBytes = 64 * 1024;
 constexpr std::string_view kByteOrderMark = "\xEF\xBB\xBF";
 
-bool IsNameByte(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) != 0 || c == '-' || c == '_';
-}
+bool IsNameByte(char c) { return IsAsciiAlphanumeric(c) || c == '-' || c == '_'; }
 
 // The charset name after the first "charset=" of the lower-case text from `at` on, or "".
 std::string CharsetOf(std::string_view lower, size_t at = 0) {
@@ -46,7 +43,7 @@ std::string MetaCharset(std::string_view tag) {
   for (size_t at = tag.find("charset"); at != std::string_view::npos;
        at = tag.find("charset", at + 7)) {
     // An attribute name, not part of another name or of a value.
-    if (at > 0 && std::isspace(static_cast<unsigned char>(tag[at - 1])) != 0) {
+    if (at > 0 && IsBlankByte(tag[at - 1])) {
       return CharsetOf(tag, at);
     }
   }

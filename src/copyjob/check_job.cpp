@@ -121,19 +121,19 @@ void CheckJob::set_on_end(std::function<void(const CheckOutcome&)> callback) {
 }
 
 std::optional<CheckOutcome> CheckJob::LastOutcome() const {
-  std::scoped_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   return last_;
 }
 
 bool CheckJob::running() const {
-  std::scoped_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   return running_;
 }
 
 void CheckJob::WaitUntilIdle() {
   {
-    std::unique_lock lock(control_mutex_);
-    idle_.wait(lock, [this] { return !running_; });
+    MutexLock lock(&control_mutex_);
+    while (running_) idle_.Wait(&control_mutex_);
   }
   JoinWorkers();
 }
@@ -190,7 +190,7 @@ CheckStart CheckJob::Start(const std::string& package_path) {
   lock_ = std::move(lock);
   const int total = static_cast<int>(package_->rows.size());
   {
-    std::scoped_lock results(results_mutex_);
+    MutexLock results(&results_mutex_);
     results_.assign(total, ItemCheck());
     const PackageColumns columns = ColumnsOf(package_->layout);
     for (int k = 0; k < total; ++k) {
@@ -206,7 +206,7 @@ CheckStart CheckJob::Start(const std::string& package_path) {
   stopping_ = false;
   cancel_.Reset();
   {
-    std::scoped_lock control(control_mutex_);
+    MutexLock control(&control_mutex_);
     running_ = true;
   }
   Log(" 开始检查数据包：" + package_path + "（" + std::to_string(total) + " 个宝贝）");
@@ -229,18 +229,18 @@ void CheckJob::RunWorker() {
   outcome.package_path = package_path_;
   outcome.package = package_;
   {
-    std::scoped_lock results(results_mutex_);
+    MutexLock results(&results_mutex_);
     outcome.items = results_;
   }
   lock_.reset();
   Log(" 检查结束：" + outcome.SummaryLine());
   if (on_end_) on_end_(outcome);
   {
-    std::scoped_lock control(control_mutex_);
+    MutexLock control(&control_mutex_);
     last_ = std::move(outcome);
     running_ = false;
   }
-  idle_.notify_all();
+  idle_.NotifyAll();
 }
 
 void CheckJob::CheckItem(int item, int* credential) {
@@ -314,7 +314,7 @@ void CheckJob::CheckItem(int item, int* credential) {
     if (check.state != State::kChanged) check.new_fields.clear();
   }
   {
-    std::scoped_lock results(results_mutex_);
+    MutexLock results(&results_mutex_);
     results_[item - 1] = std::move(check);
   }
   ++done_;

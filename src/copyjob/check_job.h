@@ -16,15 +16,14 @@
 // lock of the job held, on the thread of the last worker.
 
 #include <atomic>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "copyjob/copy_job_environment.h"
 #include "copyjob/item_changes.h"
 #include "copyjob/package_lock.h"
@@ -130,13 +129,13 @@ class CheckJob {
   std::atomic<int> done_{0};
   std::atomic<int> finished_workers_{0};
 
-  std::mutex results_mutex_;
-  std::vector<ItemCheck> results_;  // protected by results_mutex_
+  Mutex results_mutex_;
+  std::vector<ItemCheck> results_ GUARDED_BY(results_mutex_);
 
-  mutable std::mutex control_mutex_;
-  std::condition_variable idle_;
-  bool running_ = false;              // protected by control_mutex_
-  std::optional<CheckOutcome> last_;  // protected by control_mutex_
+  mutable Mutex control_mutex_;
+  CondVar idle_;
+  bool running_ GUARDED_BY(control_mutex_) = false;
+  std::optional<CheckOutcome> last_ GUARDED_BY(control_mutex_);
   std::vector<std::thread> workers_;  // used by the owner's thread only
 };
 

@@ -86,7 +86,7 @@ StartOutcome CopyJob::Start(StartOptions options) {
     return {};
   }
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     if (state_ != State::kIdle) return {};
     state_ = State::kStarting;
     pending_stop_.reset();
@@ -102,7 +102,7 @@ StartOutcome CopyJob::Start(StartOptions options) {
   // A stop asked for by a list or log subscriber while the job was being set up.
   std::optional<StopAnswer> pending;
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     pending = pending_stop_;
     pending_stop_.reset();
   }
@@ -188,7 +188,7 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   package_lock_ = std::move(package_lock);
   {
     // The rows kept from the journal come first; their entries leave the list at the end.
-    std::scoped_lock lock(job_lock_);
+    MutexLock lock(&job_lock_);
     package_rows_.clear();
     for (const JournalRecord& record : kept) package_rows_ += record.row;
     copied_ = std::move(resumed);
@@ -211,17 +211,17 @@ StartOutcome CopyJob::StartClaimed(const StartOptions& options) {
   }
 
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     state_ = State::kRunning;
     paused_ = false;
     held_workers_ = 0;
     cancel_.Reset();
   }
-  control_changed_.notify_all();
+  control_changed_.NotifyAll();
 
   std::vector<int> not_started;
   {
-    std::scoped_lock threads(threads_mutex_);
+    MutexLock threads(&threads_mutex_);
     // One transfer pool per job: its host limit holds across the five workers.
     downloader_ =
         std::make_unique<PictureDownloader>(environment_.settings->transfer().host_connections);
@@ -271,33 +271,33 @@ void CopyJob::ResumeFromJournal(const std::vector<std::pair<EntryId, ItemRow>>& 
 
 void CopyJob::AbandonStart() {
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     state_ = State::kIdle;
     pending_stop_.reset();
   }
-  control_changed_.notify_all();
+  control_changed_.NotifyAll();
 }
 
 void CopyJob::Pause() {
-  std::scoped_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   paused_ = true;
 }
 
 void CopyJob::Resume() {
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     paused_ = false;
   }
-  control_changed_.notify_all();
+  control_changed_.NotifyAll();
 }
 
 bool CopyJob::paused() const {
-  std::scoped_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   return paused_;
 }
 
 int CopyJob::held_workers() const {
-  std::scoped_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   return held_workers_;
 }
 
@@ -311,7 +311,7 @@ void CopyJob::StopJob(StopAnswer answer, bool wait) {
   // A thread that is part of what the stop waits for never waits for it.
   const bool waits = wait && role == Role::kNone;
   {
-    std::unique_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     if (state_ == State::kIdle) return;
     if (state_ == State::kStarting) {
       if (!waits) {
@@ -320,7 +320,7 @@ void CopyJob::StopJob(StopAnswer answer, bool wait) {
         if (!pending_stop_ || answer == StopAnswer::kNo) pending_stop_ = answer;
         return;
       }
-      control_changed_.wait(lock, [this] { return state_ != State::kStarting; });
+      while (state_ == State::kStarting) control_changed_.Wait(&control_mutex_);
       if (state_ == State::kIdle) return;
     }
     // A "否" overrides a "是" that is still waiting for its workers.
@@ -331,18 +331,18 @@ void CopyJob::StopJob(StopAnswer answer, bool wait) {
       // The normal end (or another stop) decides how this job ends; wait for it, unless this
       // thread is part of what it waits for or was not to wait.
       if (!waits) return;
-      control_changed_.wait(lock, [this] { return state_ == State::kIdle; });
+      while (state_ != State::kIdle) control_changed_.Wait(&control_mutex_);
       return;
     }
     state_ = State::kStopping;
     stop_answer_ = answer;
     cancel_.Cancel();
   }
-  control_changed_.notify_all();
+  control_changed_.NotifyAll();
   if (!wait || role == Role::kWorker) {
     // A request does not wait, and a worker cannot wait for itself: the helper thread waits for
     // the workers and ends the job.
-    std::scoped_lock threads(threads_mutex_);
+    MutexLock threads(&threads_mutex_);
     if (stop_helper_.joinable()) stop_helper_.join();
     stop_helper_ = std::thread([this] {
       ScopedRole helper(this, Role::kStopHelper);
@@ -357,7 +357,7 @@ void CopyJob::CompleteStop() {
   JoinWorkers();
   bool finish = false;
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     finish = stop_answer_ == StopAnswer::kYes;
     if (finish) state_ = State::kFinishing;
   }
@@ -370,22 +370,17 @@ void CopyJob::CompleteStop() {
 }
 
 bool CopyJob::running() const {
-  std::scoped_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   return state_ != State::kIdle;
 }
 
 void CopyJob::WaitUntilIdle() {
   if (RoleFor(this) != Role::kNone) return;
   {
-    std::unique_lock lock(control_mutex_);
-    control_changed_.wait(lock, [this] { return state_ == State::kIdle; });
+    MutexLock lock(&control_mutex_);
+    while (state_ != State::kIdle) control_changed_.Wait(&control_mutex_);
   }
   JoinThreads();
-}
-
-bool CopyJob::WaitUntilIdleFor(std::chrono::milliseconds limit) {
-  std::unique_lock lock(control_mutex_);
-  return control_changed_.wait_for(lock, limit, [this] { return state_ == State::kIdle; });
 }
 
 int CopyJob::TotalCount() const { return total_count_.load(); }
@@ -399,7 +394,7 @@ int CopyJob::FailureCount() const { return failure_count_.load(); }
 int CopyJob::DoneCount() const { return done_count_.load(); }
 
 std::optional<JobOutcome> CopyJob::LastOutcome() const {
-  std::scoped_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   return last_outcome_;
 }
 
@@ -417,15 +412,13 @@ void CopyJob::LongTitle(bool shortened) {
   if (shortened) shortened_title_count_.fetch_add(1);
 }
 
-int CopyJob::FailedPictureWriteCount() const { return failed_picture_write_count_.load(); }
-
 std::string CopyJob::PackageRows() const {
-  std::scoped_lock lock(job_lock_);
+  MutexLock lock(&job_lock_);
   return package_rows_;
 }
 
 void CopyJob::set_on_end(std::function<void(const JobOutcome&)> callback) {
-  std::scoped_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   on_end_ = std::move(callback);
 }
 
@@ -447,7 +440,7 @@ void CopyJob::AddFinishedRow(const std::string& row, int item,
   record.row = row;
   record.pictures = pictures;
   {
-    std::scoped_lock lock(job_lock_);
+    MutexLock lock(&job_lock_);
     package_rows_ += row;
     success_count_.fetch_add(1);
     copied_.push_back(entry);
@@ -465,10 +458,10 @@ void CopyJob::JournalWriteFailed(const std::string& reason) {
 }
 
 bool CopyJob::SafePoint() {
-  std::unique_lock lock(control_mutex_);
+  MutexLock lock(&control_mutex_);
   if (paused_ && state_ == State::kRunning) {
     ++held_workers_;
-    control_changed_.wait(lock, [this] { return !paused_ || state_ != State::kRunning; });
+    while (paused_ && state_ == State::kRunning) control_changed_.Wait(&control_mutex_);
     --held_workers_;
   }
   return state_ == State::kRunning;
@@ -477,7 +470,7 @@ bool CopyJob::SafePoint() {
 void CopyJob::WorkerFinished(int worker, int last_item) {
   if (finished_workers_.fetch_add(1) + 1 != kWorkers) return;
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     // A stop answered before this point decides how the job ends.
     if (state_ != State::kRunning) return;
     state_ = State::kFinishing;
@@ -539,7 +532,7 @@ JobOutcome CopyJob::FinishJob(JobOutcome::Ending ending) {
   if (written) {
     std::vector<EntryId> copied;
     {
-      std::scoped_lock lock(job_lock_);
+      MutexLock lock(&job_lock_);
       copied = copied_;
     }
     environment_.list->DeleteEntries(copied);
@@ -577,7 +570,7 @@ void CopyJob::EndJob(const JobOutcome& outcome) {
   package_lock_.reset();
   std::function<void(const JobOutcome&)> on_end;
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     on_end = on_end_;
     last_outcome_ = outcome;
   }
@@ -586,16 +579,16 @@ void CopyJob::EndJob(const JobOutcome& outcome) {
     on_end(outcome);
   }
   {
-    std::scoped_lock lock(control_mutex_);
+    MutexLock lock(&control_mutex_);
     state_ = State::kIdle;
   }
-  control_changed_.notify_all();
+  control_changed_.NotifyAll();
 }
 
 void CopyJob::JoinWorkers() {
   // A worker cannot wait for the workers; the stop helper and other threads can.
   if (RoleFor(this) == Role::kWorker) return;
-  std::scoped_lock threads(threads_mutex_);
+  MutexLock threads(&threads_mutex_);
   for (std::thread& worker : workers_) {
     if (worker.joinable()) worker.join();
   }
@@ -605,7 +598,7 @@ void CopyJob::JoinWorkers() {
 void CopyJob::JoinThreads() {
   if (RoleFor(this) != Role::kNone) return;
   JoinWorkers();
-  std::scoped_lock threads(threads_mutex_);
+  MutexLock threads(&threads_mutex_);
   if (stop_helper_.joinable()) stop_helper_.join();
   // Every worker has ended: nothing is in flight in the pool any more.
   downloader_.reset();

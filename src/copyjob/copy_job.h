@@ -28,16 +28,14 @@
 
 #include <array>
 #include <atomic>
-#include <chrono>
-#include <condition_variable>
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "copyjob/item_worker.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/job_outcome.h"
@@ -140,8 +138,6 @@ class CopyJob : private ItemWorkerHost {
   // Blocks until the job has finished or been stopped and its callbacks have returned; returns at
   // once when called from one of the job's callbacks or worker threads.
   void WaitUntilIdle();
-  // Waits at most the given time for the job to become idle; true when it is.
-  bool WaitUntilIdleFor(std::chrono::milliseconds limit);
 
   // The counters of the current (or last) job; they keep their values after it ends. TotalCount
   // and SuccessCount count the entries this run works on; ResumedCount the rows kept from the
@@ -155,9 +151,6 @@ class CopyJob : private ItemWorkerHost {
   // Pictures of this job that did not end up stored: a failed download or a failed write (into
   // a picture folder that could not be made, say). Each has a log line that says why.
   int FailedPictureCount() const;
-  // Those of them whose file could not be written (a picture folder that could not be made, a
-  // full disk): pictures the package refers to but that are not there.
-  int FailedPictureWriteCount() const;
   // How the last started job ended; nullopt before one has ended.
   std::optional<JobOutcome> LastOutcome() const;
   // The rows collected so far, in the placeholder form, in the order the items finished.
@@ -225,8 +218,8 @@ class CopyJob : private ItemWorkerHost {
 
   const CopyJobEnvironment environment_;
   const Clock& clock_;
-  std::function<void(const JobOutcome&)> on_end_;  // protected by control_mutex_
-  std::optional<JobOutcome> last_outcome_;         // protected by control_mutex_
+  std::function<void(const JobOutcome&)> on_end_ GUARDED_BY(control_mutex_);
+  std::optional<JobOutcome> last_outcome_ GUARDED_BY(control_mutex_);
 
   std::atomic<int> total_count_{0};
   std::atomic<int> next_item_{0};
@@ -252,27 +245,27 @@ class CopyJob : private ItemWorkerHost {
   std::optional<PackageLock> package_lock_;
 
   // JobLock: a row, its count and the entry it came from are added as one step.
-  mutable std::mutex job_lock_;
-  std::string package_rows_;     // protected by job_lock_
-  std::vector<EntryId> copied_;  // protected by job_lock_; entries that have a row
+  mutable Mutex job_lock_;
+  std::string package_rows_ GUARDED_BY(job_lock_);
+  std::vector<EntryId> copied_ GUARDED_BY(job_lock_);  // entries that have a row
   JobJournal journal_;
 
-  mutable std::mutex control_mutex_;
-  std::condition_variable control_changed_;   // state_ or paused_ changed
-  State state_ = State::kIdle;                // protected by control_mutex_
-  bool paused_ = false;                       // protected by control_mutex_
-  StopAnswer stop_answer_ = StopAnswer::kNo;  // protected by control_mutex_
+  mutable Mutex control_mutex_;
+  CondVar control_changed_;  // state_ or paused_ changed
+  State state_ GUARDED_BY(control_mutex_) = State::kIdle;
+  bool paused_ GUARDED_BY(control_mutex_) = false;
+  StopAnswer stop_answer_ GUARDED_BY(control_mutex_) = StopAnswer::kNo;
   // A stop asked for while Start was still setting the job up; Start carries it out.
-  std::optional<StopAnswer> pending_stop_;  // protected by control_mutex_
-  int held_workers_ = 0;                    // protected by control_mutex_
+  std::optional<StopAnswer> pending_stop_ GUARDED_BY(control_mutex_);
+  int held_workers_ GUARDED_BY(control_mutex_) = 0;
   CancelToken cancel_;
 
-  std::mutex threads_mutex_;
-  std::vector<std::thread> workers_;  // protected by threads_mutex_
-  // Protected by threads_mutex_; completes a RequestStop, or a Stop asked for on a worker.
-  std::thread stop_helper_;
+  Mutex threads_mutex_;
+  std::vector<std::thread> workers_ GUARDED_BY(threads_mutex_);
+  // Completes a RequestStop, or a Stop asked for on a worker.
+  std::thread stop_helper_ GUARDED_BY(threads_mutex_);
   // The job's picture transfer pool: made by Start, dropped once the workers are joined.
-  std::unique_ptr<PictureDownloader> downloader_;  // protected by threads_mutex_
+  std::unique_ptr<PictureDownloader> downloader_ GUARDED_BY(threads_mutex_);
 };
 
 }  // namespace corvane

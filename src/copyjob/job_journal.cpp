@@ -222,7 +222,7 @@ bool JobJournal::Open(const std::string& path, int layout, const std::vector<Ite
   Close();
   {
     // Whatever happens below, the journal at this path is this job's to remove.
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     path_ = path;
   }
   std::string text = std::string(kMagic) + std::to_string(layout) + "\n";
@@ -232,14 +232,14 @@ bool JobJournal::Open(const std::string& path, int layout, const std::vector<Ite
   if (!ReplaceFileAtomically(PathFromUtf8(path), text, error)) return false;
   std::FILE* file = OpenFile(PathFromUtf8(path), "ab", error);
   if (file == nullptr) return false;
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   file_ = file;
   return true;
 }
 
 bool JobJournal::Append(const JournalRecord& record, std::string* error) {
   const std::string frame = Frame('R', Payload(record));
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (file_ == nullptr) {
     if (error != nullptr) *error = "任务记录未打开";
     return false;
@@ -249,7 +249,7 @@ bool JobJournal::Append(const JournalRecord& record, std::string* error) {
 
 bool JobJournal::Remove(std::string* error) {
   Close();
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   // A journal already gone is no failure; one that stays is removed by the next call.
   if (!path_.empty() && !RemoveFile(PathFromUtf8(path_), error)) return false;
   path_.clear();
@@ -257,13 +257,13 @@ bool JobJournal::Remove(std::string* error) {
 }
 
 void JobJournal::Close() {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (file_ != nullptr) std::fclose(file_);
   file_ = nullptr;
 }
 
 bool JobJournal::is_open() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return file_ != nullptr;
 }
 

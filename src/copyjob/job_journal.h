@@ -14,11 +14,11 @@
 // Append may be called from any thread; the other methods from one thread at a time.
 
 #include <cstdio>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "base/mutex.h"
 #include "collect/item_list.h"
 
 namespace corvane {
@@ -80,9 +80,9 @@ class JobJournal {
   bool is_open() const;
 
  private:
-  mutable std::mutex mutex_;
-  std::FILE* file_ = nullptr;  // protected by mutex_
-  std::string path_;           // protected by mutex_
+  mutable Mutex mutex_;
+  std::FILE* file_ GUARDED_BY(mutex_) = nullptr;
+  std::string path_ GUARDED_BY(mutex_);
 };
 
 }  // namespace corvane

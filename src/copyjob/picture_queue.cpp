@@ -56,9 +56,9 @@ void PictureQueue::Fetch(uint64_t id, PictureFetch fetch) {
 
 void PictureQueue::Deliver(uint64_t id, PictureDownload download) {
   // Notified under the lock: once the worker has taken the last outcome the queue may be gone.
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   completed_.emplace_back(id, std::move(download));
-  arrived_.notify_one();
+  arrived_.NotifyOne();
 }
 
 bool PictureQueue::Run() {
@@ -87,8 +87,8 @@ bool PictureQueue::Run() {
 
     std::pair<uint64_t, PictureDownload> done;
     {
-      std::unique_lock lock(mutex_);
-      arrived_.wait(lock, [this] { return !completed_.empty(); });
+      MutexLock lock(&mutex_);
+      while (completed_.empty()) arrived_.Wait(&mutex_);
       done = std::move(completed_.front());
       completed_.pop_front();
     }

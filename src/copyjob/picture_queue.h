@@ -8,15 +8,14 @@
 // after the one before it has finished: the order of every log line and file is that of a plain
 // loop. One queue per item; it lives on the worker's stack and is used by that thread only.
 
-#include <condition_variable>
 #include <cstdint>
 #include <deque>
 #include <functional>
 #include <list>
 #include <map>
-#include <mutex>
 #include <optional>
 
+#include "base/mutex.h"
 #include "copyjob/picture_stage.h"
 #include "net/picture_download.h"
 #include "net/picture_downloader.h"
@@ -71,9 +70,9 @@ class PictureQueue {
   std::map<uint64_t, std::function<void(PictureDownload)>> in_flight_;
   uint64_t next_id_ = 0;
 
-  std::mutex mutex_;
-  std::condition_variable arrived_;
-  std::deque<std::pair<uint64_t, PictureDownload>> completed_;  // protected by mutex_
+  Mutex mutex_;
+  CondVar arrived_;
+  std::deque<std::pair<uint64_t, PictureDownload>> completed_ GUARDED_BY(mutex_);
 };
 
 }  // namespace corvane

@@ -36,7 +36,7 @@ bool Unreadable(std::string* error) {
 UnfinishedJobPaths::UnfinishedJobPaths(std::filesystem::path file) : file_(std::move(file)) {}
 
 UnfinishedJobPaths::Contents UnfinishedJobPaths::Read() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return ReadLocked();
 }
 
@@ -78,7 +78,7 @@ bool UnfinishedJobPaths::WriteLocked(const std::vector<std::string>& paths,
 }
 
 bool UnfinishedJobPaths::Add(const std::string& package_path, std::string* error) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   Contents contents = ReadLocked();
   if (contents.unreadable) return Unreadable(error);
   const bool known =
@@ -90,7 +90,7 @@ bool UnfinishedJobPaths::Add(const std::string& package_path, std::string* error
 }
 
 bool UnfinishedJobPaths::Forget(const std::string& package_path, std::string* error) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   Contents contents = ReadLocked();
   if (contents.unreadable) return Unreadable(error);
   const auto found = std::find(contents.paths.begin(), contents.paths.end(), package_path);

@@ -12,9 +12,10 @@
 // unfinished is dropped at the next start).
 
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <vector>
+
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -53,7 +54,7 @@ class UnfinishedJobPaths {
   bool WriteLocked(const std::vector<std::string>& paths, std::string* error) const;
 
   const std::filesystem::path file_;
-  mutable std::mutex mutex_;  // serializes reading and replacing the file
+  mutable Mutex mutex_;  // serializes reading and replacing the file
 };
 
 }  // namespace corvane

@@ -1,10 +1,10 @@
 #include "net/com_http_client.h"
 
 #include <algorithm>
-#include <cctype>
 #include <string>
 #include <utility>
 
+#include "base/ascii_text.h"
 #include "net/curl_transfer.h"
 #include "net/http_request_engine.h"
 
@@ -13,18 +13,12 @@ namespace {
 
 constexpr int kDefaultTimeoutSeconds = 15;
 
-std::string UpperCase(std::string_view text) {
-  std::string out(text);
-  for (char& c : out) c = static_cast<char>(std::toupper(static_cast<unsigned char>(c)));
-  return out;
-}
-
 }  // namespace
 
 bool ComHttpTransferRequest(std::string_view url, const ComHttpOptions& options,
                             CurlRequest* request) {
   *request = CurlRequest();
-  const std::string method = options.method.empty() ? "GET" : UpperCase(options.method);
+  const std::string method = options.method.empty() ? "GET" : AsciiUpperCopy(options.method);
   if (method == "POST") {
     request->post = true;
     request->post_data = options.post_data;

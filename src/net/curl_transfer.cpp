@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "base/ascii_text.h"
+#include "base/mutex.h"
 #include "net/cancel_token.h"
 #include "net/socket_errors.h"
 
@@ -70,7 +71,7 @@ class HandlePool {
  public:
   CURL* Take() {
     {
-      std::scoped_lock lock(mutex_);
+      MutexLock lock(&mutex_);
       if (!idle_.empty()) {
         CURL* handle = idle_.back();
         idle_.pop_back();
@@ -82,7 +83,7 @@ class HandlePool {
 
   void Give(CURL* handle) {
     {
-      std::scoped_lock lock(mutex_);
+      MutexLock lock(&mutex_);
       if (idle_.size() < kMaxIdle) {
         idle_.push_back(handle);
         return;
@@ -94,8 +95,8 @@ class HandlePool {
  private:
   // More idle handles than transfers that ever run at once would only hold connections open.
   static constexpr size_t kMaxIdle = 64;
-  std::mutex mutex_;
-  std::vector<CURL*> idle_;
+  Mutex mutex_;
+  std::vector<CURL*> idle_ GUARDED_BY(mutex_);
 };
 
 // Never freed: threads that outlive main() may still be giving handles back at exit.

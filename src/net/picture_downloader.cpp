@@ -106,7 +106,7 @@ PictureDownloader::PictureDownloader(int host_connections)
 
 PictureDownloader::~PictureDownloader() {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     closing_ = true;
   }
   if (thread_.joinable()) {
@@ -121,7 +121,7 @@ void PictureDownloader::Start(PictureFetch fetch, Done done) {
   transfer->fetch = std::move(fetch);
   transfer->done = std::move(done);
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     if (multi_ != nullptr && !closing_) {
       queued_.push_back(std::move(transfer));
       transfer = nullptr;
@@ -154,7 +154,7 @@ void PictureDownloader::Run() {
     std::vector<std::unique_ptr<Transfer>> arrived;
     bool closing = false;
     {
-      std::scoped_lock lock(mutex_);
+      MutexLock lock(&mutex_);
       arrived.swap(queued_);
       closing = closing_;
     }

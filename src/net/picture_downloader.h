@@ -9,11 +9,11 @@
 
 #include <functional>
 #include <memory>
-#include <mutex>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "base/mutex.h"
 #include "net/picture_download.h"
 
 namespace corvane {
@@ -64,9 +64,9 @@ class PictureDownloader {
   const int host_connections_;
   void* multi_ = nullptr;  // the CURLM handle; used only by the pool's thread after start
 
-  std::mutex mutex_;
-  std::vector<std::unique_ptr<Transfer>> queued_;  // protected by mutex_
-  bool closing_ = false;                           // protected by mutex_
+  Mutex mutex_;
+  std::vector<std::unique_ptr<Transfer>> queued_ GUARDED_BY(mutex_);
+  bool closing_ GUARDED_BY(mutex_) = false;
   std::thread thread_;
 };
 

@@ -197,17 +197,22 @@ long long ApplyPriceRuleFen(const PriceRule& rule, double price) {
   return fen;
 }
 
+std::optional<size_t> FirstRuleHolding(const std::vector<PriceRule>& rules, double price) {
+  for (size_t i = 0; i < rules.size(); ++i) {
+    if (rules[i].Holds(price)) return i;
+  }
+  return std::nullopt;
+}
+
 PriceRuleResult ApplyPriceRules(const std::vector<PriceRule>& rules, std::string_view price) {
   const std::optional<double> value = PriceValue(price);
   if (!value) return {PriceRuleResult::Kind::kNotANumber, std::string(price)};
-  for (const PriceRule& rule : rules) {
-    if (!rule.Holds(*value)) continue;
-    std::string text = FenText(ApplyPriceRuleFen(rule, *value));
-    if (text.ends_with("0")) text.pop_back();
-    if (text.ends_with(".0")) text.resize(text.size() - 2);
-    return {PriceRuleResult::Kind::kApplied, std::move(text)};
-  }
-  return {PriceRuleResult::Kind::kNoRuleHolds, std::string(price)};
+  const std::optional<size_t> holding = FirstRuleHolding(rules, *value);
+  if (!holding) return {PriceRuleResult::Kind::kNoRuleHolds, std::string(price)};
+  std::string text = FenText(ApplyPriceRuleFen(rules[*holding], *value));
+  if (text.ends_with("0")) text.pop_back();
+  if (text.ends_with(".0")) text.resize(text.size() - 2);
+  return {PriceRuleResult::Kind::kApplied, std::move(text)};
 }
 
 std::string FenText(long long fen) {

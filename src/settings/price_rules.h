@@ -12,6 +12,7 @@
 // ("and above"), "+A" may be "-A", either of "xM" and "+A" may be left out (not both); ROUND is
 // "none", "yuan", ".9", ".99" or "9", with "-up" for the next such price at or above.
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -53,6 +54,11 @@ std::optional<double> PriceValue(std::string_view text);
 // away from zero), then rounded to the rule's shape, then raised to the lowest price. A result
 // below zero is zero, and the nearest rounded price is never below zero.
 long long ApplyPriceRuleFen(const PriceRule& rule, double price);
+
+// The position of the first rule whose range holds the price, the one rule that applies to it;
+// nullopt when none holds it. The copy and the settings page's example both ask this, so they
+// never disagree on which rule a price takes.
+std::optional<size_t> FirstRuleHolding(const std::vector<PriceRule>& rules, double price);
 
 // What the rules make of one price text.
 struct PriceRuleResult {

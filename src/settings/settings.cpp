@@ -5,27 +5,27 @@
 namespace corvane {
 
 SettingsPage SettingsStore::page() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return page_;
 }
 
 void SettingsStore::set_page(SettingsPage page) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   page_ = std::move(page);
 }
 
 Settings SettingsStore::record() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return record_;
 }
 
 void SettingsStore::set_record(Settings record) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   record_ = record;
 }
 
 TransferSettings SettingsStore::transfer() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return transfer_;
 }
 
@@ -34,7 +34,7 @@ void SettingsStore::set_transfer(TransferSettings transfer) {
       std::clamp(transfer.picture_concurrency, 1, TransferSettings::kMaxPictureConcurrency);
   transfer.host_connections =
       std::clamp(transfer.host_connections, 1, TransferSettings::kMaxHostConnections);
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   transfer_ = transfer;
 }
 

@@ -7,11 +7,11 @@
 // needs them. SettingsStore is safe from any thread.
 
 #include <array>
-#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "base/mutex.h"
 #include "settings/price_rules.h"
 
 namespace corvane {
@@ -76,10 +76,10 @@ class SettingsStore {
   void set_transfer(TransferSettings transfer);
 
  private:
-  mutable std::mutex mutex_;
-  SettingsPage page_;          // protected by mutex_
-  Settings record_;            // protected by mutex_
-  TransferSettings transfer_;  // protected by mutex_
+  mutable Mutex mutex_;
+  SettingsPage page_ GUARDED_BY(mutex_);
+  Settings record_ GUARDED_BY(mutex_);
+  TransferSettings transfer_ GUARDED_BY(mutex_);
 };
 
 }  // namespace corvane

@@ -1,5 +1,6 @@
 #include "startup/list_keeper.h"
 
+#include <chrono>
 #include <limits>
 #include <system_error>
 #include <utility>
@@ -25,10 +26,10 @@ ListKeeper::ListKeeper(ItemList* list, std::filesystem::path path, ActivityLog* 
 ListKeeper::~ListKeeper() {
   if (subscription_ != 0) list_->Unsubscribe(subscription_);
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     stopping_ = true;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
   if (writer_.joinable()) writer_.join();
 }
 
@@ -84,35 +85,37 @@ int ListKeeper::RestoreAndKeep() {
 
 void ListKeeper::OnListChanged() {
   {
-    std::scoped_lock lock(mutex_);
+    MutexLock lock(&mutex_);
     ++changes_;
   }
-  changed_.notify_all();
+  changed_.NotifyAll();
 }
 
 void ListKeeper::Flush() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   if (!writer_.joinable()) return;
   const std::uint64_t target = changes_;
   hurry_ = true;
-  changed_.notify_all();
-  changed_.wait(lock, [this, target] { return written_ >= target || stopping_; });
+  changed_.NotifyAll();
+  while (written_ < target && !stopping_) changed_.Wait(&mutex_);
 }
 
 void ListKeeper::WriterLoop() {
-  std::unique_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   for (;;) {
-    changed_.wait(lock, [this] { return changes_ != written_ || stopping_; });
+    while (changes_ == written_ && !stopping_) changed_.Wait(&mutex_);
     if (changes_ == written_) return;  // stopping, nothing left to write
     // Gather the rest of the burst, unless someone waits or the keeper ends.
-    changed_.wait_for(lock, kGatherTime, [this] { return hurry_ || stopping_; });
+    const auto gathered = std::chrono::steady_clock::now() + kGatherTime;
+    while (!hurry_ && !stopping_ && changed_.WaitUntil(&mutex_, gathered)) {
+    }
     const std::uint64_t seen = changes_;
     hurry_ = false;
-    lock.unlock();
+    lock.Unlock();
     WriteNow();
-    lock.lock();
+    lock.Lock();
     written_ = seen;
-    changed_.notify_all();
+    changed_.NotifyAll();
   }
 }
 

@@ -9,12 +9,12 @@
 // thread. The list must outlive it.
 
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <filesystem>
-#include <mutex>
 #include <string>
 #include <thread>
+
+#include "base/mutex.h"
 
 namespace corvane {
 
@@ -62,12 +62,12 @@ class ListKeeper {
   const Clock* const clock_;
   int subscription_ = 0;
 
-  std::mutex mutex_;
-  std::condition_variable changed_;
-  std::uint64_t changes_ = 0;  // protected by mutex_; changes seen
-  std::uint64_t written_ = 0;  // protected by mutex_; changes on disk (or failed)
-  bool hurry_ = false;         // protected by mutex_; a Flush is waiting
-  bool stopping_ = false;      // protected by mutex_
+  Mutex mutex_;
+  CondVar changed_;
+  std::uint64_t changes_ GUARDED_BY(mutex_) = 0;  // changes seen
+  std::uint64_t written_ GUARDED_BY(mutex_) = 0;  // changes on disk (or failed)
+  bool hurry_ GUARDED_BY(mutex_) = false;         // a Flush is waiting
+  bool stopping_ GUARDED_BY(mutex_) = false;
   bool write_failed_ = false;  // writer thread only; the failure was logged
   std::thread writer_;
 };

@@ -38,12 +38,12 @@ int Session::KeepList() {
 }
 
 void Session::set_credentials(CredentialList credentials) {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   credentials_ = std::move(credentials);
 }
 
 CredentialList Session::credentials() const {
-  std::scoped_lock lock(mutex_);
+  MutexLock lock(&mutex_);
   return credentials_;
 }
 

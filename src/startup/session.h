@@ -10,10 +10,10 @@
 
 #include <filesystem>
 #include <memory>
-#include <mutex>
 
 #include "api/credentials.h"
 #include "base/activity_log.h"
+#include "base/mutex.h"
 #include "collect/address_mode.h"
 #include "collect/item_collector.h"
 #include "collect/item_list.h"
@@ -46,7 +46,6 @@ class Session {
   ActivityLog& log() { return log_; }
   AddressModeSource& mode() { return mode_; }
   ItemCollector& collector() { return *collector_; }
-  Startup& startup() { return startup_; }
   const Clock& clock() const { return clock_; }
 
   // Restores the list kept by the last run (ListKeeper::PathFor the home folder) and keeps the
@@ -54,8 +53,6 @@ class Session {
   // the views that show the list and the log subscribed, so they see the restored rows and the
   // log line. The CLI, whose list comes from a file, does not keep it.
   int KeepList();
-  // The keeper, once KeepList was called; nullptr before.
-  ListKeeper* list_keeper() { return keeper_.get(); }
 
   // The credential list every job uses; the window sets it once loaded (off its thread).
   void set_credentials(CredentialList credentials);
@@ -76,8 +73,8 @@ class Session {
   ActivityLog log_;
   AddressModeSource mode_;
   UnfinishedJobPaths unfinished_paths_;
-  mutable std::mutex mutex_;
-  CredentialList credentials_;  // protected by mutex_
+  mutable Mutex mutex_;
+  CredentialList credentials_ GUARDED_BY(mutex_);
   // Declared after the list and the log they report to, so they end before them.
   std::unique_ptr<ListKeeper> keeper_;
   std::unique_ptr<ItemCollector> collector_;

@@ -4,6 +4,7 @@
 
 #include "base/files.h"
 #include "base/utf8_path.h"
+#include "copyjob/job_journal.h"
 #include "settings/service_addresses.h"
 #include "settings/settings_file.h"
 #include "startup/package_folder.h"
@@ -103,6 +104,21 @@ CredentialLoad Startup::LoadCredentialList() const {
 
 std::string Startup::DefaultOutputPath(const Clock& clock) const {
   return PathToUtf8(package_folder_ / ("csv" + UnixTimeText(/*in_seconds=*/true, clock) + ".csv"));
+}
+
+std::string Startup::FreshOutputPath(const Clock& clock) const {
+  const std::filesystem::path base = PathFromUtf8(DefaultOutputPath(clock));
+  std::filesystem::path fresh = base;
+  std::error_code ec;
+  for (int n = 2; std::filesystem::exists(fresh, ec) ||
+                  std::filesystem::exists(PathFromUtf8(JobJournal::PathFor(PathToUtf8(fresh))), ec);
+       ++n) {
+    std::filesystem::path name = base.stem();
+    name += "_" + std::to_string(n);
+    name += base.extension();
+    fresh = base.parent_path() / name;
+  }
+  return PathToUtf8(fresh);
 }
 
 std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std::string* error,

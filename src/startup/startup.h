@@ -3,9 +3,9 @@
 // Startup holds the rules every front end follows before it can collect or copy: where the home
 // folder is, reading (or creating) options/options.ini, keeping the installation identifier,
 // loading the settings and the [SERVICE] values with this run's overrides, fetching the
-// credential list, the default output path and turning a chosen output path into absolute
-// output paths. `corvane-cli` and the window both use it, so they start alike. Used by one thread
-// at a time; LoadCredentialList blocks on the network and belongs off a window thread.
+// credential list, the default and the fresh output path and turning a chosen output path into
+// absolute output paths. `corvane-cli` and the window both use it, so they start alike. Used by one
+// thread at a time; LoadCredentialList blocks on the network and belongs off a window thread.
 
 #include <filesystem>
 #include <memory>
@@ -75,6 +75,10 @@ class Startup {
 
   // The default package path: the package folder + "/csv" + the seconds time stamp + ".csv".
   std::string DefaultOutputPath(const Clock& clock) const;
+  // The default package path for the next job once a package was written: the stamp counts
+  // seconds, so a second job within the same second gets "_2", "_3", … before ".csv", past every
+  // package and every unfinished job's journal already there, so the proposal replaces nothing.
+  std::string FreshOutputPath(const Clock& clock) const;
 
   // Why ResolveOutput gave no paths: the name itself, which the user must write again (bad
   // usage on the command line), or the place it names, which the run cannot start in.

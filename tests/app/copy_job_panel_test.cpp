@@ -108,7 +108,7 @@ TEST_F(CopyJobPanelTest, AFailedItemStaysAndTheSummaryButtonOpensTheFailureHelp)
   ASSERT_EQ(seam_.opened.size(), 1u);
   EXPECT_EQ(seam_.opened[0].toString().toStdString(), startup_.services().failure_help_url);
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("1"); }));
-  EXPECT_EQ(window().list().Cell(0, kIdColumn), "16754100404");
+  EXPECT_EQ(window().list().Row(0)[kIdColumn], "16754100404");
 }
 
 TEST_F(CopyJobPanelTest, APictureThatDidNotArriveIsNamedInTheSummary) {

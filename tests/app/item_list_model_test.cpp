@@ -60,8 +60,8 @@ TEST(ItemListModelTest, CatchesUpWithChangesFromOtherThreadsRowForRow) {
     });
   }
   threads.emplace_back([&list] {
-    for (int i = 0; i < 10; ++i) list.DeleteAt(0);  // old rows leave from the top
-    list.SetCell(0, kPriceColumn, "9.90");
+    // Old rows leave from the top.
+    for (int i = 0; i < 10; ++i) list.DeleteEntries({list.EntryRows()[0].first});
   });
   for (std::thread& thread : threads) thread.join();
 

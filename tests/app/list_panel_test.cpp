@@ -62,9 +62,9 @@ TEST_F(ListPanelTest, AnItemACategoryAndAShopBecomeRowsAndTheCountFollows) {
   const DemoAddresses addresses = demo_.Addresses();
   Add(2, addresses.item);
   ASSERT_EQ(window().list().RowCount(), 1);
-  EXPECT_EQ(window().list().Cell(0, kIdColumn), "16754107919");
-  EXPECT_EQ(window().list().Cell(0, kAddressColumn), addresses.item);
-  EXPECT_FALSE(window().list().Cell(0, kNameColumn).empty());
+  EXPECT_EQ(window().list().Row(0)[kIdColumn], "16754107919");
+  EXPECT_EQ(window().list().Row(0)[kAddressColumn], addresses.item);
+  EXPECT_FALSE(window().list().Row(0)[kNameColumn].empty());
 
   Add(3, addresses.category);
   const int after_category = window().list().RowCount();
@@ -99,7 +99,7 @@ TEST_F(ListPanelTest, TheWindowKeepsAnsweringWhileAnItemPageIsSlow) {
 
   slow.Stop();  // the page arrives
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("1"); }));
-  EXPECT_EQ(window().list().Cell(0, kIdColumn), "42");
+  EXPECT_EQ(window().list().Row(0)[kIdColumn], "42");
 }
 
 TEST_F(ListPanelTest, AnUnrecognisedAddressIsLoggedAndAddsNothing) {
@@ -147,7 +147,7 @@ TEST_F(ListPanelTest, DeleteRemovesTheRowsSelectedInTheView) {
   view->selectRow(1);
   ButtonNamed("删除")->click();
   ASSERT_EQ(window().list().RowCount(), 2);
-  EXPECT_EQ(window().list().Cell(1, kNameColumn), "c");
+  EXPECT_EQ(window().list().Row(1)[kNameColumn], "c");
   ASSERT_TRUE(PumpUntil([&] { return CountLabel()->text() == QStringLiteral("2"); }));
 }
 
@@ -157,10 +157,10 @@ TEST_F(ListPanelTest, DeleteActsOnTheSelectedEntriesEvenWhenTheirRowsMovedMeanwh
   ASSERT_TRUE(PumpUntil([&] { return view->model()->rowCount() == 3; }));
   view->selectRow(1);  // "b"
   // A change the view has not caught up with yet: "b" is now the list's first row.
-  window().list().DeleteAt(0);
+  window().list().DeleteEntries({window().list().EntryRows()[0].first});
   ButtonNamed("删除")->click();
   ASSERT_EQ(window().list().RowCount(), 1);
-  EXPECT_EQ(window().list().Cell(0, kNameColumn), "c");
+  EXPECT_EQ(window().list().Row(0)[kNameColumn], "c");
 }
 
 TEST_F(ListPanelTest, ImportReadsGbkAndUtf8NamesBadLinesAndKeepsTheListWhenNothingIsUsable) {

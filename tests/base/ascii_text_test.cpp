@@ -11,6 +11,10 @@ namespace {
 
 TEST(AsciiTextTest, LetterCaseFoldsOnlyAsciiLetters) {
   EXPECT_EQ(AsciiLowerCopy("HTTP://Img.宝贝.COM/É"), "http://img.宝贝.com/É");
+  EXPECT_EQ(AsciiUpperCopy("post 宝贝/é"), "POST 宝贝/é");
+  EXPECT_TRUE(IsAsciiAlphanumeric('z') && IsAsciiAlphanumeric('Q') && IsAsciiAlphanumeric('7'));
+  for (const char c : std::string_view("-_ \xC3\xA9\xE5\xAE\x9D"))
+    EXPECT_FALSE(IsAsciiAlphanumeric(c));
   EXPECT_TRUE(EqualIgnoringAsciiCase("SkinH_AdjustHSV", "skinh_adjusthsv"));
   EXPECT_FALSE(EqualIgnoringAsciiCase("宝贝A", "宝贝b"));
   EXPECT_FALSE(EqualIgnoringAsciiCase("abc", "abcd"));

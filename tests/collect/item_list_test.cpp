@@ -26,103 +26,70 @@ std::vector<std::string> Ids(const ItemList& list) {
   return ids;
 }
 
-TEST(ItemListTest, CellsOutsideTheListReadAsEmptyAndCannotBeSet) {
+TEST(ItemListTest, ARowOutsideTheListReadsAsEmptyAndAnEntryThatIsGoneChangesNothing) {
   ItemList list;
-  list.Append({"鞋", "12.50", "https://item.localhost/1", "1"});
-  EXPECT_EQ(list.Cell(0, kPriceColumn), "12.50");
-  const std::pair<int, int> outside[] = {{-1, 0}, {1, 0}, {0, -1}, {0, 4}};
-  for (const auto& [row, column] : outside) {
-    SCOPED_TRACE(std::to_string(row) + "," + std::to_string(column));
-    EXPECT_EQ(list.Cell(row, column), "");
-    EXPECT_FALSE(list.SetCell(row, column, "x"));
-  }
-  EXPECT_EQ(list.Row(3), ItemRow{});
-  EXPECT_FALSE(list.DeleteAt(1));
+  const EntryId shoe = list.Append({"鞋", "12.50", "https://item.localhost/1", "1"});
+  EXPECT_EQ(list.Row(0)[kPriceColumn], "12.50");
+  EXPECT_EQ(list.Row(-1), ItemRow{});
+  EXPECT_EQ(list.Row(1), ItemRow{});
+  // 0 is no entry, and an entry is never given twice.
+  EXPECT_FALSE(list.SelectEntry(0));
+  EXPECT_FALSE(list.SelectEntry(shoe + 1));
+  EXPECT_EQ(list.DeleteEntries({0, shoe + 1}), 0);
+  EXPECT_TRUE(list.SelectedEntries().empty());
   EXPECT_EQ(list.RowCount(), 1);
 }
 
-TEST(ItemListTest, DeletingARowMovesTheSelectionAndCurrentRowAfterIt) {
+TEST(ItemListTest, DeletingEntriesKeepsTheSelectionOnTheEntriesThatStay) {
   ItemList list;
-  for (const char* id : {"0", "1", "2", "3", "4"}) list.Append(Item("n", id));
-  for (int row : {1, 3, 4}) list.AddToSelection(row);
-  list.SetCurrentRow(3);
+  std::vector<EntryId> entries;
+  for (const char* id : {"0", "1", "2", "3", "4"}) entries.push_back(list.Append(Item("n", id)));
+  for (int row : {1, 3, 4}) list.SelectEntry(entries[row]);
 
-  ASSERT_TRUE(list.DeleteAt(2));
-  EXPECT_THAT(list.SelectedRows(), ElementsAre(1, 2, 3));
-  EXPECT_EQ(list.CurrentRow(), 2);
-  EXPECT_EQ(list.Cell(2, kIdColumn), "3");
+  ASSERT_EQ(list.DeleteEntries({entries[2]}), 1);
+  EXPECT_THAT(list.SelectedEntries(), ElementsAre(entries[1], entries[3], entries[4]));
+  EXPECT_EQ(list.Row(2)[kIdColumn], "3");
 
-  ASSERT_TRUE(list.DeleteAt(2));  // the current row itself
-  EXPECT_THAT(list.SelectedRows(), ElementsAre(1, 2));
-  EXPECT_EQ(list.CurrentRow(), std::nullopt);
+  ASSERT_EQ(list.DeleteEntries({entries[3]}), 1);  // a selected entry itself
+  EXPECT_THAT(list.SelectedEntries(), ElementsAre(entries[1], entries[4]));
   EXPECT_THAT(Ids(list), ElementsAre("0", "1", "4"));
 }
 
-TEST(ItemListTest, DeleteSelectedDeletesTheSelectedRowNotAnEarlierOneWithTheSameName) {
+TEST(ItemListTest, DeletingAnEntryDeletesItsRowNotAnEarlierOneWithTheSameName) {
   ItemList list;
   list.Append(Item("Red Shoe", "1"));
   list.Append(Item("other", "2"));
-  list.Append(Item("red shoe", "3"));
+  const EntryId second_shoe = list.Append(Item("Red Shoe", "3"));
   list.Append(Item("last", "4"));
-  list.AddToSelection(2);
-  list.SetCurrentRow(3);
 
-  EXPECT_EQ(list.DeleteSelected(), 1);
+  EXPECT_EQ(list.DeleteEntries({second_shoe}), 1);
 
   EXPECT_THAT(Ids(list), ElementsAre("1", "2", "4"));
-  EXPECT_TRUE(list.SelectedRows().empty());
-  EXPECT_EQ(list.CurrentRow(), 2);
 }
 
-TEST(ItemListTest, DeleteSelectedRemovesScatteredRowsAndKeepsTheOthersInOrder) {
+TEST(ItemListTest, DeletingScatteredEntriesKeepsTheOthersInOrder) {
   ItemList list;
-  for (int i = 0; i < 8; ++i) list.Append(Item("n", std::to_string(i)));
-  for (int row : {0, 3, 4, 7}) list.AddToSelection(row);
-  list.SetCurrentRow(4);
+  std::vector<EntryId> entries;
+  for (int i = 0; i < 8; ++i) entries.push_back(list.Append(Item("n", std::to_string(i))));
+  const std::vector<EntryId> doomed = {entries[7], entries[0], entries[4], entries[3]};
 
-  EXPECT_EQ(list.DeleteSelected(), 4);
+  EXPECT_EQ(list.DeleteEntries(doomed), 4);
 
   EXPECT_THAT(Ids(list), ElementsAre("1", "2", "5", "6"));
-  EXPECT_EQ(list.CurrentRow(), std::nullopt);
-  EXPECT_EQ(list.DeleteSelected(), 0);
+  EXPECT_EQ(list.DeleteEntries(doomed), 0);
 }
 
-TEST(ItemListTest, FindByNameIgnoresOnlyAsciiLetterCase) {
-  ItemList list;
-  list.Append(Item("Ab鞋", "1"));
-  list.Append(Item("ab鞋", "2"));
-  list.Append(Item("ÄB", "3"));
-  EXPECT_EQ(list.FindByName("aB鞋"), 0);
-  EXPECT_EQ(list.FindByName("äb"), std::nullopt);
-  EXPECT_EQ(list.FindByName("ÄB"), 2);
-  EXPECT_EQ(list.FindByName("ab"), std::nullopt);
-}
-
-TEST(ItemListTest, SelectionAndCurrentRowIgnoreRowsThatDoNotExist) {
+TEST(ItemListTest, ClearRemovesRowsAndSelection) {
   ItemList list;
   list.Append(Item("a", "1"));
-  list.AddToSelection(1);
-  list.AddToSelection(-1);
-  EXPECT_TRUE(list.SelectedRows().empty());
-  list.SetCurrentRow(0);
-  list.SetCurrentRow(5);
-  EXPECT_EQ(list.CurrentRow(), std::nullopt);
-}
-
-TEST(ItemListTest, ClearRemovesRowsSelectionAndCurrentRow) {
-  ItemList list;
-  list.Append(Item("a", "1"));
-  list.Append(Item("b", "2"));
-  list.AddToSelection(1);
-  list.SetCurrentRow(0);
+  list.SelectEntry(list.Append(Item("b", "2")));
   list.Clear();
   EXPECT_EQ(list.RowCount(), 0);
-  EXPECT_TRUE(list.SelectedRows().empty());
-  EXPECT_EQ(list.CurrentRow(), std::nullopt);
+  EXPECT_TRUE(list.SelectedEntries().empty());
   // A later row 1 is not selected by the old selection.
   list.Append(Item("c", "3"));
   list.Append(Item("d", "4"));
-  EXPECT_TRUE(list.SelectedRows().empty());
+  EXPECT_TRUE(list.SelectedEntries().empty());
 }
 
 TEST(ItemListTest, SubscribersSeeEachChangeAfterItIsMadeAndMayReadTheList) {
@@ -134,19 +101,18 @@ TEST(ItemListTest, SubscribersSeeEachChangeAfterItIsMadeAndMayReadTheList) {
     counts.push_back(list.RowCount());  // would deadlock if called under the lock
   });
 
-  for (const char* id : {"1", "2", "3"}) list.Append(Item("n", id));
-  list.SetCell(1, kPriceColumn, "9");
-  list.AddToSelection(0);
-  list.AddToSelection(2);
-  list.DeleteSelected();
+  std::vector<EntryId> entries;
+  for (const char* id : {"1", "2", "3"}) entries.push_back(list.Append(Item("n", id)));
+  list.SelectEntry(entries[0]);
+  list.SelectEntry(entries[2]);
+  list.DeleteEntries(list.SelectedEntries());
   list.Clear();
 
   EXPECT_THAT(seen, ElementsAre(std::pair(Change::kAppended, 0), std::pair(Change::kAppended, 1),
-                                std::pair(Change::kAppended, 2), std::pair(Change::kCellChanged, 1),
-                                std::pair(Change::kSelection, 0), std::pair(Change::kSelection, 2),
-                                std::pair(Change::kRemoved, 2), std::pair(Change::kRemoved, 0),
-                                std::pair(Change::kCleared, -1)));
-  EXPECT_THAT(counts, ElementsAre(1, 2, 3, 3, 3, 3, 1, 1, 0));
+                                std::pair(Change::kAppended, 2), std::pair(Change::kSelection, 0),
+                                std::pair(Change::kSelection, 2), std::pair(Change::kRemoved, 2),
+                                std::pair(Change::kRemoved, 0), std::pair(Change::kCleared, -1)));
+  EXPECT_THAT(counts, ElementsAre(1, 2, 3, 3, 3, 1, 1, 0));
 }
 
 TEST(ItemListTest, AChangeMadeByASubscriberReachesEverySubscriberAfterTheCurrentOne) {
@@ -154,19 +120,21 @@ TEST(ItemListTest, AChangeMadeByASubscriberReachesEverySubscriberAfterTheCurrent
   std::vector<std::string> seen;
   list.Subscribe([&](Change change, int row) {
     seen.push_back("first " + std::to_string(static_cast<int>(change)) + "@" + std::to_string(row));
-    if (change == Change::kAppended) list.AddToSelection(row);
+    if (change == Change::kAppended) list.SelectEntry(list.EntryRows()[row].first);
   });
   const int second = list.Subscribe([&](Change change, int row) {
     seen.push_back("second " + std::to_string(static_cast<int>(change)) + "@" +
                    std::to_string(row));
   });
 
-  list.Append(Item("a", "1"));
+  const EntryId a = list.Append(Item("a", "1"));
   list.Unsubscribe(second);
-  list.SetCell(0, kNameColumn, "b");
+  const EntryId b = list.Append(Item("b", "2"));
 
-  EXPECT_THAT(seen, ElementsAre("first 0@0", "second 0@0", "first 4@0", "second 4@0", "first 1@0"));
-  EXPECT_THAT(list.SelectedRows(), ElementsAre(0));
+  // 0 is kAppended, 3 kSelection.
+  EXPECT_THAT(seen, ElementsAre("first 0@0", "second 0@0", "first 3@0", "second 3@0", "first 0@1",
+                                "first 3@1"));
+  EXPECT_THAT(list.SelectedEntries(), ElementsAre(a, b));
 }
 
 TEST(ItemListTest, AppendsAndSelectionsFromSeveralThreadsAreAllKeptAndPublishedInOrder) {
@@ -184,9 +152,9 @@ TEST(ItemListTest, AppendsAndSelectionsFromSeveralThreadsAreAllKeptAndPublishedI
   for (int t = 0; t < kThreads; ++t) {
     threads.emplace_back([&list, t] {
       for (int i = 0; i < kPerThread; ++i) {
-        const int row = list.Append(Item("t" + std::to_string(t), std::to_string(i)));
-        if (i % 2 == 0) list.AddToSelection(row);
-        list.Cell(row / 2, kIdColumn);
+        const EntryId entry = list.Append(Item("t" + std::to_string(t), std::to_string(i)));
+        if (i % 2 == 0) list.SelectEntry(entry);
+        list.EntryRow(entry);
       }
     });
   }
@@ -199,9 +167,11 @@ TEST(ItemListTest, AppendsAndSelectionsFromSeveralThreadsAreAllKeptAndPublishedI
     const int t = std::stoi(row[kNameColumn].substr(1));
     EXPECT_EQ(row[kIdColumn], std::to_string(next[t]++));
   }
-  const std::vector<int> selected = list.SelectedRows();
+  const std::vector<EntryId> selected = list.SelectedEntries();
   EXPECT_EQ(selected.size(), static_cast<size_t>(kThreads * kPerThread / 2));
-  for (int row : selected) EXPECT_EQ(std::stoi(list.Cell(row, kIdColumn)) % 2, 0) << row;
+  for (EntryId entry : selected) {
+    EXPECT_EQ(std::stoi(list.EntryRow(entry).value_or(ItemRow{})[kIdColumn]) % 2, 0) << entry;
+  }
   // Appends are published in the order they were made, whichever thread made them.
   std::scoped_lock lock(seen_mutex);
   ASSERT_EQ(appended_rows.size(), static_cast<size_t>(kThreads * kPerThread));
@@ -210,25 +180,25 @@ TEST(ItemListTest, AppendsAndSelectionsFromSeveralThreadsAreAllKeptAndPublishedI
 
 TEST(ItemListTest, AnEntryKeepsItsIdentityWhileRowsBeforeItComeAndGo) {
   ItemList list;
-  list.Append(Item("a", "1"));
-  list.Append(Item("b", "2"));
-  list.Append(Item("c", "3"));
-  const EntryId b = list.EntryAt(1);
-  const EntryId c = list.EntryAt(2);
+  const EntryId a = list.Append(Item("a", "1"));
+  const EntryId b = list.Append(Item("b", "2"));
+  const EntryId c = list.Append(Item("c", "3"));
   ASSERT_NE(b, 0u);
 
-  list.DeleteAt(0);
+  list.DeleteEntries({a});
   EXPECT_EQ(list.EntryRow(b), Item("b", "2"));
   EXPECT_TRUE(list.SelectEntry(c));
-  EXPECT_THAT(list.SelectedRows(), ElementsAre(1));
+  EXPECT_THAT(list.SelectedEntries(), ElementsAre(c));
+  EXPECT_EQ(list.EntryRows()[1].first, c);
 
   // A cleared list holds none of the old entries, and new rows never take an old identity.
   list.Clear();
-  list.Append(Item("b", "2"));
+  const EntryId again = list.Append(Item("b", "2"));
   EXPECT_EQ(list.EntryRow(b), std::nullopt);
   EXPECT_FALSE(list.SelectEntry(b));
-  EXPECT_NE(list.EntryAt(0), b);
-  EXPECT_NE(list.EntryAt(0), c);
+  EXPECT_NE(again, a);
+  EXPECT_NE(again, b);
+  EXPECT_NE(again, c);
 }
 
 // An import replaces the list while a listing appends on another thread: the imported rows stand
@@ -236,10 +206,8 @@ TEST(ItemListTest, AnEntryKeepsItsIdentityWhileRowsBeforeItComeAndGo) {
 // list), and subscribers hear of the import once.
 TEST(ItemListTest, ReplaceAllSwapsEveryRowInOneStepThatNoAppendInterleaves) {
   ItemList list;
-  for (const char* id : {"1", "2"}) list.Append(Item("old", id));
-  const EntryId old_first = list.EntryAt(0);
-  list.AddToSelection(1);
-  list.SetCurrentRow(0);
+  const EntryId old_first = list.Append(Item("old", "1"));
+  list.SelectEntry(list.Append(Item("old", "2")));
   std::mutex seen_mutex;
   std::vector<int> replaced_rows;
   list.Subscribe([&](Change change, int row) {
@@ -267,24 +235,23 @@ TEST(ItemListTest, ReplaceAllSwapsEveryRowInOneStepThatNoAppendInterleaves) {
     }
   }
   EXPECT_EQ(list.EntryRow(old_first), std::nullopt);
-  EXPECT_TRUE(list.SelectedRows().empty());
-  EXPECT_EQ(list.CurrentRow(), std::nullopt);
+  EXPECT_TRUE(list.SelectedEntries().empty());
   std::scoped_lock lock(seen_mutex);
   EXPECT_THAT(replaced_rows, ElementsAre(-1));
 }
 
 TEST(ItemListTest, DeleteEntriesRemovesOnlyThoseStillThereAndKeepsTheSelection) {
   ItemList list;
-  for (const char* id : {"1", "2", "3", "4", "5"}) list.Append(Item(id, id));
-  const std::vector<EntryId> entries = list.Entries();
-  list.AddToSelection(4);
-  list.DeleteAt(1);  // the user deletes "2"
+  std::vector<EntryId> entries;
+  for (const char* id : {"1", "2", "3", "4", "5"}) entries.push_back(list.Append(Item(id, id)));
+  list.SelectEntry(entries[4]);
+  list.DeleteEntries({entries[1]});  // the user deletes "2"
   std::vector<std::pair<Change, int>> changes;
   list.Subscribe([&](Change change, int row) { changes.emplace_back(change, row); });
 
   EXPECT_EQ(list.DeleteEntries({entries[0], entries[1], entries[3]}), 2);
   EXPECT_EQ(Ids(list), (std::vector<std::string>{"3", "5"}));
-  EXPECT_THAT(list.SelectedRows(), ElementsAre(1));
+  EXPECT_THAT(list.SelectedEntries(), ElementsAre(entries[4]));
   EXPECT_THAT(changes, ElementsAre(std::pair{Change::kRemoved, 2}, std::pair{Change::kRemoved, 0}));
   const auto rows = list.EntryRows();
   ASSERT_EQ(rows.size(), 2u);

@@ -874,11 +874,17 @@ TEST_F(CopyJobTest, AStopAskedForByALogSubscriberOnAWorkerThreadEndsTheJob) {
 TEST_F(CopyJobTest, DeletingRowsDuringTheJobNeitherLosesNorRepeatsAnEntry) {
   auto job = StartJobThatRestsAfterFourItems();
   // Items 1-4 are copied (still in the list, selected), 5-9 are being fetched, 10 waits.
-  list_.DeleteAt(0);                     // item 1: copied already
-  list_.DeleteAt(list_.RowCount() - 1);  // item 10: taken by no worker yet
-  const auto item6 = list_.FindByName("宝贝" + ItemId(6));
-  ASSERT_TRUE(item6.has_value());
-  list_.DeleteAt(*item6);  // item 6: in flight
+  const auto entries = list_.EntryRows();
+  const auto entry_of = [&entries](int item) {
+    for (const auto& [entry, row] : entries) {
+      if (row[kIdColumn] == ItemId(item)) return entry;
+    }
+    return EntryId{0};
+  };
+  list_.DeleteEntries({entry_of(1)});   // item 1: copied already
+  list_.DeleteEntries({entry_of(10)});  // item 10: taken by no worker yet
+  ASSERT_NE(entry_of(6), 0u);
+  list_.DeleteEntries({entry_of(6)});  // item 6: in flight
   gate_.Open();
   job->WaitUntilIdle();
 
@@ -898,7 +904,7 @@ TEST_F(CopyJobTest, AUserSelectionIsNotDeletedWithTheCopiedEntries) {
   answer_ = [](const std::string& id, const CancelToken*) {
     return id == ItemId(2) ? std::string() : ItemAnswer("宝贝" + id);
   };
-  list_.AddToSelection(1);
+  list_.SelectEntry(list_.EntryRows()[1].first);
   auto job = MakeJob();
   ASSERT_EQ(job->Start().kind, StartOutcome::Kind::kStarted);
   job->WaitUntilIdle();

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -69,6 +70,34 @@ TEST(PriceRulesTest, TheFirstRuleHoldingThePriceShapesIt) {
     const PriceRuleResult result = ApplyPriceRules(rules, c.price);
     EXPECT_EQ(result.text, c.expected) << c.rules.front() << " on " << c.price;
     EXPECT_EQ(result.kind, c.kind) << c.rules.front() << " on " << c.price;
+  }
+}
+
+TEST(PriceRulesTest, FirstRuleHoldingNamesTheOneRuleThatApplies) {
+  struct Case {
+    std::vector<std::string> rules;
+    double price;
+    std::optional<size_t> expected;
+  };
+  const Case cases[] = {
+      {{}, 10, std::nullopt},
+      {{"10-20:x2"}, 9.99, std::nullopt},
+      {{"10-20:x2"}, 10, 0},
+      {{"10-20:x2"}, 20, 0},
+      {{"10-20:x2"}, 20.01, std::nullopt},
+      // a shared bound and overlapping ranges go to the earlier rule
+      {{"0-100:x2", "100-:x3"}, 100, 0},
+      {{"0-100:x2", "100-:x3"}, 100.01, 1},
+      {{"50-:x2", "0-100:x3"}, 60, 0},
+      {{"50-:x2", "0-100:x3"}, 40, 1},
+      {{"0-10:x2", "20-30:x3", "25-:x4"}, 26, 1},
+      {{"0-10:x2", "20-30:x3", "25-:x4"}, 31, 2},
+  };
+  for (const Case& c : cases) {
+    std::vector<PriceRule> rules;
+    for (const std::string& text : c.rules) rules.push_back(Rule(text));
+    EXPECT_EQ(FirstRuleHolding(rules, c.price), c.expected)
+        << c.rules.size() << " rules on " << c.price;
   }
 }
 

@@ -52,12 +52,15 @@ TEST_F(ListKeeperTest, EveryChangeReachesTheFileAndTheNextRunRestoresIt) {
     for (std::thread& thread : threads) thread.join();
     keeper.Flush();
     EXPECT_EQ(Kept(), list_.Rows());
-    list_.DeleteAt(0);
-    list_.SetCell(0, kPriceColumn, "12.50");
+    list_.DeleteEntries({list_.EntryRows()[0].first});
+    // An import of the same rows with another price.
+    std::vector<ItemRow> imported = list_.Rows();
+    imported[0][kPriceColumn] = "12.50";
+    list_.ReplaceAll(std::move(imported));
     keeper.Flush();
     EXPECT_EQ(Kept(), list_.Rows());
     // The last change before the keeper ends is written too.
-    list_.DeleteAt(0);
+    list_.DeleteEntries({list_.EntryRows()[0].first});
   }
   const std::vector<ItemRow> before = list_.Rows();
   EXPECT_EQ(Kept(), before);

@@ -22,6 +22,13 @@ namespace fs = std::filesystem;
 class StartupTest : public ::testing::Test {
  protected:
   void SetUp() override { fs::create_directories(dir_ / "program"); }
+  // Opens a portable copy in dir_/program, which is then its home and package folder.
+  void OpenPortable(Startup& startup) {
+    StartupRequest request;
+    request.program_dir = dir_ / "program";
+    std::string error;
+    ASSERT_TRUE(startup.Open(request, &error)) << error;
+  }
 
   testing_support::ScratchFolder scratch_{"corvane-startup"};
   const fs::path dir_ = scratch_.path();
@@ -103,14 +110,24 @@ TEST_F(StartupTest, AnUnusableHomeOrOptionsFileSaysWhatIsWrong) {
 }
 
 TEST_F(StartupTest, TheDefaultPackageIsNamedAfterTheSecondsStampInTheHomeFolder) {
-  StartupRequest request;
-  request.program_dir = dir_ / "program";
-  std::string error;
   Startup startup;
-  ASSERT_TRUE(startup.Open(request, &error)) << error;
+  OpenPortable(startup);
   // 2013-05-16 10:30:15 in a UTC+8 zone.
   const FixedClock clock(1368671415000, 480);
   EXPECT_EQ(startup.DefaultOutputPath(clock), PathToUtf8(dir_ / "program" / "csv1368671415.csv"));
+}
+
+TEST_F(StartupTest, AFreshNameStepsPastPackagesAndUnfinishedJobsOfTheSameSecond) {
+  Startup startup;
+  OpenPortable(startup);
+  const FixedClock clock(1368671415000, 480);
+  const fs::path folder = dir_ / "program";
+  EXPECT_EQ(startup.FreshOutputPath(clock), startup.DefaultOutputPath(clock));
+  // A package of this second, then the journal of an unfinished job at the next name.
+  ASSERT_TRUE(WriteFileWhole(folder / "csv1368671415.csv", "x"));
+  EXPECT_EQ(startup.FreshOutputPath(clock), PathToUtf8(folder / "csv1368671415_2.csv"));
+  ASSERT_TRUE(WriteFileWhole(folder / "csv1368671415_2.csv.journal", "x"));
+  EXPECT_EQ(startup.FreshOutputPath(clock), PathToUtf8(folder / "csv1368671415_3.csv"));
 }
 
 TEST_F(StartupTest, AnInstalledCopyKeepsOptionsInTheConfigFolderAndPackagesInDocuments) {

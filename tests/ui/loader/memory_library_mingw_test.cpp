@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "ui/engine_image_skin.h"
+#include "ui/loader/engine_image_skin.h"
 #include "ui/loader/loader_test_support.h"
 #include "ui/loader/memory_library.h"
 

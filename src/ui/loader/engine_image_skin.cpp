@@ -1,4 +1,4 @@
-#include "ui/engine_image_skin.h"
+#include "ui/loader/engine_image_skin.h"
 
 #include <array>
 #include <utility>
