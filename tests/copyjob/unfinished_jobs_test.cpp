@@ -32,7 +32,10 @@ class UnfinishedJobsTest : public ::testing::Test {
         << error;
     journal.Close();
   }
-  std::string Package(const std::string& name) const { return (dir_ / name).string(); }
+  // In the system's own spelling (backslashes on Windows), as the folder scan gives paths.
+  std::string Package(const std::string& name) const {
+    return (dir_ / fs::path(name).make_preferred()).string();
+  }
 
   testing_support::ScratchFolder scratch_{"corvane-unfinished"};
   const fs::path dir_ = scratch_.path();
