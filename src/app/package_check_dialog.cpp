@@ -137,20 +137,13 @@ void PackageCheckDialog::StartCheck(const std::string& package_path) {
   // Called on the job's thread: the whole outcome goes to the window thread, queued.
   job_->set_on_end(
       [this, generation](const CheckOutcome& outcome) { emit EndReported(generation, outcome); });
+  // Takes the package's lock only: the package is read on the job's thread.
   const CheckStart start = job_->Start(package_path);
   if (start.kind != CheckStart::Kind::kStarted) {
-    QString text =
-        FromUtf8(start.kind == CheckStart::Kind::kRefused ? start.message : "数据包中没有宝贝");
-    for (size_t i = 0; i < start.problems.size() && i < 10; ++i) {
-      text += FromUtf8("\n第 " + std::to_string(start.problems[i].line) + " 行：" +
-                       start.problems[i].reason);
-    }
-    ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), text);
+    ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), FromUtf8(start.message));
     return;
   }
   path_->setText(FromUtf8(package_path));
-  outcome_.reset();
-  table_->setRowCount(0);
   summary_->setText(FromUtf8("正在检查…"));
   checking_ = true;
   UpdateProgress();
@@ -168,6 +161,22 @@ void PackageCheckDialog::CheckEnded(int generation, const CheckOutcome& outcome)
   progress_timer_->stop();
   UpdateProgress();
   checking_ = false;
+  if (outcome.ending == CheckOutcome::Ending::kRefused ||
+      outcome.ending == CheckOutcome::Ending::kEmpty) {
+    // Nothing was checked: the last check's table stays as it was.
+    path_->setText(outcome_ ? FromUtf8(outcome_->package_path) : QString());
+    summary_->setText(outcome_ ? FromUtf8(outcome_->SummaryLine()) : QString());
+    ShowState();
+    QString text = FromUtf8(outcome.ending == CheckOutcome::Ending::kRefused ? outcome.refusal
+                                                                             : "数据包中没有宝贝");
+    for (size_t i = 0; i < outcome.problems.size() && i < 10; ++i) {
+      text += FromUtf8("\n第 " + std::to_string(outcome.problems[i].line) + " 行：" +
+                       outcome.problems[i].reason);
+    }
+    ShowMessage(*context_.seam, this, FromUtf8(kNoticeTitle), text);
+    emit CheckShown();
+    return;
+  }
   outcome_ = outcome;
   summary_->setText(FromUtf8(outcome.SummaryLine()));
   FillTable();
@@ -240,20 +249,29 @@ void PackageCheckDialog::WriteUpdatedPackage() {
   const std::optional<std::string> path =
       ChooseTarget("生成更新数据包", "逗号分隔符文件(*.csv)", "csv", &replace);
   if (!path) return;
-  write_.setFuture(QtConcurrent::run([outcome = *outcome_, target = *path, replace] {
-    const PackageUpdateResult result = corvane::WriteUpdatedPackage(outcome, {target, replace});
+  const CopyJobEnvironment environment = context_.environment();
+  write_.setFuture(QtConcurrent::run([outcome = *outcome_, target = *path, replace,
+                                      log = environment.log, clock = environment.clock] {
+    const PackageUpdateResult result =
+        corvane::WriteUpdatedPackage(outcome, {target, replace}, *log, *clock);
     CheckWriteResult written;
-    written.ok = result.written && result.picture_failures.empty();
+    written.ok = result.ok();
     if (!result.written) {
       written.message = FromUtf8(result.error);
-    } else {
-      written.message =
-          FromUtf8("更新数据包已生成：" + target + "\n" + std::to_string(result.rows) +
-                   " 行，更新 " + std::to_string(result.updated) + " 行，放入仓库 " +
-                   std::to_string(result.warehoused) + " 行");
-      for (const std::string& failure : result.picture_failures) {
-        written.message += FromUtf8("\n图片无法放入更新数据包：" + failure);
-      }
+      return written;
+    }
+    const std::string counts = std::to_string(result.rows) + " 行，更新 " +
+                               std::to_string(result.updated) + " 行，放入仓库 " +
+                               std::to_string(result.warehoused) + " 行";
+    if (result.ok()) {
+      written.message = FromUtf8("更新数据包已生成：" + target + "\n" + counts);
+      return written;
+    }
+    // The rows are written but pictures they name are missing: it does not import whole.
+    written.message = FromUtf8("更新数据包缺少 " + std::to_string(result.picture_failures.size()) +
+                               " 张图片：" + target + "\n" + counts);
+    for (const std::string& failure : result.picture_failures) {
+      written.message += FromUtf8("\n图片无法放入更新数据包：" + failure);
     }
     return written;
   }));
@@ -266,10 +284,12 @@ void PackageCheckDialog::ExportReport() {
   const std::optional<std::string> path =
       ChooseTarget("导出报告", "Excel 表格(*.xlsx);;逗号分隔符文件(*.csv)", "xlsx", &replace);
   if (!path) return;
-  write_.setFuture(QtConcurrent::run([outcome = *outcome_, target = *path] {
+  const CopyJobEnvironment environment = context_.environment();
+  write_.setFuture(QtConcurrent::run([outcome = *outcome_, target = *path, log = environment.log,
+                                      clock = environment.clock] {
     CheckWriteResult written;
     std::string error;
-    written.ok = WriteCheckReport(outcome, target, &error);
+    written.ok = WriteCheckReport(outcome, target, *log, *clock, &error);
     written.message =
         FromUtf8(written.ok ? "报告已导出：" + target : "报告写入失败：" + target + "：" + error);
     return written;

@@ -78,15 +78,28 @@ void WaitForEnd(CheckJob& job, ActivityPrinter& printer, const CopyCommandIo& io
   printer.EndProgress();
 }
 
-// The lines, the report, the updated package and the exit status.
-int Report(const CheckOutcome& outcome, const CheckArguments& args, const CopyCommandIo& io) {
+// A refusal of the package, or the lines, the report, the updated package; and the exit status.
+int Report(const CheckOutcome& outcome, const CheckArguments& args, const CopyCommandIo& io,
+           const CopyJobEnvironment& environment) {
   std::ostream& out = *io.out;
+  if (outcome.ending == CheckOutcome::Ending::kRefused) {
+    for (const PackageLineProblem& problem : outcome.problems) {
+      *io.err << "数据包 " << args.package << " 第 " << problem.line << " 行无法读取："
+              << problem.reason << "\n";
+    }
+    *io.err << outcome.refusal << "\n";
+    return kExitCouldNotStart;
+  }
+  if (outcome.ending == CheckOutcome::Ending::kEmpty) {
+    out << "数据包中没有宝贝：" << args.package << "\n";
+    return kExitAllCopied;
+  }
   for (const std::string& line : outcome.ItemLines()) out << line << "\n";
   out << outcome.SummaryLine() << "\n";
   bool written_well = true;
   if (!args.report.empty()) {
     std::string error;
-    if (WriteCheckReport(outcome, args.report, &error)) {
+    if (WriteCheckReport(outcome, args.report, *environment.log, *environment.clock, &error)) {
       out << "报告：" << args.report << "\n";
     } else {
       *io.err << "报告写入失败：" << args.report << "：" << error << "\n";
@@ -94,8 +107,8 @@ int Report(const CheckOutcome& outcome, const CheckArguments& args, const CopyCo
     }
   }
   if (!args.out.empty() && outcome.ending == CheckOutcome::Ending::kFinished) {
-    const PackageUpdateResult update =
-        WriteUpdatedPackage(outcome, {args.out, args.replace, args.only_changed});
+    const PackageUpdateResult update = WriteUpdatedPackage(
+        outcome, {args.out, args.replace, args.only_changed}, *environment.log, *environment.clock);
     for (const std::string& failure : update.picture_failures) {
       *io.err << "图片无法放入更新数据包：" << failure << "\n";
     }
@@ -106,7 +119,7 @@ int Report(const CheckOutcome& outcome, const CheckArguments& args, const CopyCo
     } else {
       *io.err << update.error << "\n";
     }
-    written_well = written_well && update.written && update.picture_failures.empty();
+    written_well = written_well && update.ok();
   }
   out.flush();
   if (!written_well) return kExitCouldNotStart;
@@ -142,26 +155,20 @@ int RunCheckCommand(const CheckArguments& given, const std::filesystem::path& pr
   printer.Follow(session.log());
 
   JobEnd<CheckOutcome> end;
-  CheckJob job(session.JobEnvironment({}));
+  const CopyJobEnvironment environment = session.JobEnvironment({});
+  CheckJob job(environment);
   job.set_on_end([&end](const CheckOutcome& outcome) { end.Set(outcome); });
   if (io.job_started) io.job_started->store(true);
+  // The package is read on the job's thread: what it refuses comes with the outcome.
   const CheckStart start = job.Start(args.package);
   if (start.kind != CheckStart::Kind::kStarted) {
-    for (const PackageLineProblem& problem : start.problems) {
-      err << "数据包 " << args.package << " 第 " << problem.line << " 行无法读取："
-          << problem.reason << "\n";
-    }
-    if (start.kind == CheckStart::Kind::kRefused) {
-      err << start.message << "\n";
-      return kExitCouldNotStart;
-    }
-    *io.out << "数据包中没有宝贝：" << args.package << "\n";
-    return kExitAllCopied;
+    err << start.message << "\n";
+    return kExitCouldNotStart;
   }
   WaitForEnd(job, printer, io);
   const std::optional<CheckOutcome> outcome = end.Get();
   if (!outcome) return kExitCouldNotStart;
-  return Report(*outcome, args, io);
+  return Report(*outcome, args, io, environment);
 }
 
 }  // namespace corvane

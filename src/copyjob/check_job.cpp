@@ -1,6 +1,7 @@
 #include "copyjob/check_job.h"
 
 #include <algorithm>
+#include <filesystem>
 #include <utility>
 
 #include "base/encoding.h"
@@ -16,6 +17,9 @@ namespace corvane {
 namespace {
 
 using State = ItemCheck::State;
+
+// The job whose thread (its own or a worker) the calling thread is; callbacks run on them.
+thread_local const CheckJob* current_job = nullptr;
 
 int CountIf(const std::vector<ItemCheck>& items,
             const std::function<bool(const ItemCheck&)>& test) {
@@ -113,7 +117,7 @@ CheckJob::CheckJob(CopyJobEnvironment environment) : environment_(std::move(envi
 
 CheckJob::~CheckJob() {
   RequestStop();
-  JoinWorkers();
+  JoinRunner();
 }
 
 void CheckJob::set_on_end(std::function<void(const CheckOutcome&)> callback) {
@@ -131,11 +135,13 @@ bool CheckJob::running() const {
 }
 
 void CheckJob::WaitUntilIdle() {
+  // The job's own threads are what the end waits for.
+  if (current_job == this) return;
   {
     MutexLock lock(&control_mutex_);
     while (running_) idle_.Wait(&control_mutex_);
   }
-  JoinWorkers();
+  JoinRunner();
 }
 
 void CheckJob::RequestStop() {
@@ -143,11 +149,8 @@ void CheckJob::RequestStop() {
   cancel_.Cancel();
 }
 
-void CheckJob::JoinWorkers() {
-  for (std::thread& worker : workers_) {
-    if (worker.joinable() && worker.get_id() != std::this_thread::get_id()) worker.join();
-  }
-  workers_.clear();
+void CheckJob::JoinRunner() {
+  if (runner_.joinable()) runner_.join();
 }
 
 void CheckJob::Log(const std::string& text) const {
@@ -157,37 +160,82 @@ void CheckJob::Log(const std::string& text) const {
 }
 
 CheckStart CheckJob::Start(const std::string& package_path) {
-  if (environment_.settings == nullptr || running()) return {};
-  JoinWorkers();
+  {
+    // running_ stays true until the end callback has returned, so a Start from inside it (or
+    // from any other callback of the job) is refused here and never joins its own thread.
+    MutexLock control(&control_mutex_);
+    if (running_) return {CheckStart::Kind::kBusy, "上一次检查还没有结束"};
+  }
+  if (environment_.settings == nullptr) return {CheckStart::Kind::kRefused, "检查没有可用的设置"};
+  JoinRunner();
   std::string lock_error;
   std::optional<PackageLock> lock = PackageLock::TryLock(package_path, &lock_error);
-  if (!lock) return {CheckStart::Kind::kRefused, lock_error, {}};
-  auto read = std::make_shared<PackageRead>(ReadPackage(PathFromUtf8(package_path)));
+  if (!lock) return {CheckStart::Kind::kRefused, lock_error};
+  total_ = 0;
+  next_ = 0;
+  done_ = 0;
+  stopping_ = false;
+  cancel_.Reset();
+  {
+    MutexLock control(&control_mutex_);
+    running_ = true;
+  }
+  runner_ = std::thread([this, package_path, held = std::move(lock)]() mutable {
+    RunJob(package_path, std::move(held));
+  });
+  return {CheckStart::Kind::kStarted, {}};
+}
+
+void CheckJob::RunJob(const std::string& package_path, std::optional<PackageLock> lock) {
+  current_job = this;
+  CheckOutcome outcome = ReadAndCheck(package_path);
+  lock.reset();
+  if (outcome.package) Log(" 检查结束：" + outcome.SummaryLine());
+  {
+    MutexLock control(&control_mutex_);
+    last_ = outcome;
+  }
+  if (on_end_) on_end_(outcome);
+  {
+    MutexLock control(&control_mutex_);
+    running_ = false;
+  }
+  idle_.NotifyAll();
+}
+
+CheckOutcome CheckJob::ReadAndCheck(const std::string& package_path) {
+  CheckOutcome outcome;
+  outcome.package_path = package_path;
+  const std::filesystem::path path = PathFromUtf8(package_path);
+  auto read = std::make_shared<PackageRead>(
+      environment_.read_package ? environment_.read_package(path) : ReadPackage(path));
+  outcome.ending = CheckOutcome::Ending::kRefused;
   switch (read->failure) {
     case PackageRead::Failure::kNone:
       break;
     case PackageRead::Failure::kUnreadable:
     case PackageRead::Failure::kTooLarge:
-      return {
-          CheckStart::Kind::kRefused, "无法读取数据包：" + package_path + "：" + read->reason, {}};
+      outcome.refusal = "无法读取数据包：" + package_path + "：" + read->reason;
+      return outcome;
     case PackageRead::Failure::kNotPackage:
-      return {CheckStart::Kind::kRefused,
-              "不是 Corvane 生成的数据包（表头既不是4.x也不是5.x格式）：" + package_path,
-              {}};
+      outcome.refusal = "不是 Corvane 生成的数据包（表头既不是4.x也不是5.x格式）：" + package_path;
+      return outcome;
     case PackageRead::Failure::kBadRows:
-      return {CheckStart::Kind::kRefused,
-              "数据包有 " + std::to_string(read->problems.size()) + " 行无法读取，未检查：" +
-                  package_path,
-              read->problems};
+      outcome.refusal = "数据包有 " + std::to_string(read->problems.size()) +
+                        " 行无法读取，未检查：" + package_path;
+      outcome.problems = read->problems;
+      return outcome;
   }
-  if (read->rows.empty()) return {};
+  if (read->rows.empty()) {
+    outcome.ending = CheckOutcome::Ending::kEmpty;
+    return outcome;
+  }
   if (environment_.credentials.empty()) {
-    return {CheckStart::Kind::kRefused, "没有可用的应用凭证", {}};
+    outcome.refusal = "没有可用的应用凭证";
+    return outcome;
   }
 
-  package_path_ = package_path;
   package_ = std::move(read);
-  lock_ = std::move(lock);
   const int total = static_cast<int>(package_->rows.size());
   {
     MutexLock results(&results_mutex_);
@@ -200,47 +248,26 @@ CheckStart CheckJob::Start(const std::string& package_path) {
     }
   }
   total_ = total;
-  next_ = 0;
-  done_ = 0;
-  finished_workers_ = 0;
-  stopping_ = false;
-  cancel_.Reset();
-  {
-    MutexLock control(&control_mutex_);
-    running_ = true;
-  }
   Log(" 开始检查数据包：" + package_path + "（" + std::to_string(total) + " 个宝贝）");
-  for (int w = 0; w < kWorkers; ++w) workers_.emplace_back([this] { RunWorker(); });
-  return {CheckStart::Kind::kStarted, {}, {}};
+  std::vector<std::thread> workers;
+  for (int w = 0; w < kWorkers; ++w) workers.emplace_back([this] { RunWorker(); });
+  for (std::thread& worker : workers) worker.join();
+
+  outcome.ending = stopping_ ? CheckOutcome::Ending::kStopped : CheckOutcome::Ending::kFinished;
+  outcome.package = package_;
+  MutexLock results(&results_mutex_);
+  outcome.items = results_;
+  return outcome;
 }
 
 void CheckJob::RunWorker() {
+  current_job = this;
   int credential = 0;
   while (!stopping_) {
     const int item = ++next_;
     if (item > total_) break;
     CheckItem(item, &credential);
   }
-  if (++finished_workers_ != kWorkers) return;
-
-  // The last worker ends the job.
-  CheckOutcome outcome;
-  outcome.ending = stopping_ ? CheckOutcome::Ending::kStopped : CheckOutcome::Ending::kFinished;
-  outcome.package_path = package_path_;
-  outcome.package = package_;
-  {
-    MutexLock results(&results_mutex_);
-    outcome.items = results_;
-  }
-  lock_.reset();
-  Log(" 检查结束：" + outcome.SummaryLine());
-  if (on_end_) on_end_(outcome);
-  {
-    MutexLock control(&control_mutex_);
-    last_ = std::move(outcome);
-    running_ = false;
-  }
-  idle_.NotifyAll();
 }
 
 void CheckJob::CheckItem(int item, int* credential) {

@@ -4,16 +4,21 @@
 // every item's detail answer again with the copy job's five workers, credentials and retries (no
 // pictures), runs it through the same field rules with the settings as they are now and
 // compares the row a copy would write today with the package's (CompareItem). How it ended is one
-// value, CheckOutcome, delivered once to the end callback; the front ends word it and write the
-// report and the updated package from it (check_output.h).
+// value, CheckOutcome, delivered once to the end callback for every started job; the front ends
+// word it and write the report and the updated package from it (check_output.h).
 //
-// A package that another job is writing (its PackageLock held) is refused, and the job holds the
-// lock itself until it has ended, so no copy job replaces the package while it is compared. A
-// package with rows that cannot be read is refused with each row named.
+// A package that another job is writing (its PackageLock held) is refused by Start, which takes
+// the lock before anything reads the package; the job holds it until it has ended, so no copy
+// job replaces the package while it is compared. Start does nothing else that waits on the disk:
+// the package is read and split on the job's own thread, so a large package never holds up the
+// window thread. What the read refuses (a package that cannot be read, no package, rows that
+// cannot be read, each named) and a package without rows arrive as the outcome's ending.
 //
-// The front end owns the job and calls it from one thread; RequestStop aborts the requests in
-// flight through the cancel token and the workers end at their next item. Callbacks run with no
-// lock of the job held, on the thread of the last worker.
+// The front end owns the job and calls Start, WaitUntilIdle and the destructor from one thread;
+// RequestStop and the queries are safe from any thread. RequestStop aborts the requests in
+// flight through the cancel token and the workers end at their next item. Callbacks (the end
+// callback, the log's subscribers) run with no lock of the job held, on the job's own threads;
+// every public call but the destructor is safe from inside them (see each call).
 
 #include <atomic>
 #include <functional>
@@ -53,10 +58,19 @@ struct ItemCheck {
 };
 
 struct CheckOutcome {
-  enum class Ending { kFinished, kStopped };
+  enum class Ending {
+    kFinished,
+    kStopped,
+    // Nothing was checked: the package could not be read, is no package, has rows that cannot
+    // be read (problems names them) or there are no credentials; refusal says so, for the user.
+    kRefused,
+    kEmpty,  // the package holds no rows: nothing to check
+  };
   Ending ending = Ending::kFinished;
   std::string package_path;
-  std::shared_ptr<const PackageRead> package;  // the package as it was read
+  std::string refusal;                         // for kRefused
+  std::vector<PackageLineProblem> problems;    // for kRefused: rows that cannot be read
+  std::shared_ptr<const PackageRead> package;  // the package as it was read; null unless checked
   std::vector<ItemCheck> items;                // one per row, in the package's order
 
   int checked() const;  // every item but those not checked
@@ -77,10 +91,15 @@ struct CheckOutcome {
 };
 
 struct CheckStart {
-  enum class Kind { kStarted, kRefused, kNothingToDo };
-  Kind kind = Kind::kNothingToDo;
-  std::string message;                       // for kRefused, for the user
-  std::vector<PackageLineProblem> problems;  // rows that cannot be read
+  enum class Kind {
+    kStarted,  // the end callback will be called once with the outcome
+    kRefused,  // nothing started: another job holds the package's lock, or there are no settings
+    // A check is still running (also from inside the job's own callbacks, where the job that
+    // calls back has not ended yet): nothing started, nothing changed.
+    kBusy,
+  };
+  Kind kind = Kind::kRefused;
+  std::string message;  // for kRefused and kBusy, for the user
 };
 
 class CheckJob {
@@ -95,39 +114,48 @@ class CheckJob {
   CheckJob(const CheckJob&) = delete;
   CheckJob& operator=(const CheckJob&) = delete;
 
-  // Reads the package and starts the workers. kRefused, nothing started, when the package's
-  // lock is held by another job, it cannot be read, it is no package, a row cannot be read, or
-  // there are no credentials; kNothingToDo for a package without rows or while a job runs.
+  // Takes the package's lock and returns kStarted at once; the job's own thread then reads the
+  // package, starts the workers and ends with one outcome (kRefused or kEmpty when the read
+  // gives nothing to check). kRefused, nothing started, when another job holds the lock; kBusy
+  // while a check runs, inside the job's own callbacks included.
   CheckStart Start(const std::string& package_path);
-  // Stops without waiting: requests in flight abort, items not yet taken stay unchecked.
+  // Stops without waiting: requests in flight abort, items not yet taken stay unchecked. Safe
+  // from any thread and from inside the callbacks (after the end it changes nothing).
   void RequestStop();
+  // True from a started Start until the end callback has returned, so it is still true inside
+  // the end callback (the job that calls back has not ended; a Start there gives kBusy).
   bool running() const;
+  // Blocks until the job has ended and its end callback has returned; returns at once when
+  // called from one of the job's own threads (inside a callback), which the end waits for.
   void WaitUntilIdle();
 
   int TotalCount() const { return total_.load(); }
   int DoneCount() const { return done_.load(); }
 
-  // Called once when a started job ends; set it before Start.
+  // Called once when a started job ends, after the package's lock was released, on the job's
+  // own thread; set it before Start. LastOutcome already holds the outcome inside it.
   void set_on_end(std::function<void(const CheckOutcome&)> callback);
   std::optional<CheckOutcome> LastOutcome() const;
 
  private:
+  // The job's own thread: reads the package, runs the workers, ends the job.
+  void RunJob(const std::string& package_path, std::optional<PackageLock> lock);
+  // Reads the package and checks its rows with the workers; the outcome without the end.
+  CheckOutcome ReadAndCheck(const std::string& package_path);
   void RunWorker();
   void CheckItem(int item, int* credential);
-  void JoinWorkers();
+  void JoinRunner();
   void Log(const std::string& text) const;
 
   const CopyJobEnvironment environment_;
   std::function<void(const CheckOutcome&)> on_end_;
+  // Written by the job's thread before it starts the workers, read by them.
   std::shared_ptr<const PackageRead> package_;
-  std::string package_path_;
-  std::optional<PackageLock> lock_;
   CancelToken cancel_;
   std::atomic<bool> stopping_{false};
   std::atomic<int> total_{0};
   std::atomic<int> next_{0};
   std::atomic<int> done_{0};
-  std::atomic<int> finished_workers_{0};
 
   Mutex results_mutex_;
   std::vector<ItemCheck> results_ GUARDED_BY(results_mutex_);
@@ -136,7 +164,7 @@ class CheckJob {
   CondVar idle_;
   bool running_ GUARDED_BY(control_mutex_) = false;
   std::optional<CheckOutcome> last_ GUARDED_BY(control_mutex_);
-  std::vector<std::thread> workers_;  // used by the owner's thread only
+  std::thread runner_;  // the job's own thread; used by the owner's thread only
 };
 
 }  // namespace corvane

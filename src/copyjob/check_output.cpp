@@ -2,6 +2,7 @@
 
 #include <xlsxwriter.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -14,6 +15,7 @@
 #include "base/utf8_path.h"
 #include "collect/output_path.h"
 #include "copyjob/package_lock.h"
+#include "text/time_text.h"
 
 namespace corvane {
 namespace {
@@ -186,7 +188,9 @@ std::string ChangeKinds(const ItemCheck& item) {
   return text;
 }
 
-bool WriteCheckReport(const CheckOutcome& outcome, const std::string& path, std::string* error) {
+namespace {
+
+bool WriteReport(const CheckOutcome& outcome, const std::string& path, std::string* error) {
   const std::vector<ReportRow> rows = ReportRows(outcome);
   if (!AsciiLowerCopy(path).ends_with(".xlsx")) {
     return ReplaceFileAtomically(PathFromUtf8(path), ReportCsv(rows), error);
@@ -206,8 +210,7 @@ bool WriteCheckReport(const CheckOutcome& outcome, const std::string& path, std:
   return file.CommitAs(path, error);
 }
 
-PackageUpdateResult WriteUpdatedPackage(const CheckOutcome& outcome,
-                                        const PackageUpdateRequest& request) {
+PackageUpdateResult WriteUpdate(const CheckOutcome& outcome, const PackageUpdateRequest& request) {
   PackageUpdateResult result;
   if (!outcome.package || outcome.ending != CheckOutcome::Ending::kFinished) {
     result.error = "检查没有完成，未生成更新数据包";
@@ -305,6 +308,42 @@ PackageUpdateResult WriteUpdatedPackage(const CheckOutcome& outcome,
     return result;
   }
   result.written = true;
+  return result;
+}
+
+// One activity line; a reason with line breaks stays on it.
+void LogLine(ActivityLog& log, const Clock& clock, std::string text) {
+  std::replace_if(
+      text.begin(), text.end(), [](char c) { return c == '\r' || c == '\n'; }, ' ');
+  log.Append(LogTimeStamp(clock) + " " + text + "\r\n");
+}
+
+}  // namespace
+
+bool WriteCheckReport(const CheckOutcome& outcome, const std::string& path, ActivityLog& log,
+                      const Clock& clock, std::string* error) {
+  std::string reason;
+  const bool written = WriteReport(outcome, path, &reason);
+  LogLine(log, clock, written ? "报告已写入：" + path : "报告写入失败：" + path + "：" + reason);
+  if (error != nullptr) *error = std::move(reason);
+  return written;
+}
+
+PackageUpdateResult WriteUpdatedPackage(const CheckOutcome& outcome,
+                                        const PackageUpdateRequest& request, ActivityLog& log,
+                                        const Clock& clock) {
+  PackageUpdateResult result = WriteUpdate(outcome, request);
+  for (const std::string& failure : result.picture_failures) {
+    LogLine(log, clock, "图片无法放入更新数据包：" + failure);
+  }
+  if (result.written) {
+    LogLine(log, clock,
+            "更新数据包已写入：" + request.out_path + "（" + std::to_string(result.rows) +
+                " 行，更新 " + std::to_string(result.updated) + " 行，放入仓库 " +
+                std::to_string(result.warehoused) + " 行）");
+  } else {
+    LogLine(log, clock, result.error);
+  }
   return result;
 }
 

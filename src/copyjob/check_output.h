@@ -2,11 +2,14 @@
 
 // What a seller takes away from a check (CheckOutcome): a report to open in a spreadsheet
 // program, and the package written again with today's prices, stock and SKUs. Plain functions
-// of the outcome; safe from any thread (they block on the disk).
+// of the outcome; safe from any thread (they block on the disk). Each logs what it wrote, or
+// why it could not, in the activity log.
 
 #include <string>
 #include <vector>
 
+#include "base/activity_log.h"
+#include "base/clock.h"
 #include "copyjob/check_job.h"
 
 namespace corvane {
@@ -18,8 +21,10 @@ std::string ChangeKinds(const ItemCheck& item);
 // Writes one row per item (序号, 数字ID, 宝贝名称, 变动, 原价格, 新价格, 原库存, 新库存, SKU变动,
 // 新标题, 说明) with the old and the new values side by side. A path ending in ".xlsx" (any
 // letter case) gets a workbook whose changed cells are filled; any other a GBK CSV whose changed
-// cells start with "*". Written whole or not at all; false with *error on failure.
-bool WriteCheckReport(const CheckOutcome& outcome, const std::string& path, std::string* error);
+// cells start with "*". Written whole or not at all; false with *error on failure. Logs
+// " 报告已写入：PATH" or " 报告写入失败：PATH：reason".
+bool WriteCheckReport(const CheckOutcome& outcome, const std::string& path, ActivityLog& log,
+                      const Clock& clock, std::string* error);
 
 struct PackageUpdateRequest {
   std::string out_path;
@@ -36,6 +41,9 @@ struct PackageUpdateResult {
   bool pictures_shared = false;               // the new package's picture folder is the old one
   int pictures_linked = 0;                    // picture files linked or copied into the new folder
   std::vector<std::string> picture_failures;  // "file：reason", one per picture not there
+
+  // Written with every picture its rows name: anything less is a failure the front ends show.
+  bool ok() const { return written && picture_failures.empty(); }
 };
 
 // Writes the package again at out_path: the header and every row as they were, except that a
@@ -45,8 +53,10 @@ struct PackageUpdateResult {
 // file is written atomically under the new package's lock. Refused, nothing written, when
 // out_path is the package read or any existing file and replace was not given, when its lock
 // is held, or when the check was stopped (a package from a part of the items would lose the
-// rest's changes).
+// rest's changes). Logs " 更新数据包已写入：PATH（N 行…）" or the error, and one line per picture
+// failure (" 图片无法放入更新数据包：file：reason").
 PackageUpdateResult WriteUpdatedPackage(const CheckOutcome& outcome,
-                                        const PackageUpdateRequest& request);
+                                        const PackageUpdateRequest& request, ActivityLog& log,
+                                        const Clock& clock);
 
 }  // namespace corvane

@@ -2,9 +2,10 @@
 
 // CopyJobEnvironment is what a copy job works with and does not own: the item list, the settings,
 // the activity log, the credentials, the service hosts, the output paths, the clock and the seams
-// tests use to replace the network. The front end fills it once per job; the job and its workers
-// only read it.
+// tests use to replace the network (and the check's read of its package). The front end fills it
+// once per job; the job and its workers only read it.
 
+#include <filesystem>
 #include <functional>
 #include <string>
 
@@ -15,6 +16,7 @@
 #include "collect/output_path.h"
 #include "net/cancel_token.h"
 #include "net/transfer_result.h"
+#include "package/package_reader.h"
 #include "settings/service_config.h"
 #include "settings/settings.h"
 
@@ -46,6 +48,8 @@ struct CopyJobEnvironment {
       fetch_item_detail;
   std::function<TransferResult(const std::string& url)> fetch_description_picture;
   std::function<TransferResult(const std::string& url)> fetch_item_picture;
+  // The check job's read of its package (empty = ReadPackage), called on the job's own thread.
+  std::function<PackageRead(const std::filesystem::path& path)> read_package;
 };
 
 // The item's detail answer with the pair, through the environment's seam when it has one, else

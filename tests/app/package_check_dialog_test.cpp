@@ -109,5 +109,30 @@ TEST_F(PackageCheckDialogTest, TheTableShowsTheChangesAndTheUpdatedPackageHoldsT
   EXPECT_EQ(found, 2);
 }
 
+// The package is read on the check's own thread, so what the read refuses reaches the dialog as
+// the check's end, worded as a notice; nothing is checked and the dialog is ready again.
+TEST_F(PackageCheckDialogTest, APackageTheReadRefusesIsNamedInANotice) {
+  ASSERT_TRUE(StartProgram());
+  const std::string other = (home_.path() / "other.csv").string();
+  ASSERT_TRUE(WriteFileWhole(other, Utf8ToGbk("宝贝名称,价格\r\n")));
+  ButtonNamed("检查更新")->click();
+  auto* dialog = window().findChild<PackageCheckDialog*>();
+  ASSERT_NE(dialog, nullptr);
+  int shown = 0;
+  QObject::connect(dialog, &PackageCheckDialog::CheckShown, [&shown] { ++shown; });
+  const size_t notices = seam_.shown.size();
+  seam_.Then(ScriptedSeam::ChooseFile(FromUtf8(other)));
+  dialog->findChild<QPushButton*>(FromUtf8("选择数据包"))->click();
+  ASSERT_TRUE(PumpUntil([&] { return shown == 1; }));
+  ASSERT_GT(seam_.shown.size(), notices);
+  EXPECT_TRUE(seam_.shown.back().text.startsWith(FromUtf8("不是 Corvane 生成的数据包")))
+      << seam_.shown.back().text.toStdString();
+  EXPECT_FALSE(dialog->checking());
+  EXPECT_FALSE(dialog->outcome().has_value());
+  EXPECT_TRUE(dialog->findChild<QPushButton*>(FromUtf8("选择数据包"))->isEnabled());
+  EXPECT_FALSE(dialog->findChild<QPushButton*>(FromUtf8("生成更新数据包"))->isEnabled());
+  EXPECT_FALSE(std::filesystem::exists(other + ".lock"));
+}
+
 }  // namespace
 }  // namespace corvane::app

@@ -186,6 +186,10 @@ class CheckCommandTest : public ::testing::Test {
               std::string::npos)
         << out;
     EXPECT_EQ(*ReadWholeFile(dir_ / "pack.csv"), old_bytes) << "the package checked is untouched";
+    // The locks of the package checked and of the one written are gone with their files.
+    for (const char* lock : {"pack.csv.lock", "updated.csv.lock"}) {
+      EXPECT_FALSE(fs::exists(dir_ / lock)) << lock;
+    }
 
     // A fresh copy of the changed shop, with hostile items off again, is what the updated
     // package's new columns must hold.
