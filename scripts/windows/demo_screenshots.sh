@@ -5,7 +5,10 @@
 # screenshot of the screen per page (ImageMagick's import) in OUT_DIR (default
 # build/windows/screenshots/demo). A CJK font on the host (fonts-wqy-microhei) is what wine draws
 # Chinese text with.
-# Usage: demo_screenshots.sh [OUT_DIR]
+# With FIRST_START=1 it starts corvane.exe without --demo in a prefix whose settings name no
+# service instead: it keeps a screenshot of the first-start question (0-first-start.png), answers
+# it with Escape (退出) and fails unless the program then ends with status 0.
+# Usage: [FIRST_START=1] demo_screenshots.sh [OUT_DIR]
 set -euo pipefail
 root=$(cd "$(dirname "$0")/../.." && pwd)
 out=${1:-$root/build/windows/screenshots/demo}
@@ -18,9 +21,32 @@ cat > "$out/.shoot.sh" <<'SHOOT'
 # Runs on the virtual screen: $1 wine.sh, $2 corvane.exe, $3 the folder for the PNGs.
 set -u
 dir=$3
+shot() { import -window root "$dir/$1.png" 2>/dev/null; }
+if [ "${FIRST_START:-0}" = 1 ]; then
+  "$1" "$2" > "$dir/first-start.log" 2>&1 &
+  program=$!
+  question=""
+  for _ in $(seq 90); do
+    sleep 1
+    kill -0 $program 2>/dev/null || { echo "corvane.exe ended before it asked" >&2; exit 1; }
+    question=$(xdotool search --onlyvisible --name '^提示$' 2>/dev/null | head -1)
+    [ -n "$question" ] && break
+  done
+  [ -n "$question" ] || { shot 0-first-start; echo "corvane.exe asked no first-start question" >&2; kill $program; exit 1; }
+  sleep 2
+  shot 0-first-start
+  xdotool key --window "$question" Escape
+  for _ in $(seq 60); do kill -0 $program 2>/dev/null || break; sleep 1; done
+  if kill -0 $program 2>/dev/null; then
+    kill $program; echo "corvane.exe did not end after 退出" >&2; exit 1
+  fi
+  wait $program
+  status=$?
+  [ $status = 0 ] || echo "corvane.exe ended with $status after 退出" >&2
+  exit $status
+fi
 "$1" "$2" --demo > "$dir/corvane.log" 2>&1 &
 program=$!
-shot() { import -window root "$dir/$1.png" 2>/dev/null; }
 status=1
 window=""
 for _ in $(seq 90); do
@@ -71,6 +97,6 @@ WINEPREFIX=$CORVANE_WINEPREFIX timeout 30 /usr/lib/wine/wineserver -k 2>/dev/nul
 WINEPREFIX=$CORVANE_WINEPREFIX timeout 60 /usr/lib/wine/wineserver -w || true
 export TAB_LEFT=${TAB_LEFT:-40} TAB_STEP=${TAB_STEP:-72} TAB_TOP=${TAB_TOP:-40}
 xvfb-run -a -s "-screen 0 1024x768x24" "$out/.shoot.sh" "$root/scripts/windows/wine.sh" "$exe" \
-  "$out" || { cat "$out/corvane.log" >&2; echo "demo_screenshots.sh: the window did not show" >&2; exit 1; }
+  "$out" || { cat "$out"/*.log >&2; echo "demo_screenshots.sh: the window did not show" >&2; exit 1; }
 rm -f "$out/.shoot.sh"
 ls "$out"/*.png

@@ -8,7 +8,8 @@
 #      build's, else the installed one) serves a small shop; the installed corvane-cli.exe lists it and copies it into
 #      Documents\Corvane with its settings in %APPDATA%\Corvane (nothing beside the program)
 #   4. the installed corvane.exe --demo under xvfb-run: a screenshot of every page
-#      (scripts/windows/demo_screenshots.sh), kept in build/windows/install-test/
+#      (scripts/windows/demo_screenshots.sh), kept in build/windows/install-test/, then its first
+#      start without a service: the question, answered with 退出
 #   5. uninstall.exe /S: the program folder, shortcuts and entry are gone; the seller's package
 #      and settings are still there
 # Every wait is bounded; the simulator, the window and every wine process of the prefix are
@@ -126,8 +127,23 @@ window_pages() {  # corvane.exe --demo under xvfb-run: a screenshot of every pag
   step "  $(ls "$shots"/[1-9]-*.png | wc -l) screenshots in $shots"
 }
 
+# The first start of an installed copy whose settings name no service: the question that leads
+# to the demo, the addresses or the exit, answered with 退出 (the program must end with 0).
+first_start() {
+  step "corvane.exe's first start without a service: the question, then 退出"
+  [ ! -e "$appdata/Corvane/options/options.ini" ] ||
+    ! grep -q '^credential_base=.' "$appdata/Corvane/options/options.ini" ||
+    fail "the settings name a service before the first start"
+  FIRST_START=1 CORVANE_WINEPREFIX=$WINEPREFIX CORVANE_EXE=$program/corvane.exe timeout 300 \
+    "$root/scripts/windows/demo_screenshots.sh" "$shots" > /dev/null || fail "the first start"
+  timeout 30 /usr/lib/wine/wineserver -k 2>/dev/null || true
+  timeout 60 /usr/lib/wine/wineserver -w || true
+  [ "$(identify -format %k "$shots/0-first-start.png")" -gt 100 ] || fail "0-first-start.png is blank"
+}
+
 if $with_window; then
   window_pages
+  first_start
 else
   step "a command-line installer: no window to show"
 fi
