@@ -86,8 +86,8 @@ TEST_F(NavigationBarTest, ReleaseDecidesTheTabAndThePressedOneIsNeverCalled) {
   EXPECT_THAT(clicks_, ElementsAre(6));
   EXPECT_FALSE(bar_->IsTabSelected(2));
   clicks_.clear();
-  Click(Middle(4), 72);   // released in a gap
-  Click(Middle(4), 600);  // released right of the last tab
+  Click(Middle(4), 72);              // released in a gap
+  Click(Middle(4), 600);             // released right of the last tab
   Click(Middle(4), Middle(4), 200);  // dragged down and released over the page below
   Click(Middle(3), Middle(3), -5);   // dragged up out of the window
   EXPECT_THAT(clicks_, IsEmpty());
