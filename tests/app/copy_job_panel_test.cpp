@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <fstream>
 
@@ -15,6 +18,7 @@
 #include "app/qt_text.h"
 #include "app_fixture.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "copyjob/copy_job.h"
 #include "copyjob/job_journal.h"
 #include "sandbox/sandbox.h"
@@ -90,6 +94,80 @@ TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   auto* progress = Find<QProgressBar>("进度条");
   EXPECT_EQ(progress->maximum(), 4);
   EXPECT_EQ(progress->value(), 4);
+}
+
+// The box is the seller's text: a name without a folder goes to the package folder, never to the
+// folder the program was started from; a blank box or a path that is none here is refused.
+TEST_F(CopyJobPanelTest, ATypedPathIsPlacedInThePackageFolderOrRefused) {
+  Start();
+  ASSERT_NE(std::filesystem::current_path(), home_.path());
+  AddItems(1);
+  const char* refused[] = {"   ", "", kPathSeparator == '/' ? "D:\\out\\shop" : "D:shop"};
+  for (const char* typed : refused) {
+    SCOPED_TRACE(typed);
+    seam_.shown.clear();
+    OutputBox()->setText(FromUtf8(typed));
+    start_->click();
+    ASSERT_EQ(seam_.shown.size(), 1u);
+    EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+    EXPECT_EQ(seam_.shown[0].text, FromUtf8("请检查保存的文件名是否正确！"));
+    EXPECT_EQ(Buttons(), kIdle);
+  }
+  OutputBox()->setText(QStringLiteral("shopout"));
+  start_->click();
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_TRUE(std::filesystem::is_regular_file(home_.path() / "shopout.csv"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "shopout.csv"));
+
+  // "更改" opens in the folder of the path the box shows, else in the package folder.
+  const std::filesystem::path out = home_.path() / "out";
+  std::filesystem::create_directories(out);
+  for (const auto& [box, folder] : {std::pair{(out / "a.csv").string(), out},
+                                    std::pair{std::string("sub/a.csv"), home_.path()}}) {
+    SCOPED_TRACE(box);
+    OutputBox()->setText(QString::fromStdString(box));
+    QString opened;
+    seam_.Then(ScriptedSeam::CancelInFolder(&opened));
+    ButtonNamed("更改")->click();
+    EXPECT_EQ(PathFromQt(opened), folder);
+  }
+}
+
+// "否" gives the job up: the log says nothing was written, the finished entries lose their mark
+// (so "删除" removes none of them), and no start asks about the job again.
+TEST_F(CopyJobPanelTest, StopNoGivesTheJobUpAndTheNextStartAsksNothing) {
+  Start(/*latency_ms=*/150);
+  AddItems(10);
+  start_->click();
+  ASSERT_EQ(Buttons(), kRunning);
+  ASSERT_TRUE(PumpUntil([&] { return window().job()->SuccessCount() >= 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return !window().list().SelectedEntries().empty(); }));
+  ASSERT_TRUE(CopyJob::HasJournal(Package()));
+  seam_.Then(ScriptedSeam::Press(QMessageBox::No));
+  stop_->click();
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Buttons(), kIdle);
+  EXPECT_FALSE(summary_);
+  EXPECT_FALSE(std::filesystem::exists(Package()));
+  EXPECT_EQ(window().list().RowCount(), 10);
+  EXPECT_TRUE(window().list().SelectedEntries().empty());
+  auto* view = Find<QTableView>("超级列表框1");
+  ASSERT_TRUE(PumpUntil([&] { return view->selectionModel()->selectedRows().isEmpty(); }));
+  bool logged = false;
+  for (const std::string& line : window().log().Lines()) {
+    logged |= line.ends_with("  已直接中止，数据包没有生成：" + Package() + "\r\n");
+  }
+  EXPECT_TRUE(logged);
+  EXPECT_FALSE(CopyJob::HasJournal(Package()));
+  EXPECT_TRUE(session_->unfinished_paths().Read().paths.empty());
+
+  const size_t shown = seam_.shown.size();
+  start_->click();
+  EXPECT_EQ(seam_.shown.size(), shown);  // no question about an unfinished job
+  EXPECT_EQ(Buttons(), kRunning);
+  seam_.Then(ScriptedSeam::Press(QMessageBox::No));
+  stop_->click();
+  ASSERT_TRUE(WaitForIdle(2));
 }
 
 TEST_F(CopyJobPanelTest, AFailedItemStaysAndTheSummaryButtonOpensTheFailureHelp) {
@@ -244,11 +322,8 @@ TEST_F(CopyJobPanelTest, PauseResumeAndTheThreeStopAnswersFollowTheStateTable) {
   EXPECT_EQ(window().list().RowCount(), 10);
   EXPECT_FALSE(summary_);
 
-  // The next job starts unpaused under "暂停"; "继续" shows only while it is paused. ("否" kept
-  // the journal, so the start asks first; "否" starts anew.)
-  seam_.Then(ScriptedSeam::Press(QMessageBox::No));
+  // The next job starts unpaused under "暂停"; "继续" shows only while it is paused.
   start_->click();
-  EXPECT_TRUE(seam_.shown.back().text.contains(FromUtf8("是否继续上次未完成的任务？")));
   ASSERT_EQ(Buttons(), kRunning);
   EXPECT_FALSE(window().job()->paused());
   EXPECT_EQ(pause_->text(), FromUtf8("暂停"));
