@@ -64,9 +64,8 @@ JobPanel::JobPanel(JobPanelContext context, QObject* parent)
   progress_ = new QProgressBar;
   progress_->setObjectName(FromUtf8("进度条"));
   progress_->setAccessibleName(FromUtf8("进度"));
-  progress_->setRange(0, 1);
-  progress_->setValue(0);
   progress_->setFormat(QStringLiteral("%v/%m"));
+  ClearProgress();
   progress_->setMaximumHeight(16);
   progress_timer_ = new QTimer(this);
   progress_timer_->setInterval(200);
@@ -151,6 +150,13 @@ void JobPanel::ShowJobState() {
   stop_->setEnabled(active_ && !stopping_);
   pause_->setText(FromUtf8(active_ && job_->paused() ? "继续" : "暂停"));
   pause_->setAccessibleName(pause_->text());
+}
+
+void JobPanel::ClearProgress() {
+  if (active_) return;
+  progress_->setRange(0, 1);
+  // Below the minimum: the bar is empty and shows no figures.
+  progress_->reset();
 }
 
 void JobPanel::UpdateProgress() {

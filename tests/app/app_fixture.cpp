@@ -63,6 +63,11 @@ bool ScriptedSeam::OpenUrl(const QUrl& url) {
   return open_succeeds;
 }
 
+bool ScriptedSeam::ShowInFolder(const QString& file_path) {
+  shown_in_folder.push_back(file_path);
+  return open_succeeds;
+}
+
 bool PumpUntil(const std::function<bool()>& condition, std::chrono::seconds limit) {
   const auto deadline = std::chrono::steady_clock::now() + limit;
   while (!condition()) {

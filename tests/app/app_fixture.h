@@ -57,10 +57,12 @@ class ScriptedSeam : public DesktopSeam {
 
   int RunModal(QDialog& dialog) override;
   bool OpenUrl(const QUrl& url) override;
+  bool ShowInFolder(const QString& file_path) override;
   bool SystemTrayAvailable() const override { return tray_available; }
 
   std::vector<Shown> shown;
   std::vector<QUrl> opened;
+  std::vector<QString> shown_in_folder;  // the files ShowInFolder was asked to show
   bool tray_available = true;
   bool open_succeeds = true;  // what OpenUrl answers
 

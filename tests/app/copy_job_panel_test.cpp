@@ -55,7 +55,9 @@ class CopyJobPanelTest : public AppFixture {
     }
     return lines;
   }
-  QPushButton* SummaryHelp() const { return summary_->findChild<QPushButton*>(); }
+  QPushButton* SummaryHelp() const {
+    return summary_->findChild<QPushButton*>(FromUtf8("失败原因"));
+  }
   // The package at the default output path (the box proposes another name once it is written).
   std::string Package() const { return (home_.path() / "csv1368671415.csv").string(); }
   bool WaitForIdle(int count = 1) {
@@ -74,6 +76,8 @@ constexpr std::array<bool, 3> kRunning = {false, true, true};
 
 TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   Start();
+  auto* progress = Find<QProgressBar>("进度条");
+  EXPECT_TRUE(progress->text().isEmpty());  // no "0/1" before any job
   AddItems(4);
   EXPECT_EQ(Buttons(), kIdle);
   start_->click();
@@ -91,9 +95,35 @@ TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   EXPECT_EQ(SummaryLines(), QStringList({FromUtf8("下载总数： 4"), FromUtf8("成功下载： 4"),
                                          FromUtf8("下载失败： 0")}));
   EXPECT_FALSE(SummaryHelp()->isVisibleTo(summary_));
-  auto* progress = Find<QProgressBar>("进度条");
   EXPECT_EQ(progress->maximum(), 4);
   EXPECT_EQ(progress->value(), 4);
+  EXPECT_EQ(progress->text(), QStringLiteral("4/4"));
+
+  // The summary says where the package went, and "打开文件夹" shows it there.
+  const QString package = QDir::toNativeSeparators(QString::fromStdString(Package()));
+  auto* where = summary_->findChild<QLabel*>(QStringLiteral("summary_package"));
+  ASSERT_TRUE(where);
+  EXPECT_EQ(where->toolTip(), package);
+  EXPECT_TRUE(where->text().startsWith(FromUtf8("数据包：")));
+  auto* open_folder = summary_->findChild<QPushButton*>(FromUtf8("打开文件夹"));
+  ASSERT_TRUE(open_folder);
+  EXPECT_EQ(open_folder->text(), FromUtf8("打开文件夹"));
+  open_folder->click();
+  EXPECT_EQ(seam_.shown_in_folder, std::vector<QString>{package});
+  // The log names it too, after the words readers of the log look for.
+  bool logged = false;
+  for (const std::string& line : window().log().Lines()) {
+    logged |= line.ends_with(" 文件写成功！" + Package() + "\r\n");
+  }
+  EXPECT_TRUE(logged);
+
+  // A new list is not the last job's: the bar is empty again.
+  const std::string list = (home_.path() / "list.txt").string();
+  { std::ofstream(list) << "甲||1||1.00||http://a/1"; }
+  seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(list)));
+  ButtonNamed("导入列表")->click();
+  ASSERT_TRUE(PumpUntil([&] { return window().list().RowCount() == 1; }));
+  EXPECT_TRUE(progress->text().isEmpty());
 }
 
 // The box is the seller's text: a name without a folder goes to the package folder, never to the
