@@ -19,6 +19,7 @@
 #include "app/desktop_seam.h"
 #include "app/item_list_model.h"
 #include "app/qt_text.h"
+#include "base/utf8_path.h"
 #include "startup/startup.h"
 
 namespace corvane::app {
@@ -37,8 +38,9 @@ QPushButton* Button(const char* caption) {
 
 // Reads a list file for "导入列表" on a pool thread: the file may be huge, slow or not a file at
 // all (a pipe or a device would keep the reader waiting for ever, so only a regular file is read).
+// One job's worth of entries is loaded; the core counts the rest.
 ListRead ReadImportFile(const std::filesystem::path& path) {
-  ListReadLimits limits;
+  ListReadLimits limits = ListReadLimits::OneJob();
   limits.max_named_problems = kNamedProblems;
   return ReadListForJob({.path = path, .regular_file_only = true}, limits);
 }
@@ -266,7 +268,10 @@ void CollectPanel::ShowOutcome(const ListCommandOutcome& outcome) {
 }
 
 std::optional<std::filesystem::path> CollectPanel::ChooseListFile(bool save) {
-  QFileDialog dialog(DialogParent(), FromUtf8(save ? "导出列表" : "导入列表"), QString(),
+  // In the folder of the list file chosen last (at first the package folder), never the folder
+  // the program was started from.
+  QFileDialog dialog(DialogParent(), FromUtf8(save ? "导出列表" : "导入列表"),
+                     QtFromPath(context_.startup->DialogFolder(last_list_file_)),
                      FromUtf8("宝贝列表文件(*.txt)"));
   dialog.setAcceptMode(save ? QFileDialog::AcceptSave : QFileDialog::AcceptOpen);
   dialog.setFileMode(save ? QFileDialog::AnyFile : QFileDialog::ExistingFile);
@@ -276,7 +281,9 @@ std::optional<std::filesystem::path> CollectPanel::ChooseListFile(bool save) {
   if (context_.seam->RunModal(dialog) != QDialog::Accepted || dialog.selectedFiles().isEmpty()) {
     return std::nullopt;
   }
-  return PathFromQt(dialog.selectedFiles().first());
+  std::filesystem::path chosen = PathFromQt(dialog.selectedFiles().first());
+  last_list_file_ = PathToUtf8(chosen);
+  return chosen;
 }
 
 void CollectPanel::ImportList() {
@@ -294,12 +301,22 @@ void CollectPanel::ImportRead() {
   } else if (read.rows.empty()) {
     ShowNotice(FromUtf8(kNoticeTitle), FromUtf8("宝贝列表文件中没有可以使用的宝贝，列表未改动：") +
                                            import_path_ + ProblemLines(read));
+  } else if (const int shown = context_.list->RowCount();
+             shown > 0 &&
+             Ask(*context_.seam, DialogParent(), FromUtf8(kNoticeTitle),
+                 FromUtf8("列表中已有 ") + QString::number(shown) +
+                     FromUtf8(" 个宝贝，导入将用文件中的 ") + QString::number(read.rows.size()) +
+                     FromUtf8(" 个宝贝替换它们。\n\n是否导入？"),
+                 QMessageBox::Yes | QMessageBox::No) != QMessageBox::Yes) {
+    // 否: the list stays as it is.
   } else {
     QString text = FromUtf8("已经成功导入宝贝列表！");
-    if (read.bad_lines > 0 || read.stopped_at_max_entries) {
+    if (read.bad_lines > 0 || read.entries_left_out > 0) {
       text += FromUtf8("\n导入 ") + QString::number(read.rows.size()) + FromUtf8(" 个宝贝");
-      if (read.stopped_at_max_entries) {
-        text += FromUtf8("，文件中其余的宝贝没有读取（每次最多采集1000个）");
+      if (read.entries_left_out > 0) {
+        text += FromUtf8("；文件中另有 ") + QString::number(read.entries_left_out) +
+                FromUtf8(" 个宝贝没有导入（每次最多复制") + QString::number(kJobEntryLimit) +
+                FromUtf8("个），可以把它们放到另一个列表文件中，另做一次任务复制");
       }
       if (read.bad_lines > 0) {
         text += FromUtf8("，") + QString::number(read.bad_lines) + FromUtf8(" 行无法使用：") +
@@ -308,6 +325,7 @@ void CollectPanel::ImportRead() {
     }
     // The file replaces the list, as it was exported, in one step.
     context_.list->ReplaceAll(std::move(read.rows));
+    emit ListImported();
     ShowNotice(FromUtf8("温馨提示："), text);
   }
   emit ImportDone();

@@ -43,7 +43,8 @@ struct CollectPanelContext {
   ItemList* list = nullptr;
   AddressModeSource* mode = nullptr;
   ItemCollector* collector = nullptr;
-  const Startup* startup = nullptr;  // the home folder (the spreadsheet's place)
+  // The home folder (the spreadsheet's place) and where the list files' dialogs open.
+  const Startup* startup = nullptr;
   DesktopSeam* seam = nullptr;
   std::optional<DemoAddresses> demo;  // the address box's tool tip names the demo's addresses
 };
@@ -79,6 +80,9 @@ class CollectPanel : public QObject {
  signals:
   // "导入列表" has put its rows into the list, or said why not.
   void ImportDone();
+  // "导入列表" replaced the list (before its message is shown): what the window showed of an
+  // earlier list's job no longer applies.
+  void ListImported();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -113,6 +117,7 @@ class CollectPanel : public QObject {
   std::shared_future<AddOutcome> last_add_;
   QFutureWatcher<ListRead> import_;
   QString import_path_;
+  std::string last_list_file_;  // the list file chosen last; its folder is the dialogs' folder
 
   QLabel* address_label_ = nullptr;
   QLineEdit* address_box_ = nullptr;  // "编辑框1"

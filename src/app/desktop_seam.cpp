@@ -7,11 +7,15 @@
 #include <QPushButton>
 #include <QSystemTrayIcon>
 
+#include "app/show_in_folder.h"
+
 namespace corvane::app {
 
 int DesktopSeam::RunModal(QDialog& dialog) { return dialog.exec(); }
 
 bool DesktopSeam::OpenUrl(const QUrl& url) { return QDesktopServices::openUrl(url); }
+
+bool DesktopSeam::ShowInFolder(const QString& file_path) { return ShowFileInFolder(file_path); }
 
 bool DesktopSeam::SystemTrayAvailable() const { return QSystemTrayIcon::isSystemTrayAvailable(); }
 
@@ -51,6 +55,15 @@ QString TitleOrName(const QString& title) {
 void ShowMessage(DesktopSeam& seam, QWidget* parent, const QString& title, const QString& text) {
   QMessageBox box(QMessageBox::NoIcon, TitleOrName(title), text, QMessageBox::Ok, parent);
   UseChineseButtons(box);
+  seam.RunModal(box);
+}
+
+void ShowMessageOver(DesktopSeam& seam, QWidget& window, const QString& title,
+                     const QString& text) {
+  QMessageBox box(QMessageBox::NoIcon, TitleOrName(title), text, QMessageBox::Ok, &window);
+  UseChineseButtons(box);
+  box.adjustSize();
+  box.move(window.frameGeometry().center() - box.rect().center());
   seam.RunModal(box);
 }
 

@@ -2,11 +2,12 @@
 
 // DesktopSeam is the window program's one door to what a test cannot click through: every modal
 // dialog and message box is run through RunModal, every address or file is opened through
-// OpenUrl, and whether the desktop has a system tray is asked of SystemTrayAvailable. The
-// program uses the real desktop; a test passes its own seam that answers the dialogs (it may
-// fill a file dialog's choice before answering) and records what would have been opened.
-// The helpers below give every dialog its Chinese button texts before it is run, so that they
-// hold even where Qt's own translation is missing. GUI thread only.
+// OpenUrl (a written package is shown in its folder through ShowInFolder), and whether the
+// desktop has a system tray is asked of SystemTrayAvailable. The program uses the real desktop; a
+// test passes its own seam that answers the dialogs (it may fill a file dialog's choice before
+// answering) and records what would have been opened. The helpers below give every dialog its
+// Chinese button texts before it is run, so that they hold even where Qt's own translation is
+// missing. GUI thread only.
 
 #include <QMessageBox>
 #include <QString>
@@ -27,6 +28,9 @@ class DesktopSeam {
   // Opens an address (or a local file's address) with the desktop's default program; false when
   // nothing could open it.
   virtual bool OpenUrl(const QUrl& url);
+  // Shows the file in the desktop's file manager, selected where the system can
+  // (ShowFileInFolder); false when nothing could show it.
+  virtual bool ShowInFolder(const QString& file_path);
   virtual bool SystemTrayAvailable() const;
 };
 
@@ -38,6 +42,9 @@ void UseChineseLabels(QFileDialog& dialog);
 // A message box with one "确定" button, the title and the text, run through the seam. Here and in
 // Ask an empty title becomes "Corvane" (Qt would show the program's lower-case name).
 void ShowMessage(DesktopSeam& seam, QWidget* parent, const QString& title, const QString& text);
+// ShowMessage over the window: parented on it and centred on it as it stands on the screen, so a
+// notice opened just after the window appeared is inside it, never where the splash was.
+void ShowMessageOver(DesktopSeam& seam, QWidget& window, const QString& title, const QString& text);
 // A question with the given buttons (Chinese texts), run through the seam; the button chosen
 // (QMessageBox::Cancel, or QMessageBox::No without a Cancel button, when the box was closed).
 QMessageBox::StandardButton Ask(DesktopSeam& seam, QWidget* parent, const QString& title,

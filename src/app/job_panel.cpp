@@ -64,9 +64,8 @@ JobPanel::JobPanel(JobPanelContext context, QObject* parent)
   progress_ = new QProgressBar;
   progress_->setObjectName(FromUtf8("进度条"));
   progress_->setAccessibleName(FromUtf8("进度"));
-  progress_->setRange(0, 1);
-  progress_->setValue(0);
   progress_->setFormat(QStringLiteral("%v/%m"));
+  ClearProgress();
   progress_->setMaximumHeight(16);
   progress_timer_ = new QTimer(this);
   progress_timer_->setInterval(200);
@@ -105,7 +104,10 @@ void JobPanel::ContinueAt(const std::string& package_path) {
 }
 
 void JobPanel::ChangeOutputFile() {
-  QFileDialog dialog(DialogParent(), FromUtf8("更改"), QString(),
+  // In the folder of the path the box shows (or the package folder), never the folder the
+  // program was started from.
+  QFileDialog dialog(DialogParent(), FromUtf8("更改"),
+                     QtFromPath(context_.startup->DialogFolder(ToUtf8(output_box_->text()))),
                      FromUtf8("逗号分隔符文件(*.csv)"));
   dialog.setAcceptMode(QFileDialog::AcceptSave);
   dialog.setFileMode(QFileDialog::AnyFile);
@@ -150,6 +152,13 @@ void JobPanel::ShowJobState() {
   pause_->setAccessibleName(pause_->text());
 }
 
+void JobPanel::ClearProgress() {
+  if (active_) return;
+  progress_->setRange(0, 1);
+  // Below the minimum: the bar is empty and shows no figures.
+  progress_->reset();
+}
+
 void JobPanel::UpdateProgress() {
   if (!job_) return;
   progress_->setRange(0, std::max(1, job_->TotalCount()));
@@ -158,19 +167,18 @@ void JobPanel::UpdateProgress() {
 
 void JobPanel::StartJob() {
   if (active_) return;
-  OutputPaths output;
-  const std::string path = ToUtf8(output_box_->text());
-  if (!path.empty()) {
-    std::string error;
-    std::optional<OutputPaths> resolved = Startup::ResolveOutput(path, &error);
-    if (!resolved) {
-      ShowMessage(*context_.seam, DialogParent(), FromUtf8(kNoticeTitle), FromUtf8(error));
-      return;
-    }
-    output = *resolved;
+  // The box is the seller's text: a blank one, or one that names no file here, is refused by
+  // the core's rule, and a relative name goes to the package folder.
+  std::string error;
+  const std::optional<OutputPaths> resolved =
+      context_.startup->ResolveTypedOutput(ToUtf8(output_box_->text()), &error);
+  if (!resolved) {
+    ShowMessage(*context_.seam, DialogParent(), FromUtf8(kNoticeTitle), FromUtf8(error));
+    return;
   }
+  const OutputPaths& output = *resolved;
   StartOptions options;
-  if (!output.OutputPath.empty() && CopyJob::HasJournal(output.OutputPath)) {
+  if (CopyJob::HasJournal(output.OutputPath)) {
     if (output.OutputPath == continue_at_) {
       options.resume = true;
     } else {
@@ -243,7 +251,8 @@ void JobPanel::StopJob() {
   // its end through its callback, which gives the buttons back.
   stopping_ = true;
   ShowJobState();
-  job_->RequestStop(answer == QMessageBox::Yes ? StopAnswer::kYes : StopAnswer::kNo);
+  // "否" gives the job up: nothing is written and nothing asks about it again.
+  job_->RequestStop(answer == QMessageBox::Yes ? StopAnswer::kYes : StopAnswer::kAbandon);
 }
 
 void JobPanel::FinishAnsweredStop() {

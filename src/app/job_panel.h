@@ -71,6 +71,9 @@ class JobPanel : public QObject {
   // The output box shows this package path, and the next start there continues its unfinished
   // job without asking again (the seller said 是 when it was offered at start-up).
   void ContinueAt(const std::string& package_path);
+  // The progress bar shows nothing (no "0/1" before any job): at start-up, and after a new list
+  // when no job runs. A job shows its figures while it runs and after it ended.
+  void ClearProgress();
 
  signals:
   // A copy job ended (with or without a package) and the buttons are back to idle.

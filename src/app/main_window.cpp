@@ -83,6 +83,8 @@ MainWindow::MainWindow(WindowContext context, QWidget* parent)
   panel.seam = context_.seam;
   panel.demo = context_.demo;
   collect_panel_ = new CollectPanel(std::move(panel), this);
+  // A new list is not the last job's: the progress bar shows nothing until the next job starts.
+  connect(collect_panel_, &CollectPanel::ListImported, job_panel_, &JobPanel::ClearProgress);
   auto* log_tabs = new QTabWidget;
   log_box_ = new LogBox(&context_.session->log());
   log_box_->setObjectName(FromUtf8("编辑框2"));

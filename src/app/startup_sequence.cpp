@@ -24,6 +24,9 @@ StartupSequence::StartupSequence(MainWindow* window, const Startup* startup, Des
   show_timer_.setSingleShot(true);
   show_timer_.setInterval(300);
   connect(&show_timer_, &QTimer::timeout, this, &StartupSequence::ShowWindow);
+  news_timer_.setSingleShot(true);
+  news_timer_.setInterval(0);
+  connect(&news_timer_, &QTimer::timeout, this, &StartupSequence::ShowNews);
 }
 
 StartupSequence::~StartupSequence() {
@@ -79,10 +82,18 @@ void StartupSequence::ShowWindow() {
   window_->StartMemoryTrimming();
   window_->RestoreWork();
   // The process is not bound to one processor: that would only slow the five workers.
-  if (news_) {
-    ShowMessage(*seam_, window_, QString::fromUtf8(kNotice),
-                QString::fromUtf8("工具开始页右侧有新信息！请注意查看！"));
+  if (!news_) {
+    emit Finished(true);
+    return;
   }
+  // The notice belongs to the window: it waits until the window has been laid out on the screen
+  // (the events of its showing have run), then opens over its middle.
+  news_timer_.start();
+}
+
+void StartupSequence::ShowNews() {
+  ShowMessageOver(*seam_, *window_, QString::fromUtf8(kNotice),
+                  QString::fromUtf8("工具开始页右侧有新信息！请注意查看！"));
   emit Finished(true);
 }
 

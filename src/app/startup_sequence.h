@@ -48,6 +48,8 @@ class StartupSequence : public QObject {
  private:
   void CredentialsLoaded();
   void ShowWindow();
+  // The news notice, once the window's showing has been processed.
+  void ShowNews();
 
   MainWindow* window_;
   const Startup* startup_;
@@ -55,6 +57,7 @@ class StartupSequence : public QObject {
   SplashWindow* splash_ = nullptr;
   QFutureWatcher<CredentialLoad> credentials_;
   QTimer show_timer_;  // the splash's last 300 ms
+  QTimer news_timer_;  // the news notice, after the window is shown
   bool news_ = false;
 };
 

@@ -27,14 +27,15 @@ std::optional<int> ResolvePaths(CheckArguments* args, std::ostream& err) {
   std::string message;
   Startup::OutputProblem problem = Startup::OutputProblem::kBadName;
   const std::optional<OutputPaths> package =
-      Startup::ResolveOutput(args->package, &message, &problem);
+      Startup::ResolveOutput(args->package, WorkingFolder(), &message, &problem);
   if (!package) {
     err << message << "：" << args->package << "\n";
     return problem == Startup::OutputProblem::kBadName ? kExitUsage : kExitCouldNotStart;
   }
   args->package = package->OutputPath;
   if (!args->out.empty()) {
-    const std::optional<OutputPaths> out = Startup::ResolveOutput(args->out, &message, &problem);
+    const std::optional<OutputPaths> out =
+        Startup::ResolveOutput(args->out, WorkingFolder(), &message, &problem);
     if (!out) {
       err << message << "：" << args->out << "\n";
       return problem == Startup::OutputProblem::kBadName ? kExitUsage : kExitCouldNotStart;

@@ -76,7 +76,8 @@ std::optional<int> ResolvePackage(const CopyArguments& args, std::ostream& err,
                                   OutputPaths* output) {
   std::string message;
   Startup::OutputProblem problem = Startup::OutputProblem::kBadName;
-  std::optional<OutputPaths> resolved = Startup::ResolveOutput(args.out, &message, &problem);
+  std::optional<OutputPaths> resolved =
+      Startup::ResolveOutput(args.out, WorkingFolder(), &message, &problem);
   if (!resolved) {
     err << message << "\n";
     return problem == Startup::OutputProblem::kBadName ? kExitUsage : kExitCouldNotStart;

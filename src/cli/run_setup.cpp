@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <ostream>
 #include <string_view>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -14,6 +15,12 @@
 #include "settings/word_rules.h"
 
 namespace corvane {
+
+std::filesystem::path WorkingFolder() {
+  std::error_code ec;
+  std::filesystem::path folder = std::filesystem::current_path(ec);
+  return ec ? std::filesystem::path() : folder;
+}
 namespace {
 
 constexpr char kNoCredentials[] = "预定信息 加载失败，请重新启动--";

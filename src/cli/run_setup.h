@@ -17,6 +17,11 @@
 
 namespace corvane {
 
+// The folder a relative path on the command line is taken from: the working folder, as the shell
+// that completed it and every other command-line program mean it (empty when the system cannot
+// say, which leaves the path relative).
+std::filesystem::path WorkingFolder();
+
 // Applies the command line's settings overrides to the loaded settings, for this run only.
 void ApplyOverrides(const CopyArguments& args, SettingsStore* store);
 

@@ -142,6 +142,20 @@ bool ItemList::SelectEntry(EntryId entry) {
   return true;
 }
 
+void ItemList::DeselectEntries(const std::vector<EntryId>& entries) {
+  {
+    MutexLock lock(&mutex_);
+    bool changed = false;
+    for (EntryId entry : entries) {
+      const std::optional<int> row = IndexOfLocked(entry);
+      if (row && selected_.erase(*row) > 0) changed = true;
+    }
+    if (!changed) return;
+    QueueLocked(Change::kSelection, -1);
+  }
+  Deliver();
+}
+
 std::vector<EntryId> ItemList::SelectedEntries() const {
   MutexLock lock(&mutex_);
   std::vector<EntryId> entries;

@@ -68,6 +68,9 @@ class ItemList {
   std::optional<ItemRow> EntryRow(EntryId entry) const;
   // Adds the entry's row to the selection; false when the entry is no longer in the list.
   bool SelectEntry(EntryId entry);
+  // Takes these entries' rows out of the selection (entries no longer in the list are ignored);
+  // one kSelection when anything changed.
+  void DeselectEntries(const std::vector<EntryId>& entries);
   // The selected entries, in row order.
   std::vector<EntryId> SelectedEntries() const;
   // Deletes the rows of these entries that are still in the list (others are ignored); the

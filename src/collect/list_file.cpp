@@ -128,14 +128,18 @@ void ReadCheckedLines(std::istream& in, const ListReadLimits& limits, ListRead* 
     } else if (!IsBlank(raw)) {
       ListLineProblem why;
       if (std::optional<ItemRow> row = CheckedRow(raw, utf8_file, &why)) {
-        result->rows.push_back(std::move(*row));
+        if (result->rows.size() < limits.max_entries) {
+          result->rows.push_back(std::move(*row));
+        } else {
+          ++result->entries_left_out;
+        }
       } else {
         report(why);
       }
     }
     line.clear();
     too_long = false;
-    return result->rows.size() < limits.max_entries;
+    return limits.count_left_out || result->rows.size() < limits.max_entries;
   };
 
   std::string chunk(64 * 1024, '\0');

@@ -39,18 +39,34 @@ std::string FormatListFile(const std::vector<ItemRow>& rows);
 bool WriteListFile(const std::filesystem::path& path, const std::vector<ItemRow>& rows,
                    std::string* error = nullptr);
 
+// How many list entries one copy job takes (CopyJob::kMaxItems): a longer list is copied in
+// several jobs.
+inline constexpr size_t kJobEntryLimit = 1000;
+
 // Limits of ReadListForJob, so that no input (a device that never ends, a huge file, a file
 // without line breaks, a line break on every other byte) can exhaust memory.
 struct ListReadLimits {
   // Reading stops after this many good entries: one more than a copy job takes
   // (CopyJob::kMaxItems), so that the job refuses a list that is too long instead of copying a
   // part of it.
-  size_t max_entries = 1001;
+  size_t max_entries = kJobEntryLimit + 1;
+  // Past max_entries, read on and count the usable entries left out (ListRead::entries_left_out)
+  // instead of stopping, so that a front end that takes one job's worth can say how many more
+  // the file holds.
+  bool count_left_out = false;
   size_t max_line_bytes = 64 * 1024;               // a longer line is reported and skipped
   uint64_t max_total_bytes = 16ULL * 1024 * 1024;  // reading stops after this many bytes
   // How many unusable lines are kept with their reasons; the others are only counted. A front
   // end that names the first few keeps no more than those.
   size_t max_named_problems = std::numeric_limits<size_t>::max();
+
+  // One job's worth of entries (kJobEntryLimit), the rest counted: what "导入列表" loads.
+  static ListReadLimits OneJob() {
+    ListReadLimits limits;
+    limits.max_entries = kJobEntryLimit;
+    limits.count_left_out = true;
+    return limits;
+  }
 };
 
 // A line of a list file that gives no entry, and why. A few numbers, no text, so that a file
@@ -99,6 +115,8 @@ struct ListRead {
   std::vector<ListLineProblem> problems;  // the first max_named_problems unusable lines, in order
   uint64_t bad_lines = 0;                 // every unusable line
   bool stopped_at_max_entries = false;    // the entries after max_entries were not read
+  // With ListReadLimits::count_left_out: the usable entries after max_entries, not kept.
+  uint64_t entries_left_out = 0;
   uint64_t lines_read = 0;
   ListReadLimits limits;  // those the list was read with (a message names the byte limit)
 };

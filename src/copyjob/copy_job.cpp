@@ -316,15 +316,15 @@ void CopyJob::StopJob(StopAnswer answer, bool wait) {
     if (state_ == State::kStarting) {
       if (!waits) {
         // Asked from inside Start (a list or log subscriber) or without waiting: Start carries
-        // the stop out once the job is set up; a "否" overrides a "是".
-        if (!pending_stop_ || answer == StopAnswer::kNo) pending_stop_ = answer;
+        // the stop out once the job is set up; a "否" (kNo, kAbandon) overrides a "是".
+        if (!pending_stop_ || answer != StopAnswer::kYes) pending_stop_ = answer;
         return;
       }
       while (state_ == State::kStarting) control_changed_.Wait(&control_mutex_);
       if (state_ == State::kIdle) return;
     }
-    // A "否" overrides a "是" that is still waiting for its workers.
-    if (state_ == State::kStopping && answer == StopAnswer::kNo) stop_answer_ = StopAnswer::kNo;
+    // A "否" (kNo, kAbandon) overrides a "是" that is still waiting for its workers.
+    if (state_ == State::kStopping && answer != StopAnswer::kYes) stop_answer_ = answer;
     // The fifth worker counts itself before it claims the end under this lock: from that count
     // on, the normal end has begun and decides how the job ends.
     if (state_ != State::kRunning || finished_workers_.load() == kWorkers) {
@@ -355,14 +355,16 @@ void CopyJob::StopJob(StopAnswer answer, bool wait) {
 
 void CopyJob::CompleteStop() {
   JoinWorkers();
-  bool finish = false;
+  StopAnswer answer = StopAnswer::kNo;
   {
     MutexLock lock(&control_mutex_);
-    finish = stop_answer_ == StopAnswer::kYes;
-    if (finish) state_ = State::kFinishing;
+    answer = stop_answer_;
+    if (answer == StopAnswer::kYes) state_ = State::kFinishing;
   }
-  if (finish) {
+  if (answer == StopAnswer::kYes) {
     EndJob(FinishJob(JobOutcome::Ending::kStoppedYes));
+  } else if (answer == StopAnswer::kAbandon) {
+    EndJob(AbandonJob());
   } else {
     journal_.Close();
     EndJob(CountedOutcome(JobOutcome::Ending::kStoppedNo));
@@ -540,6 +542,23 @@ JobOutcome CopyJob::FinishJob(JobOutcome::Ending ending) {
   } else {
     journal_.Close();
   }
+  return outcome;
+}
+
+JobOutcome CopyJob::AbandonJob() {
+  JobOutcome outcome = CountedOutcome(JobOutcome::Ending::kAbandoned);
+  environment_.log->Append(LogTimeStamp(clock_) + "  已直接中止，数据包没有生成：" +
+                           outcome.package_path + "\r\n");
+  // The job is given up: a journal left behind would offer it again at the next start.
+  RemoveJournal(&outcome);
+  std::vector<EntryId> copied;
+  {
+    MutexLock lock(&job_lock_);
+    copied = copied_;
+  }
+  // The entries stay in the list as they were before the job, without the job's marks (a
+  // "删除" would otherwise remove every entry the abandoned job had copied).
+  environment_.list->DeselectEntries(copied);
   return outcome;
 }
 

@@ -36,6 +36,7 @@
 #include <vector>
 
 #include "base/mutex.h"
+#include "collect/list_file.h"
 #include "copyjob/item_worker.h"
 #include "copyjob/job_journal.h"
 #include "copyjob/job_outcome.h"
@@ -46,7 +47,11 @@
 
 namespace corvane {
 
-enum class StopAnswer { kYes, kNo, kCancel };
+// How a stop ends the job: kYes writes what is finished; kNo writes nothing and keeps the journal,
+// so the job can be continued (the command line's Ctrl-C, the window's exit); kAbandon writes
+// nothing and gives the job up (the window's "否"): the journal is removed and forgotten, so no
+// start asks about it again, and the finished entries lose the selection the job gave them.
+enum class StopAnswer { kYes, kNo, kAbandon, kCancel };
 
 struct StartOutcome {
   enum class Kind {
@@ -80,8 +85,8 @@ struct StartOptions {
 
 class CopyJob : private ItemWorkerHost {
  public:
-  // At most this many list entries per job.
-  static constexpr int kMaxItems = 1000;
+  // At most this many list entries per job (the list files' kJobEntryLimit).
+  static constexpr int kMaxItems = static_cast<int>(kJobEntryLimit);
   static constexpr int kWorkers = 5;
 
   explicit CopyJob(CopyJobEnvironment environment);
@@ -115,15 +120,17 @@ class CopyJob : private ItemWorkerHost {
   // come to rest).
   int held_workers() const;
 
-  // The answer to the stop question. kCancel changes nothing. kYes and kNo stop the workers at
-  // their next safe point, abort their requests and wait until every worker has ended (within
-  // about a second); then kYes runs FinishJob on the calling thread (the package holds exactly the
-  // rows finished so far) and kNo goes back to idle without writing anything (the journal is
-  // kept). A kNo from another thread while a kYes is still waiting for the workers turns that stop
-  // into kNo. When the normal end has already begun, Stop only waits for it to complete. Called
-  // on a worker thread (from a log or list subscriber) it starts the stop and returns at once;
-  // a helper thread finishes it. Called from the job's own callbacks it returns at once. Without
-  // a running job it does nothing.
+  // The answer to the stop question. kCancel changes nothing. kYes, kNo and kAbandon stop the
+  // workers at their next safe point, abort their requests and wait until every worker has ended
+  // (within about a second); then kYes runs FinishJob on the calling thread (the package holds
+  // exactly the rows finished so far), kNo goes back to idle without writing anything (the journal
+  // is kept) and kAbandon does so too but removes the journal (and its remembered path), clears
+  // the selection of the entries the job copied and logs that no package was written. A kNo or
+  // kAbandon from another thread while a kYes is still waiting for the workers turns that stop
+  // into the later answer. When the normal end has already begun, Stop only waits for it to
+  // complete. Called on a worker thread (from a log or list subscriber) it starts the stop and
+  // returns at once; a helper thread finishes it. Called from the job's own callbacks it returns at
+  // once. Without a running job it does nothing.
   void Stop(StopAnswer answer);
   // Stop without waiting, for a front end whose thread must go on (the window, the command
   // line's Ctrl-C): the stop starts at once and the job's own helper thread waits for the
@@ -198,6 +205,9 @@ class CopyJob : private ItemWorkerHost {
   // Writes the package (unless no row was copied), removes the copied entries and returns the
   // outcome.
   JobOutcome FinishJob(JobOutcome::Ending ending);
+  // Ends a job stopped with kAbandon: logs that no package was written, removes the journal and
+  // takes the copied entries out of the selection.
+  JobOutcome AbandonJob();
   // The counts of the job as they stand, in an outcome of the ending.
   JobOutcome CountedOutcome(JobOutcome::Ending ending) const;
   // Deletes the journal of a job whose end needs it no more; a failure is logged and noted in

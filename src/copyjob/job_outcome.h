@@ -27,6 +27,7 @@ struct JobOutcome {
     kNormal,      // every worker ran out of entries
     kStoppedYes,  // Stop "是": the rows finished so far went to the package
     kStoppedNo,   // Stop "否": nothing was written; the journal stays for a resume
+    kAbandoned,   // Stop "否" in the window: nothing was written and the journal was removed
   };
   enum class Package {
     kWritten,        // the package file holds the job's rows

@@ -159,7 +159,9 @@ bool WritePackage(const std::string& output_path, int layout, std::string_view p
     if (error != nullptr) *error = std::move(reason);
     return false;
   }
-  log.Append(LogTimeStamp(clock) + " 文件写成功！\r\n");
+  // The path follows, so the seller reads where the package went; the line still begins as
+  // readers of the log look for it.
+  log.Append(LogTimeStamp(clock) + " 文件写成功！" + output_path + "\r\n");
   return true;
 }
 

@@ -37,8 +37,9 @@ std::string ReplaceQuotePlaceholders(std::string_view text);
 
 // Writes PackageHeader(layout) followed by the rows, with every placeholder turned into a double
 // quote, as GBK bytes replacing the whole file at output_path atomically. Logs the time stamp +
-// " 文件写成功！" on success. On failure the file is unchanged, the time stamp + " 文件写失败！" +
-// the reason is logged, the reason goes to *error (when given) and the result is false.
+// " 文件写成功！" + output_path on success. On failure the file is unchanged, the time stamp + "
+// 文件写失败！" + the reason is logged, the reason goes to *error (when given) and the result is
+// false.
 bool WritePackage(const std::string& output_path, int layout, std::string_view package_rows,
                   ActivityLog& log, const Clock& clock, std::string* error = nullptr);
 

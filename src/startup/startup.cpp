@@ -2,6 +2,7 @@
 
 #include <system_error>
 
+#include "base/ascii_text.h"
 #include "base/files.h"
 #include "base/utf8_path.h"
 #include "copyjob/job_journal.h"
@@ -121,14 +122,25 @@ std::string Startup::FreshOutputPath(const Clock& clock) const {
   return PathToUtf8(fresh);
 }
 
-std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std::string* error,
-                                                  OutputProblem* problem) {
+std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen,
+                                                  const std::filesystem::path& relative_to,
+                                                  std::string* error, OutputProblem* problem) {
   namespace fs = std::filesystem;
   const auto refuse = [problem](OutputProblem why) {
     if (problem != nullptr) *problem = why;
     return std::nullopt;
   };
-  std::optional<OutputPaths> output = ChangeOutputFile(chosen, error);
+  const std::string_view typed = TrimBlanks(chosen);
+  if (!IsUsablePathText(typed)) {
+    *error = "请检查保存的文件名是否正确！";
+    return refuse(OutputProblem::kBadName);
+  }
+  // The naming rule (".csv" added to a name without any ".") applies to the text as typed; only
+  // then is a relative path placed, so a folder with a dot in its name changes nothing.
+  std::optional<OutputPaths> output = ChangeOutputFile(typed, error);
+  if (output && PathFromUtf8(output->OutputPath).is_relative()) {
+    output = ChangeOutputFile(PathToUtf8(relative_to / PathFromUtf8(output->OutputPath)), error);
+  }
   if (!output) return refuse(OutputProblem::kBadName);
   std::error_code ec;
   if (fs::is_directory(PathFromUtf8(output->OutputPath), ec)) {
@@ -148,6 +160,21 @@ std::optional<OutputPaths> Startup::ResolveOutput(const std::string& chosen, std
     output->OutputPath = output->OutputDir + file_name;
   }
   return output;
+}
+
+std::optional<OutputPaths> Startup::ResolveTypedOutput(const std::string& typed,
+                                                       std::string* error) const {
+  return ResolveOutput(typed, package_folder_, error);
+}
+
+std::filesystem::path Startup::DialogFolder(const std::string& path) const {
+  const std::string_view typed = TrimBlanks(path);
+  if (!IsUsablePathText(typed)) return package_folder_;
+  std::filesystem::path folder = PathFromUtf8(typed).parent_path();
+  if (folder.empty()) return package_folder_;
+  if (folder.is_relative()) folder = package_folder_ / folder;
+  std::error_code ec;
+  return std::filesystem::is_directory(folder, ec) ? folder.lexically_normal() : package_folder_;
 }
 
 }  // namespace corvane

@@ -85,11 +85,23 @@ class Startup {
   enum class OutputProblem { kBadName, kIsFolder, kNoFolder };
 
   // The output paths for a chosen package path, made absolute so that the local picture
-  // references in the descriptions lead to the files wherever the package is opened from.
-  // nullopt with a message in *error (and the kind in *problem, when given) when the name has no
-  // base name ("请检查文件名是否正确！"), the path is a folder, or its folder does not exist.
-  static std::optional<OutputPaths> ResolveOutput(const std::string& chosen, std::string* error,
+  // references in the descriptions lead to the files wherever the package is opened from; a
+  // relative path is placed in `relative_to`. Blanks around the path are dropped. nullopt with a
+  // message in *error (and the kind in *problem, when given) when the path is blank or names no
+  // file on this system as written (IsUsablePathText: "请检查保存的文件名是否正确！"), the name
+  // has no base name ("请检查文件名是否正确！"), the path is a folder, or its folder does not
+  // exist.
+  static std::optional<OutputPaths> ResolveOutput(const std::string& chosen,
+                                                  const std::filesystem::path& relative_to,
+                                                  std::string* error,
                                                   OutputProblem* problem = nullptr);
+  // The seller's "保存路径" as ResolveOutput takes it: the box is the seller's own text, and a
+  // name without a folder ("shopout", "sub/x.csv") means the package folder, where the seller
+  // finds packages, never the folder the program happened to be started from.
+  std::optional<OutputPaths> ResolveTypedOutput(const std::string& typed, std::string* error) const;
+  // Where a file dialog for this path opens: the folder of the path (a relative one in the
+  // package folder) when that folder exists, else the package folder.
+  std::filesystem::path DialogFolder(const std::string& path) const;
 
  private:
   std::filesystem::path home_;

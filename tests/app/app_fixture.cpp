@@ -21,12 +21,22 @@ ScriptedSeam::Answer ScriptedSeam::Accept() {
   return [](QDialog&) { return static_cast<int>(QDialog::Accepted); };
 }
 
-ScriptedSeam::Answer ScriptedSeam::ChooseFile(const QString& path) {
-  return [path](QDialog& dialog) {
+ScriptedSeam::Answer ScriptedSeam::ChooseFile(const QString& path, QString* folder) {
+  return [path, folder](QDialog& dialog) {
     auto* files = qobject_cast<QFileDialog*>(&dialog);
     if (files == nullptr) return static_cast<int>(QDialog::Rejected);
+    if (folder != nullptr) *folder = files->directory().absolutePath();
     files->selectFile(path);
     return static_cast<int>(QDialog::Accepted);
+  };
+}
+
+ScriptedSeam::Answer ScriptedSeam::CancelInFolder(QString* folder) {
+  return [folder](QDialog& dialog) {
+    if (auto* files = qobject_cast<QFileDialog*>(&dialog)) {
+      *folder = files->directory().absolutePath();
+    }
+    return static_cast<int>(QDialog::Rejected);
   };
 }
 
@@ -50,6 +60,11 @@ int ScriptedSeam::RunModal(QDialog& dialog) {
 
 bool ScriptedSeam::OpenUrl(const QUrl& url) {
   opened.push_back(url);
+  return open_succeeds;
+}
+
+bool ScriptedSeam::ShowInFolder(const QString& file_path) {
+  shown_in_folder.push_back(file_path);
   return open_succeeds;
 }
 

@@ -49,15 +49,20 @@ class ScriptedSeam : public DesktopSeam {
   void Then(Answer answer) { answers_.push_back(std::move(answer)); }
   static Answer Press(QMessageBox::StandardButton button);
   static Answer Accept();
-  // Chooses the file in a file dialog and accepts it.
-  static Answer ChooseFile(const QString& path);
+  // Chooses the file in a file dialog and accepts it; *folder (when given) gets the folder the
+  // dialog opened in.
+  static Answer ChooseFile(const QString& path, QString* folder = nullptr);
+  // Cancels a file dialog; *folder gets the folder it opened in.
+  static Answer CancelInFolder(QString* folder);
 
   int RunModal(QDialog& dialog) override;
   bool OpenUrl(const QUrl& url) override;
+  bool ShowInFolder(const QString& file_path) override;
   bool SystemTrayAvailable() const override { return tray_available; }
 
   std::vector<Shown> shown;
   std::vector<QUrl> opened;
+  std::vector<QString> shown_in_folder;  // the files ShowInFolder was asked to show
   bool tray_available = true;
   bool open_succeeds = true;  // what OpenUrl answers
 

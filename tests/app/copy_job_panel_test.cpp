@@ -3,10 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <QCheckBox>
+#include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QProgressBar>
 #include <QPushButton>
+#include <QTableView>
 #include <QTest>
 #include <fstream>
 
@@ -15,6 +18,7 @@
 #include "app/qt_text.h"
 #include "app_fixture.h"
 #include "base/files.h"
+#include "base/utf8_path.h"
 #include "copyjob/copy_job.h"
 #include "copyjob/job_journal.h"
 #include "sandbox/sandbox.h"
@@ -51,7 +55,9 @@ class CopyJobPanelTest : public AppFixture {
     }
     return lines;
   }
-  QPushButton* SummaryHelp() const { return summary_->findChild<QPushButton*>(); }
+  QPushButton* SummaryHelp() const {
+    return summary_->findChild<QPushButton*>(FromUtf8("失败原因"));
+  }
   // The package at the default output path (the box proposes another name once it is written).
   std::string Package() const { return (home_.path() / "csv1368671415.csv").string(); }
   bool WaitForIdle(int count = 1) {
@@ -70,6 +76,8 @@ constexpr std::array<bool, 3> kRunning = {false, true, true};
 
 TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   Start();
+  auto* progress = Find<QProgressBar>("进度条");
+  EXPECT_TRUE(progress->text().isEmpty());  // no "0/1" before any job
   AddItems(4);
   EXPECT_EQ(Buttons(), kIdle);
   start_->click();
@@ -87,9 +95,109 @@ TEST_F(CopyJobPanelTest, AJobWritesThePackageEmptiesTheListAndShowsTheSummary) {
   EXPECT_EQ(SummaryLines(), QStringList({FromUtf8("下载总数： 4"), FromUtf8("成功下载： 4"),
                                          FromUtf8("下载失败： 0")}));
   EXPECT_FALSE(SummaryHelp()->isVisibleTo(summary_));
-  auto* progress = Find<QProgressBar>("进度条");
   EXPECT_EQ(progress->maximum(), 4);
   EXPECT_EQ(progress->value(), 4);
+  EXPECT_EQ(progress->text(), QStringLiteral("4/4"));
+
+  // The summary says where the package went, and "打开文件夹" shows it there.
+  const QString package = QDir::toNativeSeparators(QString::fromStdString(Package()));
+  auto* where = summary_->findChild<QLabel*>(QStringLiteral("summary_package"));
+  ASSERT_TRUE(where);
+  EXPECT_EQ(where->toolTip(), package);
+  EXPECT_TRUE(where->text().startsWith(FromUtf8("数据包：")));
+  auto* open_folder = summary_->findChild<QPushButton*>(FromUtf8("打开文件夹"));
+  ASSERT_TRUE(open_folder);
+  EXPECT_EQ(open_folder->text(), FromUtf8("打开文件夹"));
+  open_folder->click();
+  EXPECT_EQ(seam_.shown_in_folder, std::vector<QString>{package});
+  // The log names it too, after the words readers of the log look for.
+  bool logged = false;
+  for (const std::string& line : window().log().Lines()) {
+    logged |= line.ends_with(" 文件写成功！" + Package() + "\r\n");
+  }
+  EXPECT_TRUE(logged);
+
+  // A new list is not the last job's: the bar is empty again.
+  const std::string list = (home_.path() / "list.txt").string();
+  { std::ofstream(list) << "甲||1||1.00||http://a/1"; }
+  seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(list)));
+  ButtonNamed("导入列表")->click();
+  ASSERT_TRUE(PumpUntil([&] { return window().list().RowCount() == 1; }));
+  EXPECT_TRUE(progress->text().isEmpty());
+}
+
+// The box is the seller's text: a name without a folder goes to the package folder, never to the
+// folder the program was started from; a blank box or a path that is none here is refused.
+TEST_F(CopyJobPanelTest, ATypedPathIsPlacedInThePackageFolderOrRefused) {
+  Start();
+  ASSERT_NE(std::filesystem::current_path(), home_.path());
+  AddItems(1);
+  const char* refused[] = {"   ", "", kPathSeparator == '/' ? "D:\\out\\shop" : "D:shop"};
+  for (const char* typed : refused) {
+    SCOPED_TRACE(typed);
+    seam_.shown.clear();
+    OutputBox()->setText(FromUtf8(typed));
+    start_->click();
+    ASSERT_EQ(seam_.shown.size(), 1u);
+    EXPECT_EQ(seam_.shown[0].title, FromUtf8("提示"));
+    EXPECT_EQ(seam_.shown[0].text, FromUtf8("请检查保存的文件名是否正确！"));
+    EXPECT_EQ(Buttons(), kIdle);
+  }
+  OutputBox()->setText(QStringLiteral("shopout"));
+  start_->click();
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_TRUE(std::filesystem::is_regular_file(home_.path() / "shopout.csv"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::current_path() / "shopout.csv"));
+
+  // "更改" opens in the folder of the path the box shows, else in the package folder.
+  const std::filesystem::path out = home_.path() / "out";
+  std::filesystem::create_directories(out);
+  for (const auto& [box, folder] : {std::pair{(out / "a.csv").string(), out},
+                                    std::pair{std::string("sub/a.csv"), home_.path()}}) {
+    SCOPED_TRACE(box);
+    OutputBox()->setText(QString::fromStdString(box));
+    QString opened;
+    seam_.Then(ScriptedSeam::CancelInFolder(&opened));
+    ButtonNamed("更改")->click();
+    EXPECT_EQ(PathFromQt(opened), folder);
+  }
+}
+
+// "否" gives the job up: the log says nothing was written, the finished entries lose their mark
+// (so "删除" removes none of them), and no start asks about the job again.
+TEST_F(CopyJobPanelTest, StopNoGivesTheJobUpAndTheNextStartAsksNothing) {
+  Start(/*latency_ms=*/150);
+  AddItems(10);
+  start_->click();
+  ASSERT_EQ(Buttons(), kRunning);
+  ASSERT_TRUE(PumpUntil([&] { return window().job()->SuccessCount() >= 2; }));
+  ASSERT_TRUE(PumpUntil([&] { return !window().list().SelectedEntries().empty(); }));
+  ASSERT_TRUE(CopyJob::HasJournal(Package()));
+  seam_.Then(ScriptedSeam::Press(QMessageBox::No));
+  stop_->click();
+  ASSERT_TRUE(WaitForIdle());
+  EXPECT_EQ(Buttons(), kIdle);
+  EXPECT_FALSE(summary_);
+  EXPECT_FALSE(std::filesystem::exists(Package()));
+  EXPECT_EQ(window().list().RowCount(), 10);
+  EXPECT_TRUE(window().list().SelectedEntries().empty());
+  auto* view = Find<QTableView>("超级列表框1");
+  ASSERT_TRUE(PumpUntil([&] { return view->selectionModel()->selectedRows().isEmpty(); }));
+  bool logged = false;
+  for (const std::string& line : window().log().Lines()) {
+    logged |= line.ends_with("  已直接中止，数据包没有生成：" + Package() + "\r\n");
+  }
+  EXPECT_TRUE(logged);
+  EXPECT_FALSE(CopyJob::HasJournal(Package()));
+  EXPECT_TRUE(session_->unfinished_paths().Read().paths.empty());
+
+  const size_t shown = seam_.shown.size();
+  start_->click();
+  EXPECT_EQ(seam_.shown.size(), shown);  // no question about an unfinished job
+  EXPECT_EQ(Buttons(), kRunning);
+  seam_.Then(ScriptedSeam::Press(QMessageBox::No));
+  stop_->click();
+  ASSERT_TRUE(WaitForIdle(2));
 }
 
 TEST_F(CopyJobPanelTest, AFailedItemStaysAndTheSummaryButtonOpensTheFailureHelp) {
@@ -244,11 +352,8 @@ TEST_F(CopyJobPanelTest, PauseResumeAndTheThreeStopAnswersFollowTheStateTable) {
   EXPECT_EQ(window().list().RowCount(), 10);
   EXPECT_FALSE(summary_);
 
-  // The next job starts unpaused under "暂停"; "继续" shows only while it is paused. ("否" kept
-  // the journal, so the start asks first; "否" starts anew.)
-  seam_.Then(ScriptedSeam::Press(QMessageBox::No));
+  // The next job starts unpaused under "暂停"; "继续" shows only while it is paused.
   start_->click();
-  EXPECT_TRUE(seam_.shown.back().text.contains(FromUtf8("是否继续上次未完成的任务？")));
   ASSERT_EQ(Buttons(), kRunning);
   EXPECT_FALSE(window().job()->paused());
   EXPECT_EQ(pause_->text(), FromUtf8("暂停"));

@@ -27,7 +27,7 @@ class HelpLinksTest : public AppFixture {
         {"缺失的宝贝", "", "http://item.localhost/item.htm?id=16754100404", "16754100404"});
     Find<QPushButton>("开始")->click();
     EXPECT_TRUE(PumpUntil([&] { return summary != nullptr; }));
-    return summary == nullptr ? nullptr : summary->findChild<QPushButton*>();
+    return summary == nullptr ? nullptr : summary->findChild<QPushButton*>(FromUtf8("失败原因"));
   }
   QWidget* BundledPage() const {
     for (QWidget* widget : QApplication::topLevelWidgets()) {

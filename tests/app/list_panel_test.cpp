@@ -7,6 +7,7 @@
 #include <QApplication>
 #include <QClipboard>
 #include <QDir>
+#include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -21,6 +22,7 @@
 #include "base/encoding.h"
 #include "base/files.h"
 #include "collect/list_file.h"
+#include "copyjob/copy_job.h"
 #include "net/local_server.h"
 
 namespace corvane::app {
@@ -49,12 +51,18 @@ class ListPanelTest : public AppFixture {
     return nullptr;
   }
   std::string Path(const char* name) const { return (home_.path() / name).string(); }
-  // "导入列表" with the file chosen; waits until the panel has said how it went.
-  void Import(const std::string& path) {
+  // "导入列表" with the file chosen; waits until the panel has said how it went. With `replace`,
+  // the file gives entries for a list that is not empty: the question whether to replace it
+  // comes first and gets that answer.
+  void Import(const std::string& path,
+              std::optional<QMessageBox::StandardButton> replace = std::nullopt) {
     const size_t before = seam_.shown.size();
     seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString(path)));
+    if (replace) seam_.Then(ScriptedSeam::Press(*replace));
     ButtonNamed("导入列表")->click();
-    ASSERT_TRUE(PumpUntil([&] { return seam_.shown.size() >= before + 2; }));
+    const size_t dialogs = replace == QMessageBox::Yes ? 3 : 2;
+    ASSERT_TRUE(PumpUntil([&] { return seam_.shown.size() >= before + dialogs; }));
+    PumpFor(std::chrono::milliseconds(20));
   }
 };
 
@@ -194,7 +202,8 @@ TEST_F(ListPanelTest, ImportReadsGbkAndUtf8NamesBadLinesAndKeepsTheListWhenNothi
     window().list().Clear();
     window().list().Append({"旧的宝贝", "", "http://a/0", "0"});
     { std::ofstream(Path("import.txt"), std::ios::binary) << c.bytes; }
-    Import(Path("import.txt"));
+    // A file with entries asks before it replaces the list.
+    Import(Path("import.txt"), c.rows.empty() ? std::nullopt : std::optional(QMessageBox::Yes));
     const ScriptedSeam::Shown& message = seam_.shown.back();
     EXPECT_EQ(message.title, FromUtf8(c.title));
     for (const char* piece : c.says) EXPECT_TRUE(message.text.contains(FromUtf8(piece))) << piece;
@@ -214,6 +223,59 @@ TEST_F(ListPanelTest, ImportReadsGbkAndUtf8NamesBadLinesAndKeepsTheListWhenNothi
     EXPECT_TRUE(message.text.endsWith(FromUtf8(name))) << message.text.toStdString();
     EXPECT_EQ(window().list().Rows(), (std::vector<ItemRow>{{"旧的宝贝", "", "http://a/0", "0"}}));
   }
+}
+
+// A list larger than a job: one job's worth is loaded, the rest is counted and named, and a list
+// that is not empty is replaced only when the seller says so.
+TEST_F(ListPanelTest, AFileLargerThanAJobLoadsOneJobAndSaysHowManyWereLeftOut) {
+  std::string bytes;
+  for (int n = 1; n <= 5000; ++n) {
+    bytes += "宝贝" + std::to_string(n) + "||" + std::to_string(n) + "||1.00||http://a/" +
+             std::to_string(n) + "\r\n";
+  }
+  { std::ofstream(Path("big.txt"), std::ios::binary) << bytes; }
+  const ItemRow old_row{"旧的宝贝", "", "http://a/0", "0"};
+  window().list().Append(old_row);
+
+  Import(Path("big.txt"), QMessageBox::No);
+  const ScriptedSeam::Shown& question = seam_.shown.back();
+  EXPECT_EQ(question.title, FromUtf8("提示"));
+  EXPECT_TRUE(question.text.contains(FromUtf8("列表中已有 1 个宝贝")))
+      << question.text.toStdString();
+  EXPECT_EQ(question.buttons, QStringList({FromUtf8("是"), FromUtf8("否")}));
+  EXPECT_EQ(window().list().Rows(), std::vector<ItemRow>{old_row});  // 否: nothing changed
+
+  Import(Path("big.txt"), QMessageBox::Yes);
+  ASSERT_EQ(window().list().RowCount(), static_cast<int>(kJobEntryLimit));
+  EXPECT_EQ(window().list().Row(999)[kIdColumn], "1000");
+  const ScriptedSeam::Shown& message = seam_.shown.back();
+  EXPECT_EQ(message.title, FromUtf8("温馨提示："));
+  for (const char* piece : {"导入 1000 个宝贝", "另有 4000 个宝贝没有导入", "另做一次任务复制"}) {
+    EXPECT_TRUE(message.text.contains(FromUtf8(piece))) << piece << message.text.toStdString();
+  }
+  EXPECT_EQ(window().list().RowCount(), CopyJob::kMaxItems);  // what one job takes
+}
+
+// The list files' dialogs open in the package folder, then where the last list file was; never in
+// the folder the program was started from.
+TEST_F(ListPanelTest, ListDialogsOpenInThePackageFolderThenWhereTheLastListWas) {
+  ASSERT_NE(std::filesystem::current_path(), home_.path());
+  window().list().Append({"甲", "1.00", "http://a/1", "1"});
+  const std::filesystem::path lists = home_.path() / "lists";
+  std::filesystem::create_directories(lists);
+  QString folder;
+  seam_.Then(ScriptedSeam::ChooseFile(QString::fromStdString((lists / "a.txt").string()), &folder));
+  ButtonNamed("导出列表")->click();
+  EXPECT_EQ(PathFromQt(folder), startup_.package_folder());
+  ASSERT_TRUE(std::filesystem::exists(lists / "a.txt"));
+
+  ButtonNamed("清空")->click();
+  folder.clear();
+  Import((lists / "a.txt").string());
+  // The next dialog (cancelled) opens where that list was.
+  seam_.Then(ScriptedSeam::CancelInFolder(&folder));
+  ButtonNamed("导入列表")->click();
+  EXPECT_EQ(PathFromQt(folder), lists);
 }
 
 TEST_F(ListPanelTest, ChangeAppendsCsvAndRefusesANameWithoutBase) {

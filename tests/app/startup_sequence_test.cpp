@@ -92,8 +92,16 @@ class NewsMessageTest : public AppFixture, public ::testing::WithParamInterface<
 TEST_P(NewsMessageTest, OnlyThreeCredentialPairsShowTheNewsMessage) {
   sandbox::SandboxOptions options = QuickOptions();
   options.credential_count = GetParam();
+  // Where the notice opens: over the window, once the window is shown.
+  bool over_window = false;
+  seam_.Then([this, &over_window](QDialog& notice) {
+    over_window = notice.parentWidget() == window_.get() && window_->isVisible() &&
+                  window_->frameGeometry().contains(notice.frameGeometry().center());
+    return static_cast<int>(QMessageBox::Ok);
+  });
   ASSERT_TRUE(StartProgram(options));
   if (GetParam() == 3) {
+    EXPECT_TRUE(over_window);
     ASSERT_EQ(seam_.shown.size(), 1u);
     EXPECT_EQ(seam_.shown[0].title, QString::fromUtf8("提示"));
     EXPECT_EQ(seam_.shown[0].text, QString::fromUtf8("工具开始页右侧有新信息！请注意查看！"));

@@ -289,5 +289,28 @@ TEST(ReadListForJobTest, AFileThatCannotBeReadSaysWhy) {
   }
 }
 
+// "导入列表" takes one job's worth and counts the usable entries after it; the default limits stop
+// one past a job, so a job refuses the list instead of copying a part of it.
+TEST(ListFileTest, OneJobsLimitsLoadAJobAndCountTheEntriesLeftOut) {
+  std::string bytes;
+  for (size_t n = 1; n <= kJobEntryLimit + 5; ++n) {
+    bytes += "n||" + std::to_string(n) + "||||http://a/" + std::to_string(n) + "\r\n";
+  }
+  bytes += "broken line\r\n\r\n";
+  std::istringstream one_job(bytes);
+  const ListRead read = ReadListForJob({.path = {}, .stream = &one_job}, ListReadLimits::OneJob());
+  ASSERT_EQ(read.rows.size(), kJobEntryLimit);
+  EXPECT_EQ(read.rows.back()[kIdColumn], std::to_string(kJobEntryLimit));
+  EXPECT_EQ(read.entries_left_out, 5u);
+  EXPECT_EQ(read.bad_lines, 1u);  // an unusable line after the limit is still named
+  EXPECT_FALSE(read.stopped_at_max_entries);
+
+  std::istringstream whole(bytes);
+  const ListRead stopped = ReadListForJob({.path = {}, .stream = &whole});
+  EXPECT_EQ(stopped.rows.size(), kJobEntryLimit + 1);
+  EXPECT_TRUE(stopped.stopped_at_max_entries);
+  EXPECT_EQ(stopped.entries_left_out, 0u);
+}
+
 }  // namespace
 }  // namespace corvane

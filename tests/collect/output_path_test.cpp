@@ -67,5 +67,44 @@ TEST(OutputPathTest, NamesWithoutABaseNameAreRefused) {
   }
 }
 
+// Whether a typed path names a file as written, by the rules of each system, so both are checked
+// on either.
+TEST(OutputPathTest, ATypedPathIsUsableOnlyWhereItNamesAFile) {
+  struct Case {
+    const char* typed;
+    bool posix;
+    bool windows;
+  };
+  const Case cases[] = {
+      {"shopout", true, true},
+      {"sub/x.csv", true, true},
+      {"/home/u/店铺.csv", true, true},
+      {"D:\\out\\shop", false, true},  // a Windows path: one odd file name on Linux
+      {"D:/out/shop", false, true},
+      {"sub\\x.csv", false, true},
+      {"\\\\server\\share\\a.csv", false, true},
+      {"D:shop", false, false},  // the drive's current folder on Windows
+      {"ab:c.csv", true, false},
+      {"what?.csv", true, false},
+      {"a<b>.csv", true, false},
+      {"shop.csv ", true, false},  // Windows drops the trailing blank
+      {"out./shop.csv", true, false},
+      {"NUL", true, false},
+      {"out/com1.csv", true, false},
+      {"console.csv", true, true},
+      {"../up.csv", true, true},
+      {"", false, false},
+      {"   ", false, false},
+      {"\t", false, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    EXPECT_EQ(IsUsablePathText(c.typed, PathSystem::kPosix), c.posix);
+    EXPECT_EQ(IsUsablePathText(c.typed, PathSystem::kWindows), c.windows);
+  }
+  EXPECT_FALSE(IsUsablePathText(std::string_view("a\0b", 3), PathSystem::kPosix));
+  EXPECT_FALSE(IsUsablePathText("a\x01", PathSystem::kWindows));
+}
+
 }  // namespace
 }  // namespace corvane

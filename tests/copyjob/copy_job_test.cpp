@@ -198,6 +198,10 @@ class CopyJobTest : public ::testing::Test {
     }
     return -1;
   }
+  // The end of the line that says the package at the environment's path was written.
+  std::string WrittenTail() const {
+    return " 文件写成功！" + PathToUtf8(dir_ / "job.csv") + "\r\n";
+  }
   int CountLogLinesEndingWith(const std::string& tail) const {
     int count = 0;
     for (const std::string& line : log_.Lines()) count += line.ends_with(tail);
@@ -370,7 +374,7 @@ TEST_F(CopyJobTest, EmptyIdEntriesAreRemovedWhereverTheyStand) {
   ASSERT_EQ(Summaries().size(), 1u);
   ExpectSummary(Summaries()[0], 2, 2, 0);
   EXPECT_FALSE(Summaries()[0].show_failure_help());
-  EXPECT_EQ(CountLogLinesEndingWith(" 文件写成功！\r\n"), 1);
+  EXPECT_EQ(CountLogLinesEndingWith(WrittenTail()), 1);
   EXPECT_EQ(CountLogLinesEndingWith(" 正在写文件...\r\n"), 1);
   EXPECT_EQ(ItemsIn(PackageDataLines(), 2), (std::vector<int>{1, 2}));
   EXPECT_EQ(PackageDataLines().size(), 2u);
@@ -411,7 +415,7 @@ TEST_F(CopyJobTest, AJobThatCopiedNothingNeverWritesAPackage) {
                                          : "没有复制到任何宝贝，未写数据包：" +
                                                (dir_ / "job.csv").string() + "\r\n") != -1,
               true);
-    EXPECT_EQ(CountLogLinesEndingWith(" 文件写成功！\r\n"), 0);
+    EXPECT_EQ(CountLogLinesEndingWith(WrittenTail()), 0);
     // The failed entry stays for another try; no journal is left behind.
     EXPECT_EQ(ListIds(), (std::vector<std::string>{ItemId(1)}));
     EXPECT_FALSE(fs::exists(dir_ / "job.csv.journal"));
@@ -550,7 +554,7 @@ TEST_F(CopyJobTest, JobDoneLineNamesTheLastWorkerAndItsOwnLastItem) {
   EXPECT_EQ(job_done, prefix + ender + " 第：" + last_item +
                           "/1 个宝贝 下载完成！成功： 1 失败：0 正在写文件...\r\n");
   // The package line comes after it.
-  EXPECT_EQ(log_.Lines().back(), stamp_ + " 文件写成功！\r\n");
+  EXPECT_EQ(log_.Lines().back(), stamp_ + WrittenTail());
 }
 
 TEST_F(CopyJobTest, FiveWorkersCopyEveryItemOnceAndSelectExactlyTheirRows) {
@@ -605,7 +609,7 @@ TEST_F(CopyJobTest, StopYesWritesExactlyTheFinishedRows) {
                                                  ItemId(9), ItemId(10)}));
   // The stopped workers added nothing and no worker wrote the normal end's line.
   EXPECT_EQ(CountLogLinesEndingWith(" 正在写文件...\r\n"), 0);
-  EXPECT_EQ(CountLogLinesEndingWith(" 文件写成功！\r\n"), 1);
+  EXPECT_EQ(CountLogLinesEndingWith(WrittenTail()), 1);
   EXPECT_EQ(CountLogLinesEndingWith("个宝贝 下载完成！\r\n"), 4);
 }
 
@@ -626,6 +630,33 @@ TEST_F(CopyJobTest, StopNoLeavesFileAndListAsTheyWere) {
   ASSERT_EQ(Summaries().size(), 1u);
   ExpectSummary(Summaries()[0], 10, 10, 0);
   EXPECT_EQ(PackageDataLines().size(), 10u);
+}
+
+// "否" keeps the job for a resume (kNo) or gives it up (kAbandon): only the abandoned job loses its
+// journal, its remembered path and the marks on its copied entries, and says so in the log.
+TEST_F(CopyJobTest, StopNoKeepsTheJournalAndAbandonRemovesIt) {
+  const std::string package = PathToUtf8(dir_ / "job.csv");
+  for (StopAnswer answer : {StopAnswer::kNo, StopAnswer::kAbandon}) {
+    const bool abandon = answer == StopAnswer::kAbandon;
+    SCOPED_TRACE(abandon ? "abandon" : "no");
+    list_.Clear();
+    gate_.Close();
+    auto job = StartJobThatRestsAfterFourItems();
+    ASSERT_EQ(list_.SelectedEntries().size(), 4u);
+    job->Stop(answer);
+    ASSERT_TRUE(job->LastOutcome().has_value());
+    EXPECT_EQ(job->LastOutcome()->ending,
+              abandon ? JobOutcome::Ending::kAbandoned : JobOutcome::Ending::kStoppedNo);
+    EXPECT_FALSE(job->LastOutcome()->written());
+    EXPECT_FALSE(std::filesystem::exists(dir_ / "job.csv"));
+    EXPECT_EQ(list_.RowCount(), 10);
+    EXPECT_EQ(CopyJob::HasJournal(package), !abandon);
+    EXPECT_EQ(unfinished_paths_.Read().paths.empty(), abandon);
+    EXPECT_EQ(list_.SelectedEntries().size(), abandon ? 0u : 4u);
+    EXPECT_EQ(CountLogLinesEndingWith("  已直接中止，数据包没有生成：" + package + "\r\n"),
+              abandon ? 1 : 0);
+    gate_.Open();
+  }
 }
 
 TEST_F(CopyJobTest, AJobIsRememberedWhileItCanBeContinuedAndForgottenWhenItEnds) {
@@ -764,7 +795,7 @@ TEST_F(CopyJobTest, StopAfterTheNormalEndBeganChangesNothing) {
   stopper.join();
   job->WaitUntilIdle();
   EXPECT_EQ(callbacks, 1);
-  EXPECT_EQ(CountLogLinesEndingWith(" 文件写成功！\r\n"), 1);
+  EXPECT_EQ(CountLogLinesEndingWith(WrittenTail()), 1);
   EXPECT_EQ(list_.RowCount(), 0);
 }
 

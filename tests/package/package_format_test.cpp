@@ -313,7 +313,9 @@ TEST_F(WritePackageTest, WritesHeaderAndRowsAsGbkAndLogsSuccess) {
   const auto records = ParseCsv(text);
   ASSERT_TRUE(records);
   EXPECT_EQ(records->size(), 5u);  // three header lines and two rows
-  EXPECT_EQ(log_.Lines(), std::vector<std::string>{"2024年3月5日6时7分8秒 文件写成功！\r\n"});
+  // The line names where the package went.
+  EXPECT_EQ(log_.Lines(),
+            std::vector<std::string>{"2024年3月5日6时7分8秒 文件写成功！" + path + "\r\n"});
 }
 
 TEST_F(WritePackageTest, ExistingFileIsReplacedNotAppendedTo) {

@@ -189,25 +189,107 @@ TEST_F(StartupTest, AChosenOutputBecomesAbsoluteOrIsRefusedWithItsReason) {
   std::string error;
   // The kind tells a name to write again (bad usage) from a place the run cannot start in.
   Startup::OutputProblem problem = Startup::OutputProblem::kBadName;
-  EXPECT_FALSE(Startup::ResolveOutput(PathToUtf8(dir_ / "out" / "shop.csv"), &error, &problem));
+  EXPECT_FALSE(
+      Startup::ResolveOutput(PathToUtf8(dir_ / "out" / "shop.csv"), dir_, &error, &problem));
   EXPECT_EQ(error, "保存路径是一个文件夹：" + PathToUtf8(dir_ / "out" / "shop.csv"));
   EXPECT_EQ(problem, Startup::OutputProblem::kIsFolder);
-  EXPECT_FALSE(Startup::ResolveOutput(PathToUtf8(dir_ / "nowhere" / "a.csv"), &error, &problem));
+  EXPECT_FALSE(
+      Startup::ResolveOutput(PathToUtf8(dir_ / "nowhere" / "a.csv"), dir_, &error, &problem));
   EXPECT_EQ(error, "保存文件夹不存在：" + PathToUtf8(dir_ / "nowhere") + kPathSeparator);
   EXPECT_EQ(problem, Startup::OutputProblem::kNoFolder);
-  EXPECT_FALSE(Startup::ResolveOutput(".csv", &error, &problem));
+  EXPECT_FALSE(Startup::ResolveOutput(".csv", dir_, &error, &problem));
   EXPECT_EQ(error, "请检查文件名是否正确！");
   EXPECT_EQ(problem, Startup::OutputProblem::kBadName);
 
-  const fs::path saved = fs::current_path();
-  fs::current_path(dir_);
-  const std::optional<OutputPaths> output = Startup::ResolveOutput("out/../a.b", &error);
-  fs::current_path(saved);
+  // A relative path is placed in the folder given, whatever the working folder is.
+  const std::optional<OutputPaths> output = Startup::ResolveOutput("out/../a.b", dir_, &error);
   ASSERT_TRUE(output.has_value()) << error;
   const std::string folder = PathToUtf8(dir_) + kPathSeparator;
   EXPECT_EQ(output->OutputPath, folder + "a.b");
   EXPECT_EQ(output->OutputDir, folder);
   EXPECT_EQ(output->PictureFolder(), folder + "a");
+}
+
+// The seller's "保存路径" as typed: a relative name lands in the package folder (a portable
+// copy's program folder here), never in the working folder; what names no file here is refused.
+TEST_F(StartupTest, ATypedOutputPathMeansWhatItSays) {
+  Startup startup;
+  OpenPortable(startup);
+  const fs::path packages = startup.package_folder();
+  ASSERT_EQ(packages, dir_ / "program");
+  fs::create_directories(packages / "sub");
+  fs::create_directories(dir_ / "elsewhere");
+  const fs::path saved = fs::current_path();
+  // The working folder is another folder, which a fault would write into.
+  fs::current_path(dir_ / "elsewhere");
+  struct Case {
+    const char* typed;
+    std::optional<fs::path> written;  // nullopt: refused
+    const char* message;              // the refusal's message
+  };
+  const std::string name_check = "请检查保存的文件名是否正确！";
+  const Case cases[] = {
+      {"shopout", packages / "shopout.csv", ""},
+      {"sub/x.csv", packages / "sub" / "x.csv", ""},
+      {"  shop.csv\t", packages / "shop.csv", ""},  // blanks around the text are no name
+      {"店铺 一", packages / PathFromUtf8("店铺 一.csv"), ""},
+      {"", std::nullopt, name_check.c_str()},
+      {"   ", std::nullopt, name_check.c_str()},
+      {"\t", std::nullopt, name_check.c_str()},
+      {"nowhere/x.csv", std::nullopt, ""},  // the folder does not exist
+      {".csv", std::nullopt, "请检查文件名是否正确！"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typed);
+    std::string error;
+    const std::optional<OutputPaths> output = startup.ResolveTypedOutput(c.typed, &error);
+    if (c.written) {
+      ASSERT_TRUE(output.has_value()) << error;
+      EXPECT_EQ(output->OutputPath, PathToUtf8(*c.written));
+      EXPECT_EQ(output->OutputDir, PathToUtf8(c.written->parent_path()) + kPathSeparator);
+    } else {
+      EXPECT_FALSE(output.has_value());
+      if (*c.message != '\0') {
+        EXPECT_EQ(error, c.message);
+      }
+    }
+  }
+  // A Windows path on Linux is no path here: taken as written it would be one file named
+  // "D:\out\shop.csv" in the package folder.
+  std::string error;
+  if (kThisPathSystem == PathSystem::kPosix) {
+    EXPECT_FALSE(startup.ResolveTypedOutput("D:\\out\\shop", &error));
+    EXPECT_EQ(error, name_check);
+  }
+  // The command line's relative --out is the shell's: the working folder.
+  const std::optional<OutputPaths> cli = Startup::ResolveOutput("cli", fs::current_path(), &error);
+  ASSERT_TRUE(cli.has_value()) << error;
+  EXPECT_EQ(cli->OutputPath, PathToUtf8(dir_ / "elsewhere" / "cli.csv"));
+  fs::current_path(saved);
+}
+
+TEST_F(StartupTest, FileDialogsOpenInTheFolderOfThePathOrThePackageFolder) {
+  Startup startup;
+  OpenPortable(startup);
+  const fs::path packages = startup.package_folder();
+  fs::create_directories(dir_ / "out");
+  const struct {
+    std::string path;
+    fs::path folder;
+  } cases[] = {
+      {PathToUtf8(dir_ / "out" / "a.csv"), dir_ / "out"},
+      {"sub/a.csv", packages},  // no such folder in the package folder
+      {"a.csv", packages},
+      {"", packages},
+      {PathToUtf8(dir_ / "gone" / "a.csv"), packages},
+      {"   ", packages},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.path);
+    EXPECT_EQ(startup.DialogFolder(c.path), c.folder);
+  }
+  fs::create_directories(packages / "sub");
+  EXPECT_EQ(startup.DialogFolder("sub/a.csv"), packages / "sub");
 }
 
 }  // namespace
