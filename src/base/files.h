@@ -59,6 +59,11 @@ std::FILE* OpenFile(const std::filesystem::path& path, const char* mode,
 // its text in that code page, or else its short name. nullopt when neither names the file.
 std::optional<std::string> PathForCLibraries(const std::filesystem::path& path);
 
+// Whether two paths name the same file, existing or not: the same file on the disk (a hard link
+// or another spelling included), or, where a file is missing, the same absolute path once "."
+// and ".." are resolved.
+bool SamePath(const std::filesystem::path& a, const std::filesystem::path& b);
+
 // A file or folder name made from outside text (an item title, say): path separators, control
 // characters and the characters Windows forbids in names (<>:"/\|?*) are dropped, as are
 // trailing dots and spaces and the names "." and ".."; the result is cut to at most max_bytes

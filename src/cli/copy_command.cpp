@@ -14,7 +14,6 @@
 #include "base/activity_log.h"
 #include "base/clock.h"
 #include "base/files.h"
-#include "base/mutex.h"
 #include "base/utf8_path.h"
 #include "cli/activity_printer.h"
 #include "cli/console.h"
@@ -49,18 +48,6 @@ void PrintJournalFailures(const JobOutcome& outcome, std::ostream& out) {
   }
 }
 
-// Whether two paths name the same file, existing or not.
-bool SamePath(const std::string& a, const std::string& b) {
-  namespace fs = std::filesystem;
-  std::error_code ec;
-  const fs::path a_path = PathFromUtf8(a);
-  const fs::path b_path = PathFromUtf8(b);
-  if (fs::equivalent(a_path, b_path, ec) && !ec) return true;
-  const fs::path left = fs::weakly_canonical(fs::absolute(a_path, ec), ec);
-  const fs::path right = fs::weakly_canonical(fs::absolute(b_path, ec), ec);
-  return left == right;
-}
-
 // What the command reads before anything starts.
 struct CopyInputs {
   std::optional<int64_t> fixed_time;  // CORVANE_FIXED_TIME
@@ -84,7 +71,8 @@ std::optional<int> ResolvePackage(const CopyArguments& args, std::ostream& err,
   }
   for (const auto& [flag, path] :
        {std::pair{"--list", &args.list}, std::pair{"--remaining", &args.remaining}}) {
-    if (!path->empty() && *path != "-" && SamePath(*path, resolved->OutputPath)) {
+    if (!path->empty() && *path != "-" &&
+        SamePath(PathFromUtf8(*path), PathFromUtf8(resolved->OutputPath))) {
       err << "数据包不能写在 " << flag << " 的文件上：" << resolved->OutputPath << "\n";
       return kExitUsage;
     }

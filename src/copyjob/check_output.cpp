@@ -1,8 +1,7 @@
 #include "copyjob/check_output.h"
 
-#include <xlsxwriter.h>
-
 #include <algorithm>
+#include <array>
 #include <filesystem>
 #include <optional>
 #include <set>
@@ -10,10 +9,11 @@
 
 #include "base/ascii_text.h"
 #include "base/encoding.h"
+#include "base/file_error.h"
 #include "base/files.h"
-#include "base/temporary_file.h"
 #include "base/utf8_path.h"
 #include "collect/output_path.h"
+#include "collect/workbook.h"
 #include "copyjob/package_lock.h"
 #include "text/time_text.h"
 
@@ -23,22 +23,10 @@ namespace {
 namespace fs = std::filesystem;
 using State = ItemCheck::State;
 
-constexpr size_t kMaxCellBytes = 32767;
 constexpr int kReportColumns = 11;
 
-struct ReportCell {
-  std::string text;
-  bool changed = false;
-};
-
-using ReportRow = std::array<ReportCell, kReportColumns>;
-
-std::string CellText(std::string_view text) {
-  if (text.size() <= kMaxCellBytes) return std::string(text);
-  size_t cut = kMaxCellBytes;
-  while (cut > 0 && !IsUtf8CharBoundary(text, cut)) --cut;
-  return std::string(text.substr(0, cut));
-}
+// A cell of the report: its text, marked when the value changed.
+using ReportRow = std::array<WorkbookCell, kReportColumns>;
 
 std::vector<ReportRow> ReportRows(const CheckOutcome& outcome) {
   std::vector<ReportRow> rows;
@@ -80,41 +68,6 @@ constexpr std::array<const char*, kReportColumns> kReportHeader = {
     "序号",   "数字ID", "宝贝名称", "变动",   "原价格", "新价格",
     "原库存", "新库存", "SKU变动",  "新标题", "说明"};
 
-bool WriteWorkbook(const std::vector<ReportRow>& rows, const std::string& name,
-                   std::string* error) {
-  lxw_workbook* workbook = workbook_new(name.c_str());
-  if (workbook == nullptr) {
-    *error = "cannot create the workbook";
-    return false;
-  }
-  lxw_worksheet* sheet = workbook_add_worksheet(workbook, "检查结果");
-  lxw_format* text = workbook_add_format(workbook);
-  format_set_num_format(text, "@");
-  lxw_format* marked = workbook_add_format(workbook);
-  format_set_num_format(marked, "@");
-  format_set_bg_color(marked, LXW_COLOR_YELLOW);
-  format_set_bold(marked);
-  lxw_error failure = LXW_NO_ERROR;
-  const auto write = [&](lxw_row_t row, lxw_col_t column, const ReportCell& cell) {
-    const lxw_error result = worksheet_write_string(sheet, row, column, CellText(cell.text).c_str(),
-                                                    cell.changed ? marked : text);
-    if (failure == LXW_NO_ERROR) failure = result;
-  };
-  for (lxw_col_t c = 0; c < kReportColumns; ++c) write(0, c, {kReportHeader[c], false});
-  for (size_t i = 0; i < rows.size(); ++i) {
-    for (lxw_col_t c = 0; c < kReportColumns; ++c) {
-      write(static_cast<lxw_row_t>(i + 1), c, rows[i][c]);
-    }
-  }
-  const lxw_error closed = workbook_close(workbook);
-  if (failure == LXW_NO_ERROR) failure = closed;
-  if (failure != LXW_NO_ERROR) {
-    *error = lxw_strerror(failure);
-    return false;
-  }
-  return true;
-}
-
 std::string CsvField(const std::string& text) {
   std::string field = "\"";
   for (const char c : text) {
@@ -130,18 +83,11 @@ std::string ReportCsv(const std::vector<ReportRow>& rows) {
   text += "\r\n";
   for (const ReportRow& row : rows) {
     for (int c = 0; c < kReportColumns; ++c) {
-      text += (c ? "," : "") + CsvField((row[c].changed ? "*" : "") + row[c].text);
+      text += (c ? "," : "") + CsvField((row[c].marked ? "*" : "") + row[c].text);
     }
     text += "\r\n";
   }
   return Utf8ToGbk(FitToGbk(text, GbkFit::kSpace));
-}
-
-bool SamePath(const std::string& a, const std::string& b) {
-  std::error_code ec;
-  const fs::path left = fs::weakly_canonical(fs::absolute(PathFromUtf8(a), ec), ec);
-  const fs::path right = fs::weakly_canonical(fs::absolute(PathFromUtf8(b), ec), ec);
-  return left == right;
 }
 
 // The picture files a row's 新图片 column names ("NAME:…|;" each).
@@ -159,9 +105,6 @@ void AddPictureNames(std::string_view list, std::set<std::string>* names) {
     start = end + 2;
   }
 }
-
-// The picture column of a layout's row.
-int PictureColumn(int layout) { return layout == 4 ? 35 : 28; }
 
 }  // namespace
 
@@ -195,19 +138,11 @@ bool WriteReport(const CheckOutcome& outcome, const std::string& path, std::stri
   if (!AsciiLowerCopy(path).ends_with(".xlsx")) {
     return ReplaceFileAtomically(PathFromUtf8(path), ReportCsv(rows), error);
   }
-  // The library opens the file by a name of its own form, so it writes a temporary file made
-  // here first, which is then renamed over the report.
-  const fs::path target = PathFromUtf8(path);
-  const fs::path folder = target.has_parent_path() ? target.parent_path() : ".";
-  TemporaryFile file;
-  if (!file.Create(PathToUtf8(folder), error)) return false;
-  const std::optional<std::string> name = PathForCLibraries(file.path());
-  if (!name) {
-    *error = "文件夹名无法交给表格库";
-    return false;
-  }
-  if (!WriteWorkbook(rows, *name, error)) return false;
-  return file.CommitAs(path, error);
+  std::vector<std::vector<WorkbookCell>> cells;
+  cells.emplace_back();
+  for (const char* title : kReportHeader) cells.back().push_back({title});
+  for (const ReportRow& row : rows) cells.emplace_back(row.begin(), row.end());
+  return WriteWorkbook(PathFromUtf8(path), "检查结果", cells, error);
 }
 
 PackageUpdateResult WriteUpdate(const CheckOutcome& outcome, const PackageUpdateRequest& request) {
@@ -224,7 +159,7 @@ PackageUpdateResult WriteUpdate(const CheckOutcome& outcome, const PackageUpdate
     return result;
   }
   std::error_code ec;
-  if (!request.replace && SamePath(out->OutputPath, in->OutputPath)) {
+  if (!request.replace && SamePath(PathFromUtf8(out->OutputPath), PathFromUtf8(in->OutputPath))) {
     result.error = "不会覆盖检查的数据包：" + out->OutputPath + "（要覆盖它请加 --replace）";
     return result;
   }
@@ -233,7 +168,7 @@ PackageUpdateResult WriteUpdate(const CheckOutcome& outcome, const PackageUpdate
     return result;
   }
   std::string lock_error;
-  const bool same_package = SamePath(out->OutputPath, in->OutputPath);
+  const bool same_package = SamePath(PathFromUtf8(out->OutputPath), PathFromUtf8(in->OutputPath));
   // The package read is no longer locked by the check; either way the one written is locked.
   std::optional<PackageLock> lock = PackageLock::TryLock(out->OutputPath, &lock_error);
   if (!lock) {
@@ -271,12 +206,13 @@ PackageUpdateResult WriteUpdate(const CheckOutcome& outcome, const PackageUpdate
     ++result.rows;
     if (changed && (c.price_changed || c.num_changed || new_skus)) ++result.updated;
     if (gone) ++result.warehoused;
-    AddPictureNames(row.Field(PictureColumn(package.layout)), &pictures);
+    AddPictureNames(row.Field(columns.pictures), &pictures);
   }
 
   const std::string old_folder = in->PictureFolder();
   const std::string new_folder = out->PictureFolder();
-  result.pictures_shared = same_package || SamePath(old_folder, new_folder);
+  result.pictures_shared =
+      same_package || SamePath(PathFromUtf8(old_folder), PathFromUtf8(new_folder));
   if (!result.pictures_shared && !pictures.empty()) {
     std::string error;
     if (!MakeFolder(PathFromUtf8(new_folder), &error)) {
@@ -296,7 +232,7 @@ PackageUpdateResult WriteUpdate(const CheckOutcome& outcome, const PackageUpdate
         fs::copy_file(from, to, ec);
       }
       if (ec) {
-        result.picture_failures.push_back(PathToUtf8(from) + "：" + ec.message());
+        result.picture_failures.push_back(PathToUtf8(from) + "：" + ErrorCodeReason(ec));
       } else {
         ++result.pictures_linked;
       }

@@ -57,8 +57,8 @@ uint64_t LineBreaks(std::string_view text) {
 }  // namespace
 
 PackageColumns ColumnsOf(int layout) {
-  if (layout == 4) return {46, 0, 7, 9, 20, 32, 37, 44};
-  if (layout == 5) return {48, 0, 7, 9, 17, 25, 30, 36};
+  if (layout == 4) return {46, 0, 7, 9, 20, 32, 37, 44, 35};
+  if (layout == 5) return {48, 0, 7, 9, 17, 25, 30, 36, 28};
   return {};
 }
 

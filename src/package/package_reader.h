@@ -30,6 +30,7 @@ struct PackageColumns {
   int upload_status = 0;  // 上传状态: the mapped approve_status ("200" on sale)
   int sku_props = 0;      // 销售属性组合
   int num_iid = 0;        // 数字ID
+  int pictures = 0;       // 新图片: the row's picture files ("NAME:…|;" each)
 };
 
 // The columns of layout 4 or 5; count 0 for any other layout.

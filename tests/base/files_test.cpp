@@ -65,6 +65,28 @@ TEST_F(FilesTest, MakeFolderCreatesOneLevelOnly) {
   EXPECT_FALSE(MakeFolder(dir_ / "plain"));  // a file of that name is in the way
 }
 
+TEST_F(FilesTest, SamePathKnowsAFileByAnySpellingAndAMissingOneByItsPath) {
+  ASSERT_TRUE(ReplaceFileAtomically(dir_ / "a.csv", "x"));
+  fs::create_directories(dir_ / "sub");
+  std::error_code ec;
+  fs::create_hard_link(dir_ / "a.csv", dir_ / "link.csv", ec);
+  const struct {
+    fs::path a, b;
+    bool same;
+  } kCases[] = {
+      {dir_ / "a.csv", dir_ / "a.csv", true},
+      {dir_ / "a.csv", dir_ / "sub" / ".." / "a.csv", true},
+      {dir_ / "missing.csv", dir_ / "sub" / ".." / "." / "missing.csv", true},
+      {dir_ / "a.csv", dir_ / "b.csv", false},
+      {dir_ / "missing.csv", dir_ / "sub" / "missing.csv", false},
+  };
+  for (const auto& c : kCases) EXPECT_EQ(SamePath(c.a, c.b), c.same) << c.a << " " << c.b;
+  // A hard link is the same file under another name.
+  if (!ec) {
+    EXPECT_TRUE(SamePath(dir_ / "a.csv", dir_ / "link.csv"));
+  }
+}
+
 TEST(SafeFileNameTest, DropsWhatCannotStandInAFileName) {
   struct Case {
     const char* name;
