@@ -60,7 +60,8 @@ PackageCheckDialog::PackageCheckDialog(PackageCheckContext context, QWidget* par
   progress_->setObjectName(FromUtf8("检查进度"));
   progress_->setFormat(QStringLiteral("%v/%m"));
   progress_->setRange(0, 1);
-  progress_->setValue(0);
+  // Below the minimum: empty, with no "0/1", until a check starts (as the job panel's bar).
+  progress_->reset();
   column->addWidget(progress_);
   summary_ = new QLabel;
   summary_->setObjectName(FromUtf8("检查摘要"));

@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QProgressBar>
 #include <QPushButton>
 #include <QTableWidget>
 #include <filesystem>
@@ -59,10 +60,13 @@ TEST_F(PackageCheckDialogTest, TheTableShowsTheChangesAndTheUpdatedPackageHoldsT
   ASSERT_NE(dialog, nullptr);
   EXPECT_TRUE(dialog->isVisible());
   EXPECT_FALSE(dialog->findChild<QPushButton*>(FromUtf8("生成更新数据包"))->isEnabled());
+  auto* progress = dialog->findChild<QProgressBar*>(FromUtf8("检查进度"));
+  EXPECT_TRUE(progress->text().isEmpty());  // no "0/1" before any check
   seam_.Then(ScriptedSeam::ChooseFile(FromUtf8(Package())));
   dialog->findChild<QPushButton*>(FromUtf8("选择数据包"))->click();
   EXPECT_TRUE(dialog->checking());
   ASSERT_TRUE(PumpUntil([&] { return dialog->outcome().has_value(); }));
+  EXPECT_EQ(progress->text().toStdString(), "3/3");
 
   auto* table = dialog->findChild<QTableWidget*>(FromUtf8("变动表"));
   ASSERT_EQ(table->rowCount(), 2) << "the unchanged item has no row";
